@@ -1,0 +1,31 @@
+# Build settings of the launcher. They reach the code through one generated
+# header, build_settings.h; nothing else in the sources hard-codes them.
+set(TORVELUND_SITE "https://torvelund.ru" CACHE STRING "Default site origin (HTTPS)")
+set(TORVELUND_SERVER "play.torvelund.ru" CACHE STRING "Default server host")
+set(TORVELUND_DISCORD "https://discord.gg/torvelund" CACHE STRING "Built-in Discord invite link (HTTPS)")
+set(TORVELUND_PRISM_URL
+  "https://github.com/PrismLauncher/PrismLauncher/releases/download/12.0.0/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip"
+  CACHE STRING "Default Prism Launcher download address")
+set(TORVELUND_PRISM_SHA256 "" CACHE STRING "SHA-256 of the pinned Prism Launcher archive (64 hex digits)")
+set(TORVELUND_VERSION "1.0.0" CACHE STRING "Launcher version (tests build other versions for self-update)")
+option(TORVELUND_TESTS "Build the tests" ON)
+option(TORVELUND_BENCH "Build the benchmarks" OFF)
+set(TORVELUND_SANITIZE "" CACHE STRING "Sanitizers for -fsanitize= (native builds)")
+
+foreach(var TORVELUND_SITE TORVELUND_DISCORD)
+  if(NOT ${var} MATCHES "^https://")
+    message(FATAL_ERROR "${var} must be an https:// address, got '${${var}}'")
+  endif()
+endforeach()
+
+string(TOLOWER "${TORVELUND_PRISM_SHA256}" TORVELUND_PRISM_SHA256)
+if(TORVELUND_PRISM_SHA256 STREQUAL "")
+  message(WARNING
+    "TORVELUND_PRISM_SHA256 is empty: this build cannot install Prism Launcher, "
+    "every archive will fail its digest test. A release build must set it to the "
+    "SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip.")
+elseif(NOT TORVELUND_PRISM_SHA256 MATCHES "^[0-9a-f]+$" OR NOT TORVELUND_PRISM_SHA256 MATCHES "^................................................................$")
+  message(FATAL_ERROR "TORVELUND_PRISM_SHA256 must be 64 hexadecimal digits")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -1,0 +1,42 @@
+// What the main screen shows, shared between the background tasks that
+// change it and the window that draws it.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "net/records.h"
+
+namespace tv {
+
+struct UIData {
+  // The last successful status read; a stored record never changes, so a
+  // copy of the pointer is a copy of the record.
+  std::shared_ptr<const ServerStatus> Status;
+  bool StatusErr = false;    // the last status read failed
+  std::string Address;       // the server address from the site
+  std::vector<NewsItem> News;
+  std::string Phase = "Запуск…";
+  std::string Detail;
+  // 0..1 a bar; below 0 a moving bar; above 1 no bar.
+  double Fraction = -1;
+  std::string Error;         // shown in place of Phase when not empty
+  bool PlayEnabled = false;
+  std::string PlayLabel = "Играть";
+  std::string PackVersion;
+};
+
+struct UIState : UIData {
+  // Held only while a change runs, while the window copies the data, or
+  // while the window reads Fraction. Never held with App::mu.
+  std::mutex mu;
+
+  UIData copy() {
+    std::lock_guard lock(mu);
+    return static_cast<const UIData&>(*this);
+  }
+};
+
+}  // namespace tv

@@ -1,0 +1,18 @@
+// What the controller asks of the window. The real window is the GUI of
+// ui/; tests use a stand-in.
+#pragma once
+
+namespace tv {
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Posts the refresh message (WM_APP+1); never waits for the window.
+  virtual void refresh() = 0;
+  // ShowWindow(SW_MINIMIZE).
+  virtual void minimize() = 0;
+  // Posts WM_CLOSE; the window is destroyed and the launcher ends.
+  virtual void close() = 0;
+};
+
+}  // namespace tv

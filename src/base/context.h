@@ -1,0 +1,104 @@
+// Cancellation contexts: a tree of contexts, each ended by its own cancel,
+// by its deadline or by its parent's end. Blocking I/O registers a hook that
+// aborts it when the context ends (a closed handle, a flag a poll loop reads).
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/error.h"
+
+namespace tv {
+
+using Clock = std::chrono::steady_clock;
+
+class Context;
+using ContextPtr = std::shared_ptr<Context>;
+
+// The texts of a context that ended.
+inline constexpr const char* kCancelledText = "операция отменена";
+inline constexpr const char* kDeadlineText = "время ожидания истекло";
+
+class Context : public std::enable_shared_from_this<Context> {
+ public:
+  // A context that never ends.
+  static ContextPtr background();
+  static ContextPtr withCancel(const ContextPtr& parent);
+  static ContextPtr withDeadline(const ContextPtr& parent, Clock::time_point deadline);
+  static ContextPtr withTimeout(const ContextPtr& parent, Clock::duration timeout);
+
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  ~Context();
+
+  // Ends this context and its children with the cancelled kind; a no-op once ended.
+  void cancel();
+
+  bool done() const;
+  // The reason once ended: Cancelled or DeadlineExceeded, with its text.
+  std::optional<Error> err() const;
+  // The earliest deadline of this context and its parents.
+  std::optional<Clock::time_point> deadline() const;
+  // Time left until the deadline; none without a deadline; zero or less when past.
+  std::optional<Clock::duration> remaining() const;
+
+  // Registration of a hook that runs once when the context ends; at once, on
+  // the calling thread, when it has already ended. Destroying the handle
+  // removes the hook and waits for a run of it that is under way, so the hook
+  // never outlives what it touches.
+  class Hook {
+   public:
+    Hook() = default;
+    Hook(Hook&& other) noexcept;
+    Hook& operator=(Hook&& other) noexcept;
+    Hook(const Hook&) = delete;
+    Hook& operator=(const Hook&) = delete;
+    ~Hook();
+    void reset();
+
+   private:
+    friend class Context;
+    Hook(std::shared_ptr<Context> ctx, uint64_t id) : ctx_(std::move(ctx)), id_(id) {}
+    std::shared_ptr<Context> ctx_;
+    uint64_t id_ = 0;
+  };
+  [[nodiscard]] Hook onDone(std::function<void()> hook);
+
+  // Sleeps for the duration or until the context ends; the context's error
+  // when it ended first.
+  Status sleepFor(Clock::duration duration);
+
+ private:
+  struct PrivateTag {};
+
+ public:
+  Context(PrivateTag, ContextPtr parent);
+
+ private:
+  static ContextPtr makeChild(const ContextPtr& parent);
+  void end(ErrorKind kind);
+  void removeHook(uint64_t id);
+
+  const ContextPtr parent_;
+  std::optional<Clock::time_point> deadline_;
+
+  // Guards everything below. Lock order: a parent's mutex before a child's is
+  // never needed: a parent copies its children out before ending them.
+  mutable std::mutex mu_;
+  std::condition_variable endedCv_;
+  std::optional<ErrorKind> ended_;
+  uint64_t nextHookId_ = 1;
+  std::map<uint64_t, std::function<void()>> hooks_;
+  uint64_t runningHook_ = 0;  // id of the hook running now, 0 when none
+  std::map<const Context*, std::weak_ptr<Context>> children_;
+  Hook parentHook_;  // ends this context when the parent ends
+  uint64_t timerId_ = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,100 @@
+// The launcher's error and result types. An error owns the text that the
+// player sees; wrapping puts "prefix: " in front and keeps the kind.
+#pragma once
+
+#include <cassert>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace tv {
+
+// What the caller can do about an error: a context that ended is told apart
+// from every other failure, because workers report it differently.
+enum class ErrorKind {
+  Cancelled,
+  DeadlineExceeded,
+  Other,
+};
+
+class Error {
+ public:
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::Other)
+      : message_(std::move(message)), kind_(kind) {}
+
+  const std::string& message() const { return message_; }
+  ErrorKind kind() const { return kind_; }
+  bool contextEnded() const { return kind_ != ErrorKind::Other; }
+
+  // "prefix: message", with the cause's kind.
+  Error wrap(std::string_view prefix) const {
+    std::string text(prefix);
+    text += ": ";
+    text += message_;
+    return Error(std::move(text), kind_);
+  }
+
+ private:
+  std::string message_;
+  ErrorKind kind_;
+};
+
+// A value or an error.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return state_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & {
+    assert(ok());
+    return std::get<0>(state_);
+  }
+  const T& value() const& {
+    assert(ok());
+    return std::get<0>(state_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::get<0>(std::move(state_));
+  }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const Error& error() const {
+    assert(!ok());
+    return std::get<1>(state_);
+  }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+// Success, or an error.
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)) {}
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const {
+    assert(!ok());
+    return *error_;
+  }
+
+ private:
+  std::optional<Error> error_;
+};
+
+using Status = Result<void>;
+
+}  // namespace tv

@@ -1,0 +1,82 @@
+// Task-level file operations on UTF-8 paths. On Windows every call goes
+// through the wide API, so profile paths like C:\Users\Иван work.
+// Errors read "<operation> <path>: <the system's reason>".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace tv {
+
+struct FileInfo {
+  bool isDir = false;
+  int64_t size = 0;
+  int64_t mtime = 0;  // whole seconds since the Unix epoch, fraction dropped
+};
+
+// Status of a path, links followed; an error when it is missing or unreadable.
+Result<FileInfo> statPath(const std::string& path);
+bool pathExists(const std::string& path);
+
+// Creates the folder and its missing parents (0755); an existing folder is fine.
+Status createDirs(const std::string& path);
+
+Result<std::string> readFile(const std::string& path);
+// Writes in place: created or truncated (perm where the platform has them).
+Status writeFile(const std::string& path, std::string_view data, int perm = 0644);
+// Writes path + ".tmp", flushes it to disk, then renames it over path, so a
+// reader finds the old file or the new one, never a half-written one.
+Status writeFileAtomic(const std::string& path, std::string_view data, int perm = 0644);
+
+// Moves from over to, replacing to (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
+Status renamePath(const std::string& from, const std::string& to);
+// Removes a file or an empty folder. True when removed, false when it was missing.
+Result<bool> removePath(const std::string& path);
+
+// An open file, closed by its destructor.
+class File {
+ public:
+  enum class Mode {
+    Read,           // existing file, read only
+    ReadWriteTrunc, // created or truncated, read and write
+  };
+  static Result<File> open(const std::string& path, Mode mode, int perm = 0644);
+
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Bytes read; 0 at the end.
+  Result<size_t> read(char* buffer, size_t size);
+  Status writeAll(const char* data, size_t size);
+  // Flushes the file's data to the disk (FlushFileBuffers / fsync).
+  Status sync();
+  Status close();
+  bool isOpen() const;
+  const std::string& path() const { return path_; }
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::string path_;
+};
+
+// The running executable's full path (links not resolved).
+Result<std::string> executablePath();
+// The path with symbolic links resolved.
+Result<std::string> resolveLinks(const std::string& path);
+
+// An environment variable; empty when unset.
+std::string getEnv(const char* name);
+
+}  // namespace tv

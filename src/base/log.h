@@ -1,0 +1,15 @@
+// The launcher's log: "2026/12/31 04:55:00 message", a line end added when missing.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace tv {
+
+// Where log lines go; standard error until a file is set. The logger does not
+// own the file.
+void logSetOutput(std::FILE* out);
+void logLine(std::string_view message);
+void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace tv

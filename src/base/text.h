@@ -1,0 +1,35 @@
+// Small text helpers: printf-style formatting, %q quoting, case and trimming.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+// printf-style formatting into a std::string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The text in double quotes with backslash escapes: a double quote and a
+// backslash are escaped, control and other unprintable characters become
+// \n, \t, \xNN or \uNNNN, printable Unicode (Cyrillic included) stays.
+// Bytes that are not valid UTF-8 are written as \xNN.
+std::string quote(std::string_view text);
+
+// ASCII lower case; other bytes unchanged.
+std::string lowerASCII(std::string_view text);
+bool equalFoldASCII(std::string_view a, std::string_view b);
+
+// Removes Unicode white space (ASCII blanks, tabs, line ends, NBSP...) at both ends.
+std::string trimSpace(std::string_view text);
+
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+std::vector<std::string> split(std::string_view text, char separator);
+
+// "1,5 МБ": the count in MiB with one decimal and a decimal comma.
+std::string humanMB(int64_t bytes);
+
+}  // namespace tv

@@ -1,0 +1,52 @@
+// The site's JSON records, read leniently: keys match whatever their letter
+// case, unknown keys are ignored, a missing key leaves its field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+
+namespace tv {
+
+struct ServerInfo {
+  std::string Address;  // "address"
+  std::string Discord;  // "discord"
+};
+
+struct ServerStatus {
+  bool Online = false;  // "online"
+  int Players = 0;      // "players"
+  int Max = 0;          // "max"
+  std::string MOTD;     // "motd"
+  std::string Version;  // "version"
+};
+
+struct NewsItem {
+  std::string Date;   // "date"
+  std::string Title;  // "title"
+  std::string Text;   // "text"
+};
+
+struct launcherManifest {
+  std::string Version;  // "version"
+  std::string URL;      // "url"
+  std::string SHA256;   // "sha256"
+  int64_t Size = 0;     // "size"
+};
+
+Status decodeJSON(std::string_view bytes, ServerInfo& out);
+Status decodeJSON(std::string_view bytes, ServerStatus& out);
+Status decodeJSON(std::string_view bytes, NewsItem& out);
+Status decodeJSON(std::string_view bytes, launcherManifest& out);
+// A bare JSON array of news items (null gives an empty list).
+Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out);
+
+// fetchBytes with the 1 MiB cap, then decodeJSON into out.
+template <class T>
+Status getJSON(const ContextPtr& ctx, const std::string& url, T& out);
+
+}  // namespace tv
