@@ -29,3 +29,13 @@ elseif(NOT TORVELUND_PRISM_SHA256 MATCHES "^[0-9a-f]+$" OR NOT TORVELUND_PRISM_S
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+
+# The version is one object of its own (tv_version), so that a test can link
+# the same program with another version: tv_version_source() writes the
+# source that defines launcherVersion for a given version text.
+function(tv_version_source out version)
+  set(TORVELUND_VERSION_TEXT "${version}")
+  set(file ${CMAKE_BINARY_DIR}/generated/version_${version}.cpp)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.cpp.in ${file} @ONLY)
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
