@@ -1,0 +1,118 @@
+// The launcher's controller: the update cycle, the button actions and the
+// game start, the site poller, and the shared state they all change.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/ui_state.h"
+#include "app/window.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "base/paths.h"
+#include "base/progress.h"
+#include "net/records.h"
+
+namespace tv {
+
+// How long the launcher waits at each step of its hand-over to the game and
+// between site polls. Tests shorten them; the player always gets these.
+struct AppTimings {
+  std::chrono::milliseconds minimizeAfter{4000};  // launch -> minimise (or play again)
+  std::chrono::milliseconds closeAfter{20000};    // minimise -> close
+  std::chrono::milliseconds pollDeadline{10000};  // one site-poll pass
+  std::chrono::milliseconds pollEvery{30000};     // end of a pass -> next pass
+};
+
+struct AppConfig {
+  std::string site;            // trailing "/" already removed
+  std::string packURL;         // already defaulted to site + "/pack/pack.toml"
+  std::string prismSrc;        // the prism-url option
+  std::string serverOverride;  // the server option
+  Paths paths;
+  bool autoplay = false;
+  bool selfUpd = true;
+  std::vector<std::string> args;  // the process arguments after the program name, for the restart
+
+  // The edges to the platform. Left empty, each is the real one; tests put
+  // stand-ins here.
+  std::string prismSHA256;  // expected Prism archive digest; empty: the built-in one
+  std::string executable;   // the executable a self-update replaces; empty: the running one
+  // Opens a folder or a web address with the shell.
+  std::function<void(const std::string& target)> shellOpen;
+  // Starts the replaced executable with the given arguments, not waiting for it.
+  std::function<Status(const std::string& exe, const std::vector<std::string>& args)> startProcess;
+  // Ends the process with status 0 once the new executable runs. A stand-in
+  // that returns ends the update cycle instead, with nothing else done.
+  std::function<void()> endProcess;
+  AppTimings timings;
+};
+
+// The arguments without every form of the option: leading "-" are ignored
+// on both sides, so "-after-update" also drops "--after-update". A form with
+// a value ("--after-update=true") is kept.
+std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const std::string& option);
+
+// The sync state file exists in the game folder.
+bool hasState(const Paths& paths);
+
+// The site's news: a bare JSON array of items, or an object whose "items"
+// holds one.
+Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site);
+
+class App {
+ public:
+  App(AppConfig config, UIState& st);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  void attachWindow(Window* gui);  // before any background task starts
+
+  // Runs the change under the state's lock, then asks the window to repaint.
+  void set(const std::function<void(UIState&)>& change);
+  // set() with the report turned into the status line, detail line and bar.
+  void progress(const Progress& p);
+
+  void update();  // one update cycle on the calling task
+  Status doUpdate();
+
+  void siteLoop();                // forever
+  void sitePass(bool firstPass);  // one pass of siteLoop
+
+  void onClick(const std::string& id);
+  void play();  // the game start, on the calling task
+  std::string serverAddr();
+
+  // For observers and tests: the flags under their lock.
+  bool busy();
+  bool ready();
+  std::shared_ptr<const ServerInfo> info();
+
+ private:
+  void openAccountWindow();
+  void openDiscord();
+  void open(const std::string& target);
+  // Applies a self-update; true when the process is to end (a restart began).
+  bool selfUpdateAndRestart();
+
+  const AppConfig config_;
+  UIState& st_;
+  Window* gui_ = nullptr;  // written once before any background task, then read only
+  const ContextPtr ctx_;   // never ends
+
+  // Guards busy_, ready_ and info_. Never held together with st_.mu: release
+  // it before calling set().
+  std::mutex mu_;
+  bool busy_ = false;
+  bool ready_ = false;
+  std::shared_ptr<const ServerInfo> info_;
+
+  std::atomic<bool> autoplay_;
+};
+
+}  // namespace tv
