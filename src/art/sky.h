@@ -1,0 +1,55 @@
+// The sky behind the main screen: a blueprint-like night with a faint grid,
+// a glow, a large airship, two far ones and an accent rule with ticks.
+// Coordinates are logical pixels of the 880 × 552 window.
+#pragma once
+
+#include <optional>
+
+#include "art/accent.h"
+#include "art/image.h"
+#include "art/shapes.h"
+
+namespace tv {
+
+struct scenePalette {
+  rgbaF hullLight, hullShade, hullGlint;
+  rgbaF finLight, finDark;
+  rgbaF gondolaTop, gondolaMid, gondolaBottom;
+  rgbaF windowLight;
+  rgbaF metal;
+  rgbaF skyBase;
+  rgbaF farShipTint;
+  rgbaF accentLine;
+  // The stripe uses the accent directly.
+  rgbaF stripe, stripeShade;
+};
+
+scenePalette paletteFor(const accentSet& colours);
+// The palette of the accent in use, made once.
+const scenePalette& palette();
+
+// Whether the far airship's model point (mx, my) hits its silhouette.
+bool farShipAt(double mx, double my);
+
+// The colour of every point of the sky. Holds only the palette, so workers
+// share one; nothing here allocates.
+class scene {
+ public:
+  explicit scene(const scenePalette& colours = palette()) : p_(colours) {}
+
+  rgbaF at(double x, double y) const;
+  // The background with its grid.
+  rgbaF gridAt(double x, double y) const;
+  // The large airship in its own coordinates; none where it misses.
+  std::optional<rgbaF> shipAt(double x, double y) const;
+
+ private:
+  scenePalette p_;
+};
+
+// ⌊880 × scale + 0.5⌋ × ⌊552 × scale + 0.5⌋ opaque pixels, four samples each,
+// rendered row by row by `workers` threads (0: one per logical processor).
+// The picture does not depend on the number of workers.
+Image renderScene(double scale, int workers = 0, const accentSet& colours = accent());
+
+}  // namespace tv

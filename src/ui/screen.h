@@ -1,0 +1,47 @@
+// The launcher's one screen: title, server state, news, the play button with
+// the progress under it, and the footer links, drawn over the sky.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/ui_state.h"
+#include "ui/device.h"
+#include "ui/fonts.h"
+#include "ui/painter.h"
+#include "ui/win_handles.h"
+
+namespace tv {
+
+// A clickable area in device pixels.
+struct button {
+  std::string id;  // "play", "account", "folder", "site" or "discord"
+  DeviceRect r;
+  bool enabled = false;
+};
+
+// The window's side of a pass: its scale and mouse state, and the frame of
+// the moving progress bar.
+struct ScreenView {
+  double scale = 1;
+  std::string hover, pressed;
+  int64_t anim = 0;
+};
+
+// Draws every element of the screen from a copy of the UI data and returns
+// the five buttons: "play", then the four footer links left to right.
+std::vector<button> drawScreen(Painter& painter, const UIData& data, const ScreenView& view);
+
+#ifdef _WIN32
+// The screen into a device context at least 880 × 552 logical pixels large;
+// scene is the sky bitmap, or null for the plain background.
+std::vector<button> drawToDC(HDC dc, FontCache& fonts, HBITMAP scene, const UIData& data,
+                             const ScreenView& view);
+// The whole client area, double-buffered: drawn into a compatible bitmap
+// and copied to dc with one BitBlt.
+std::vector<button> paintWindow(HWND hwnd, HDC dc, FontCache& fonts, HBITMAP scene,
+                                const UIData& data, const ScreenView& view);
+#endif
+
+}  // namespace tv
