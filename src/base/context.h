@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "base/error.h"
 
@@ -83,13 +84,19 @@ class Context : public std::enable_shared_from_this<Context> {
  private:
   static ContextPtr makeChild(const ContextPtr& parent);
   void end(ErrorKind kind);
+
+ public:
+  // Called by the process's deadline timer.
+  void endByDeadline();
+
+ private:
   void removeHook(uint64_t id);
 
   const ContextPtr parent_;
   std::optional<Clock::time_point> deadline_;
 
-  // Guards everything below. Lock order: a parent's mutex before a child's is
-  // never needed: a parent copies its children out before ending them.
+  // Guards everything below. No two contexts' mutexes are ever held at once:
+  // a parent copies its children out before ending them.
   mutable std::mutex mu_;
   std::condition_variable endedCv_;
   std::optional<ErrorKind> ended_;
@@ -97,8 +104,8 @@ class Context : public std::enable_shared_from_this<Context> {
   std::map<uint64_t, std::function<void()>> hooks_;
   uint64_t runningHook_ = 0;  // id of the hook running now, 0 when none
   std::map<const Context*, std::weak_ptr<Context>> children_;
-  Hook parentHook_;  // ends this context when the parent ends
-  uint64_t timerId_ = 0;
+  std::thread::id runningThread_;  // the thread running runningHook_
+  uint64_t timerId_ = 0;           // entry in the deadline timer, 0 when none
 };
 
 }  // namespace tv

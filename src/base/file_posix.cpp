@@ -1,0 +1,190 @@
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/file.h"
+#include "base/path.h"
+
+namespace tv {
+
+namespace {
+
+Error sysError(const char* op, const std::string& path, int code) {
+  return Error(std::string(op) + " " + path + ": " + std::strerror(code));
+}
+
+}  // namespace
+
+Result<FileInfo> statPath(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return sysError("stat", path, errno);
+  FileInfo info;
+  info.isDir = S_ISDIR(st.st_mode);
+  info.size = static_cast<int64_t>(st.st_size);
+  info.mtime = static_cast<int64_t>(st.st_mtim.tv_sec);
+  return info;
+}
+
+bool pathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Status createDirs(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return sysError("mkdir", path, ENOTDIR);
+  }
+  std::string parent = parentPath(path);
+  if (parent != path && parent != "." && parent != "/") {
+    if (Status s = createDirs(parent); !s) return s;
+  }
+  if (::mkdir(path.c_str(), 0755) != 0) {
+    int code = errno;
+    if (code == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return sysError("mkdir", path, code);
+  }
+  return {};
+}
+
+Result<std::string> readFile(const std::string& path) {
+  auto file = File::open(path, File::Mode::Read);
+  if (!file) return file.error();
+  std::string data;
+  char buffer[65536];
+  while (true) {
+    auto n = file->read(buffer, sizeof buffer);
+    if (!n) return n.error();
+    if (*n == 0) break;
+    data.append(buffer, *n);
+  }
+  return data;
+}
+
+Status writeFile(const std::string& path, std::string_view data, int perm) {
+  auto file = File::open(path, File::Mode::ReadWriteTrunc, perm);
+  if (!file) return file.error();
+  if (Status s = file->writeAll(data.data(), data.size()); !s) return s;
+  return file->close();
+}
+
+Status writeFileAtomic(const std::string& path, std::string_view data, int perm) {
+  const std::string tmp = path + ".tmp";
+  Status written = [&]() -> Status {
+    auto file = File::open(tmp, File::Mode::ReadWriteTrunc, perm);
+    if (!file) return file.error();
+    if (Status s = file->writeAll(data.data(), data.size()); !s) return s;
+    if (Status s = file->sync(); !s) return s;
+    return file->close();
+  }();
+  if (written) written = renamePath(tmp, path);
+  if (!written) (void)removePath(tmp);
+  return written;
+}
+
+Status renamePath(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    int code = errno;
+    return Error("rename " + from + " " + to + ": " + std::strerror(code));
+  }
+  return {};
+}
+
+Result<bool> removePath(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  int code = errno;
+  if (code == ENOENT) return false;
+  if (code == EISDIR || code == EPERM) {
+    if (::rmdir(path.c_str()) == 0) return true;
+    int dirCode = errno;
+    if (dirCode != ENOTDIR) code = dirCode;
+  }
+  return sysError("remove", path, code);
+}
+
+Result<File> File::open(const std::string& path, Mode mode, int perm) {
+  int flags = mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, perm);
+  if (fd < 0) return sysError("open", path, errno);
+  File file;
+  file.fd_ = fd;
+  file.path_ = path;
+  return file;
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { (void)close(); }
+
+Result<size_t> File::read(char* buffer, size_t size) {
+  while (true) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return sysError("read", path_, errno);
+  }
+}
+
+Status File::writeAll(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sysError("write", path_, errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+Status File::sync() {
+  if (::fsync(fd_) != 0) return sysError("sync", path_, errno);
+  return {};
+}
+
+Status File::close() {
+  if (fd_ < 0) return {};
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return sysError("close", path_, errno);
+  return {};
+}
+
+bool File::isOpen() const { return fd_ >= 0; }
+
+Result<std::string> executablePath() {
+  char buffer[PATH_MAX + 1];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+  if (n < 0) return sysError("readlink", "/proc/self/exe", errno);
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+Result<std::string> resolveLinks(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return sysError("realpath", path, errno);
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+std::string getEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace tv

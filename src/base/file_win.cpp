@@ -1,0 +1,264 @@
+#include <windows.h>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "base/utf.h"
+#include "base/win_error.h"
+
+namespace tv {
+
+namespace {
+
+Error sysError(const char* op, const std::string& path, DWORD code) {
+  return Error(std::string(op) + " " + path + ": " + windowsMessage(code));
+}
+
+// A path with a NUL inside names nothing the system could open.
+std::optional<std::wstring> widePath(const std::string& path) { return wideForCall(path); }
+
+constexpr DWORD kBadName = ERROR_INVALID_NAME;
+
+int64_t unixSeconds(FILETIME ft) {
+  ULARGE_INTEGER t;
+  t.LowPart = ft.dwLowDateTime;
+  t.HighPart = ft.dwHighDateTime;
+  // 100 ns ticks since 1601-01-01; whole seconds since 1970-01-01, rounded down.
+  constexpr int64_t kEpochDiff = 11644473600LL;
+  int64_t ticks = static_cast<int64_t>(t.QuadPart);
+  int64_t seconds = ticks / 10000000;
+  if (ticks % 10000000 < 0) --seconds;
+  return seconds - kEpochDiff;
+}
+
+}  // namespace
+
+Result<FileInfo> statPath(const std::string& path) {
+  auto wide = widePath(path);
+  if (!wide) return sysError("stat", path, kBadName);
+  // Opening the path follows links, so the answer is about their target.
+  HANDLE h = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sysError("stat", path, GetLastError());
+  BY_HANDLE_FILE_INFORMATION data{};
+  BOOL ok = GetFileInformationByHandle(h, &data);
+  DWORD code = GetLastError();
+  CloseHandle(h);
+  if (!ok) return sysError("stat", path, code);
+  FileInfo info;
+  info.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.size = info.isDir ? 0 : static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  info.mtime = unixSeconds(data.ftLastWriteTime);
+  return info;
+}
+
+bool pathExists(const std::string& path) {
+  auto wide = widePath(path);
+  return wide && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Status createDirs(const std::string& path) {
+  auto wide = widePath(path);
+  if (!wide) return sysError("mkdir", path, kBadName);
+  DWORD attrs = GetFileAttributesW(wide->c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {};
+    return sysError("mkdir", path, ERROR_DIRECTORY);
+  }
+  std::string parent = parentPath(path);
+  if (parent != path && parent != "." && !endsWith(parent, ":") && !endsWith(parent, ":\\")) {
+    if (Status s = createDirs(parent); !s) return s;
+  }
+  if (!CreateDirectoryW(wide->c_str(), nullptr)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) {
+      attrs = GetFileAttributesW(wide->c_str());
+      if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return {};
+    }
+    return sysError("mkdir", path, code);
+  }
+  return {};
+}
+
+Result<std::string> readFile(const std::string& path) {
+  auto file = File::open(path, File::Mode::Read);
+  if (!file) return file.error();
+  std::string data;
+  char buffer[65536];
+  while (true) {
+    auto n = file->read(buffer, sizeof buffer);
+    if (!n) return n.error();
+    if (*n == 0) break;
+    data.append(buffer, *n);
+  }
+  return data;
+}
+
+Status writeFile(const std::string& path, std::string_view data, int perm) {
+  auto file = File::open(path, File::Mode::ReadWriteTrunc, perm);
+  if (!file) return file.error();
+  if (Status s = file->writeAll(data.data(), data.size()); !s) return s;
+  return file->close();
+}
+
+Status writeFileAtomic(const std::string& path, std::string_view data, int perm) {
+  const std::string tmp = path + ".tmp";
+  Status written = [&]() -> Status {
+    auto file = File::open(tmp, File::Mode::ReadWriteTrunc, perm);
+    if (!file) return file.error();
+    if (Status s = file->writeAll(data.data(), data.size()); !s) return s;
+    if (Status s = file->sync(); !s) return s;
+    return file->close();
+  }();
+  if (written) written = renamePath(tmp, path);
+  if (!written) (void)removePath(tmp);
+  return written;
+}
+
+Status renamePath(const std::string& from, const std::string& to) {
+  auto wideFrom = widePath(from);
+  auto wideTo = widePath(to);
+  if (!wideFrom || !wideTo) return Error("rename " + from + " " + to + ": " + windowsMessage(kBadName));
+  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return Error("rename " + from + " " + to + ": " + windowsMessage(GetLastError()));
+  }
+  return {};
+}
+
+Result<bool> removePath(const std::string& path) {
+  auto wide = widePath(path);
+  if (!wide) return sysError("remove", path, kBadName);
+  DWORD attrs = GetFileAttributesW(wide->c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+    return sysError("remove", path, code);
+  }
+  BOOL ok = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide->c_str()) : DeleteFileW(wide->c_str());
+  if (!ok) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+    return sysError("remove", path, code);
+  }
+  return true;
+}
+
+Result<File> File::open(const std::string& path, Mode mode, int perm) {
+  auto wide = widePath(path);
+  if (!wide) return sysError("open", path, kBadName);
+  DWORD access = mode == Mode::Read ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
+  DWORD disposition = mode == Mode::Read ? OPEN_EXISTING : CREATE_ALWAYS;
+  // Windows has no permission bits; a mode without the owner's write bit
+  // makes the file read-only, as elsewhere.
+  DWORD attributes = (mode != Mode::Read && !(perm & 0200)) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  HANDLE h = CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         disposition, attributes, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sysError("open", path, GetLastError());
+  File file;
+  file.handle_ = h;
+  file.path_ = path;
+  return file;
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+  other.handle_ = nullptr;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+File::~File() { (void)close(); }
+
+Result<size_t> File::read(char* buffer, size_t size) {
+  DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (!ReadFile(handle_, buffer, want, &got, nullptr)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return size_t{0};
+    return sysError("read", path_, code);
+  }
+  return static_cast<size_t>(got);
+}
+
+Status File::writeAll(const char* data, size_t size) {
+  while (size > 0) {
+    DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!WriteFile(handle_, data, want, &put, nullptr)) return sysError("write", path_, GetLastError());
+    data += put;
+    size -= put;
+  }
+  return {};
+}
+
+Status File::sync() {
+  if (!FlushFileBuffers(handle_)) return sysError("sync", path_, GetLastError());
+  return {};
+}
+
+Status File::close() {
+  if (!handle_) return {};
+  HANDLE h = handle_;
+  handle_ = nullptr;
+  if (!CloseHandle(h)) return sysError("close", path_, GetLastError());
+  return {};
+}
+
+bool File::isOpen() const { return handle_ != nullptr; }
+
+Result<std::string> executablePath() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  while (true) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return Error("GetModuleFileName: " + windowsMessage(GetLastError()));
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return narrow(buffer);
+    }
+    if (buffer.size() >= 32768) return Error("GetModuleFileName: " + windowsMessage(ERROR_INSUFFICIENT_BUFFER));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+Result<std::string> resolveLinks(const std::string& path) {
+  auto wide = widePath(path);
+  if (!wide) return sysError("resolve", path, kBadName);
+  HANDLE h = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return sysError("resolve", path, GetLastError());
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  if (n >= buffer.size()) {
+    buffer.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  }
+  DWORD code = GetLastError();
+  CloseHandle(h);
+  if (n == 0 || n >= buffer.size()) return sysError("resolve", path, code);
+  buffer.resize(n);
+  std::string out = narrow(buffer);
+  // The system answers in its long form: \\?\C:\... or \\?\UNC\server\share\...
+  if (startsWith(out, "\\\\?\\UNC\\")) return "\\\\" + out.substr(8);
+  if (startsWith(out, "\\\\?\\")) return out.substr(4);
+  return out;
+}
+
+std::string getEnv(const char* name) {
+  std::wstring wideName = widen(name);
+  DWORD n = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+  if (n == 0) return "";
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(wideName.c_str(), value.data(), n);
+  value.resize(n);
+  return narrow(value);
+}
+
+}  // namespace tv

@@ -1,0 +1,57 @@
+#include "base/log.h"
+
+#include <cstdarg>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "base/text.h"
+
+namespace tv {
+
+namespace {
+std::mutex logMu;
+std::FILE* logOut = nullptr;  // standard error while unset
+}  // namespace
+
+void logSetOutput(std::FILE* out) {
+  std::lock_guard lock(logMu);
+  logOut = out;
+}
+
+void logLine(std::string_view message) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  std::string line = format("%04d/%02d/%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
+                            local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  line.append(message);
+  if (line.back() != '\n') line += '\n';
+  std::lock_guard lock(logMu);
+  std::FILE* out = logOut ? logOut : stderr;
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+}
+
+void logf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  int size = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string message;
+  if (size > 0) {
+    message.resize(static_cast<size_t>(size) + 1);
+    std::vsnprintf(message.data(), message.size(), fmt, args);
+    message.resize(static_cast<size_t>(size));
+  }
+  va_end(args);
+  logLine(message);
+}
+
+}  // namespace tv

@@ -1,0 +1,152 @@
+#include "base/path.h"
+
+#include <string>
+#include <vector>
+
+namespace tv {
+
+namespace {
+
+bool isSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+// The length of the volume at the start of a platform path: "C:" or a UNC
+// "\\server\share"; always 0 outside Windows.
+size_t volumeLength(std::string_view path) {
+#ifdef _WIN32
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
+    return 2;
+  }
+  if (path.size() >= 5 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]) &&
+      path[2] != '.') {
+    // \\server\share: the volume runs to the separator after the share.
+    size_t n = 3;
+    while (n < path.size() && !isSeparator(path[n])) ++n;
+    if (n + 1 < path.size() && !isSeparator(path[n + 1])) {
+      ++n;
+      while (n < path.size() && !isSeparator(path[n])) ++n;
+      return n;
+    }
+  }
+#else
+  (void)path;
+#endif
+  return 0;
+}
+
+// Lexical clean of the part after the volume: separators collapsed to sep,
+// "." steps dropped, "name/.." pairs dropped, ".." above a root dropped.
+std::string cleanRest(std::string_view rest, char sep) {
+  bool rooted = !rest.empty() && isSeparator(rest[0]);
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && isSeparator(rest[i])) ++i;
+    size_t start = i;
+    while (i < rest.size() && !isSeparator(rest[i])) ++i;
+    std::string_view part = rest.substr(start, i - start);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  if (rooted) out += sep;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += sep;
+    out.append(parts[k]);
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+}  // namespace
+
+std::string cleanSlashPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  bool rooted = !path.empty() && path[0] == '/';
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    size_t start = i;
+    while (i < path.size() && path[i] != '/') ++i;
+    std::string_view part = path.substr(start, i - start);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out += '/';
+    out.append(parts[k]);
+  }
+  return out.empty() ? "." : out;
+}
+
+std::string cleanPath(std::string_view path) {
+  size_t vol = volumeLength(path);
+  std::string volume(path.substr(0, vol));
+#ifdef _WIN32
+  for (char& c : volume) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  std::string_view rest = path.substr(vol);
+  if (rest.empty() && vol > 0) {
+    // "C:" stays a drive-relative path; a bare UNC share keeps its volume.
+    return vol == 2 ? volume + "." : volume;
+  }
+  std::string cleaned = cleanRest(rest, kPathSeparator);
+  if (vol > 2 && cleaned == ".") return volume;
+  return volume + cleaned;
+}
+
+std::string joinPath(std::string_view a, std::string_view b) {
+  if (a.empty() && b.empty()) return "";
+  if (a.empty()) return cleanPath(b);
+  if (b.empty()) return cleanPath(a);
+  std::string joined(a);
+  joined += kPathSeparator;
+  joined.append(b);
+  return cleanPath(joined);
+}
+
+std::string parentPath(std::string_view path) {
+  size_t vol = volumeLength(path);
+  size_t i = path.size();
+  while (i > vol && !isSeparator(path[i - 1])) --i;
+  std::string dir = cleanPath(std::string(path.substr(vol, i - vol)));
+  return std::string(path.substr(0, vol)) + dir;
+}
+
+std::string baseName(std::string_view path) {
+  if (path.empty()) return ".";
+  while (!path.empty() && isSeparator(path.back())) path.remove_suffix(1);
+  path = path.substr(volumeLength(path));
+  size_t i = path.size();
+  while (i > 0 && !isSeparator(path[i - 1])) --i;
+  path = path.substr(i);
+  if (path.empty()) return std::string(1, kPathSeparator);
+  return std::string(path);
+}
+
+}  // namespace tv

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+
+namespace tv {
+namespace {
+
+// A fresh folder with a Cyrillic name and a blank, removed afterwards.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmp = getEnv("TEMP");
+    if (tmp.empty()) tmp = getEnv("TMPDIR");
+    if (tmp.empty()) tmp = "/tmp";
+    dir_ = joinPath(tmp, format("base test Иван %u", unsigned(std::random_device{}())));
+    ASSERT_TRUE(createDirs(joinPath(dir_, "a", "b")).ok());
+  }
+  void TearDown() override {
+    for (const char* f : {"a/b/x.txt", "a/b/x.txt.tmp", "a/b", "a", "locked", ""}) {
+      (void)removePath(joinPath(dir_, f));
+    }
+  }
+  std::string dir_;
+};
+
+TEST_F(FileTest, WritesAtomicallyAndReadsBack) {
+  std::string path = joinPath(dir_, "a", "b", "x.txt");
+  ASSERT_TRUE(writeFile(path, "old").ok());
+  ASSERT_TRUE(writeFileAtomic(path, "новое").ok());
+  EXPECT_EQ(readFile(path).value(), "новое");
+  EXPECT_FALSE(pathExists(path + ".tmp"));
+  auto info = statPath(path);
+  ASSERT_TRUE(info.ok());
+  EXPECT_FALSE(info->isDir);
+  EXPECT_EQ(info->size, 10);
+  EXPECT_LE(std::abs(info->mtime - int64_t(std::time(nullptr))), 5);
+  EXPECT_TRUE(statPath(joinPath(dir_, "a"))->isDir);
+}
+
+TEST_F(FileTest, RemoveTellsMissingFromRemoved) {
+  std::string path = joinPath(dir_, "a", "b", "x.txt");
+  ASSERT_TRUE(writeFile(path, "x").ok());
+  EXPECT_TRUE(removePath(path).value());
+  EXPECT_FALSE(removePath(path).value());
+  EXPECT_TRUE(removePath(joinPath(dir_, "a", "b")).value());  // an empty folder
+  EXPECT_TRUE(removePath(joinPath(dir_, "a")).value());
+}
+
+TEST_F(FileTest, ErrorsNameTheOperationAndThePath) {
+  std::string missing = joinPath(dir_, "нет", "x");
+  auto read = readFile(missing);
+  ASSERT_FALSE(read.ok());
+  EXPECT_TRUE(startsWith(read.error().message(), "open " + missing + ": ")) << read.error().message();
+  EXPECT_FALSE(statPath(missing).ok());
+  EXPECT_FALSE(renamePath(missing, joinPath(dir_, "y")).ok());
+  // A file in the way of a folder.
+  ASSERT_TRUE(writeFile(joinPath(dir_, "locked"), "x").ok());
+  EXPECT_FALSE(createDirs(joinPath(dir_, "locked", "sub")).ok());
+}
+
+TEST(File, ExecutablePathResolves) {
+  auto exe = executablePath();
+  ASSERT_TRUE(exe.ok());
+  EXPECT_TRUE(pathExists(*exe));
+  auto real = resolveLinks(*exe);
+  ASSERT_TRUE(real.ok()) << real.error().message();
+  EXPECT_TRUE(pathExists(*real));
+  EXPECT_EQ(getEnv("TORVELUND_SURELY_UNSET_VARIABLE"), "");
+}
+
+}  // namespace
+}  // namespace tv
