@@ -1,0 +1,123 @@
+// The program's entry point: options, the single-instance rule, the data
+// folders and the log; then the start-up thread becomes the window's thread.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "app/self_update.h"
+#include "app/single_instance.h"
+#include "base/file.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "base/paths.h"
+#include "base/utf.h"
+#include "base/version.h"
+#include "build_settings.h"
+#include "ui/gui.h"
+#include "ui/snapshot.h"
+
+namespace {
+
+std::vector<std::string> processArguments(std::string& programName) {
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return args;
+  for (int i = 0; i < count; ++i) {
+    std::string arg = tv::narrow(argv[i]);
+    if (i == 0) programName = tv::baseName(arg);
+    else args.push_back(arg);
+  }
+  LocalFree(argv);
+  return args;
+}
+
+// A GUI program has no console of its own: the usage text goes to the
+// standard error handle when there is one (redirected, or under Wine), else
+// to the console of the shell that started the program.
+void writeStderr(const std::string& text) {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if ((!err || err == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    err = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring wide = tv::widen(text);
+    DWORD written = 0;
+    if (err && err != INVALID_HANDLE_VALUE &&
+        WriteConsoleW(err, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
+      return;
+    }
+  }
+  if (!err || err == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  using namespace tv;
+
+  std::string programName = "torvelund-launcher.exe";
+  std::vector<std::string> args = processArguments(programName);
+  OptionDefaults defaults{defaultDataDir(getEnv("LOCALAPPDATA")), settings::kDefaultSite, settings::kPrismURL};
+  ParsedOptions parsed = parseOptions(args, defaults, programName);
+  if (parsed.exitCode) {
+    writeStderr(parsed.message);
+    return *parsed.exitCode;
+  }
+  const Options& opt = parsed.options;
+
+  if (!singleInstance(opt.afterUpdate)) return 0;
+  cleanupOldExe();
+
+  std::string site = opt.site;
+  while (!site.empty() && site.back() == '/') site.pop_back();
+
+  AppConfig config;
+  config.site = site;
+  config.packURL = opt.pack.empty() ? site + "/pack/pack.toml" : opt.pack;
+  config.prismSrc = opt.prismURL;
+  config.serverOverride = opt.server;
+  config.paths = newPaths(opt.dir);
+  config.autoplay = opt.autoplay;
+  config.selfUpd = !opt.noSelfUpdate;
+  config.args = args;
+
+  // Both live until the process ends: background tasks still hold them
+  // when the window closes, so they are never destroyed.
+  auto* st = new UIState();
+  auto* app = new App(config, *st);
+
+  (void)createDirs(config.paths.Root);
+  std::FILE* logFile = nullptr;
+  if (auto wide = wideForCall(joinPath(config.paths.Root, "launcher.log"))) {
+    logFile = _wfopen(wide->c_str(), L"wb");
+  }
+  if (logFile) logSetOutput(logFile);
+  logf("Torvelund launcher %s, dir=%s, pack=%s", launcherVersion, config.paths.Root.c_str(),
+       config.packURL.c_str());
+
+  const std::string shot = opt.shot;
+  RunGUI(
+      *st, [app](const std::string& id) { app->onClick(id); },
+      [app, shot](GUI& gui) {
+        app->attachWindow(&gui);
+        std::thread([app] { app->siteLoop(); }).detach();
+        std::thread([app] { app->update(); }).detach();
+        if (!shot.empty()) std::thread([&gui, shot] { snapshotLoop(gui, shot); }).detach();
+      });
+
+  if (logFile) {
+    logSetOutput(nullptr);
+    std::fclose(logFile);
+  }
+  // The background tasks end with the process; ExitProcess stops them before
+  // anything static is torn down under their feet.
+  ExitProcess(0);
+}
