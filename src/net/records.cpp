@@ -1,0 +1,86 @@
+#include "net/records.h"
+
+#include "net/http.h"
+#include "net/json_read.h"
+
+namespace tv {
+namespace {
+
+Status read(const Json& json, ServerInfo& out) {
+  return JsonFields(json).read("address", out.Address).read("discord", out.Discord).status();
+}
+
+Status read(const Json& json, ServerStatus& out) {
+  return JsonFields(json)
+      .read("online", out.Online)
+      .read("players", out.Players)
+      .read("max", out.Max)
+      .read("motd", out.MOTD)
+      .read("version", out.Version)
+      .status();
+}
+
+Status read(const Json& json, NewsItem& out) {
+  return JsonFields(json)
+      .read("date", out.Date)
+      .read("title", out.Title)
+      .read("text", out.Text)
+      .status();
+}
+
+Status read(const Json& json, launcherManifest& out) {
+  return JsonFields(json)
+      .read("version", out.Version)
+      .read("url", out.URL)
+      .read("sha256", out.SHA256)
+      .read("size", out.Size)
+      .status();
+}
+
+Status read(const Json& json, std::vector<NewsItem>& out) {
+  if (json.is_null()) {
+    out.clear();
+    return {};
+  }
+  if (!json.is_array()) {
+    return Error("неверный JSON: ожидается массив новостей, а пришло: " + jsonTypeName(json));
+  }
+  std::vector<NewsItem> items(json.size());
+  for (size_t i = 0; i < json.size(); ++i) {
+    if (Status s = read(json[i], items[i]); !s) return s;
+  }
+  out = std::move(items);
+  return {};
+}
+
+template <class T>
+Status decode(std::string_view bytes, T& out) {
+  Result<Json> json = parseJSON(bytes);
+  if (!json) return json.error();
+  return read(*json, out);
+}
+
+}  // namespace
+
+Status decodeJSON(std::string_view bytes, ServerInfo& out) { return decode(bytes, out); }
+Status decodeJSON(std::string_view bytes, ServerStatus& out) { return decode(bytes, out); }
+Status decodeJSON(std::string_view bytes, NewsItem& out) { return decode(bytes, out); }
+Status decodeJSON(std::string_view bytes, launcherManifest& out) { return decode(bytes, out); }
+Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out) {
+  return decode(bytes, out);
+}
+
+template <class T>
+Status getJSON(const ContextPtr& ctx, const std::string& url, T& out) {
+  Result<std::string> bytes = fetchBytes(ctx, url, kMiB);
+  if (!bytes) return bytes.error();
+  return decodeJSON(*bytes, out);
+}
+
+template Status getJSON(const ContextPtr&, const std::string&, ServerInfo&);
+template Status getJSON(const ContextPtr&, const std::string&, ServerStatus&);
+template Status getJSON(const ContextPtr&, const std::string&, NewsItem&);
+template Status getJSON(const ContextPtr&, const std::string&, launcherManifest&);
+template Status getJSON(const ContextPtr&, const std::string&, std::vector<NewsItem>&);
+
+}  // namespace tv

@@ -1,0 +1,182 @@
+#include "support/test_site.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "support/test_ca.h"
+#include "support/test_data.h"
+
+namespace tv::test {
+
+TestSite::TestSite() : TestSite(Options{}) {}
+
+TestSite::TestSite(Options options) : options_(options) {
+  if (options_.https) {
+    ca_ = std::make_unique<TestCA>();
+    server_ = std::make_unique<httplib::SSLServer>(ca_->serverCert(), ca_->serverKey());
+    caFile_ = files_.join("ca.pem");
+    files_.write("ca.pem", ca_->caPem());
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  if (!server_->is_valid()) {
+    std::fprintf(stderr, "TestSite: the server cannot start\n");
+    std::abort();
+  }
+  // The server waits for the next request on an idle connection before it
+  // looks at a stop; with keep-alive that wait is kept short.
+  server_->set_keep_alive_timeout(1);
+  if (!options_.keepAlive) server_->set_keep_alive_max_count(1);
+  server_->Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    dispatch(req, res);
+  });
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) {
+    std::fprintf(stderr, "TestSite: cannot bind 127.0.0.1\n");
+    std::abort();
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+TestSite::~TestSite() {
+  {
+    std::lock_guard lock(stopMu_);
+    stopping_ = true;
+  }
+  stopCv_.notify_all();
+  server_->stop();
+  thread_.join();
+}
+
+std::string TestSite::url(std::string_view path) const {
+  return std::string(options_.https ? "https://" : "http://") + host() + std::string(path);
+}
+
+std::string TestSite::localhostUrl(std::string_view path) const {
+  return std::string(options_.https ? "https://" : "http://") + "localhost:" +
+         std::to_string(port_) + std::string(path);
+}
+
+std::string TestSite::host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+void TestSite::serve(const std::string& path, std::string body, int status,
+                     std::string contentType) {
+  handle(path, [body = std::move(body), status, contentType = std::move(contentType)](
+                   const httplib::Request&, httplib::Response& res) {
+    res.status = status;
+    res.set_content(body, contentType.c_str());
+  });
+}
+
+void TestSite::handle(const std::string& path, Handler handler) {
+  std::lock_guard lock(mu_);
+  handlers_[path] = std::move(handler);
+}
+
+void TestSite::remove(const std::string& path) {
+  std::lock_guard lock(mu_);
+  handlers_.erase(path);
+}
+
+void TestSite::redirect(const std::string& path, std::string location, int status) {
+  handle(path, [location = std::move(location), status](const httplib::Request&,
+                                                        httplib::Response& res) {
+    res.status = status;
+    res.set_header("Location", location);
+  });
+}
+
+void TestSite::trickle(const std::string& path, std::string body, size_t chunk,
+                       std::chrono::milliseconds pause) {
+  auto shared = std::make_shared<std::string>(std::move(body));
+  handle(path, [this, shared, chunk, pause](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(
+        shared->size(), "application/octet-stream",
+        [this, shared, chunk, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+          if (!pauseUnlessStopping(pause)) return false;
+          size_t n = std::min(chunk, length);
+          return sink.write(shared->data() + offset, n);
+        });
+  });
+}
+
+void TestSite::cut(const std::string& path, std::string sent, int64_t declaredLength) {
+  auto shared = std::make_shared<std::string>(std::move(sent));
+  handle(path, [shared, declaredLength](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(
+        static_cast<size_t>(declaredLength), "application/octet-stream",
+        [shared](size_t offset, size_t, httplib::DataSink& sink) {
+          // Returning false makes the server drop the connection.
+          if (offset >= shared->size()) return false;
+          return sink.write(shared->data() + offset, shared->size() - offset);
+        });
+  });
+}
+
+void TestSite::stall(const std::string& path, int64_t declaredLength,
+                     std::chrono::milliseconds hold) {
+  handle(path, [this, declaredLength, hold](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(
+        static_cast<size_t>(declaredLength), "application/octet-stream",
+        [this, hold](size_t, size_t, httplib::DataSink&) {
+          // The server cannot see a client that went away while nothing is
+          // written, so the hold is bounded: a worker thread is never kept for good.
+          pauseUnlessStopping(hold);
+          return false;
+        });
+  });
+}
+
+void TestSite::servePattern(const std::string& path, int64_t size) {
+  handle(path, [size](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(
+        static_cast<size_t>(size), "application/octet-stream",
+        [](size_t offset, size_t length, httplib::DataSink& sink) {
+          char buffer[65536];
+          size_t n = std::min(length, sizeof buffer);
+          fillPattern(buffer, n, offset);
+          return sink.write(buffer, n);
+        });
+  });
+}
+
+int TestSite::hits(const std::string& path) const {
+  std::lock_guard lock(mu_);
+  auto it = hits_.find(path);
+  return it == hits_.end() ? 0 : it->second;
+}
+
+std::string TestSite::lastHeader(const std::string& path, const std::string& name) const {
+  std::lock_guard lock(mu_);
+  auto it = headers_.find(path);
+  if (it == headers_.end()) return "";
+  auto header = it->second.find(name);  // httplib compares header names without case
+  return header == it->second.end() ? "" : header->second;
+}
+
+std::string TestSite::caFile() const { return caFile_; }
+
+bool TestSite::pauseUnlessStopping(std::chrono::milliseconds pause) const {
+  std::unique_lock lock(stopMu_);
+  return !stopCv_.wait_for(lock, pause, [this] { return stopping_.load(); });
+}
+
+void TestSite::dispatch(const httplib::Request& req, httplib::Response& res) {
+  Handler handler;
+  {
+    std::lock_guard lock(mu_);
+    ++hits_[req.path];
+    headers_[req.path] = req.headers;
+    auto it = handlers_.find(req.path);
+    if (it != handlers_.end()) handler = it->second;
+  }
+  if (!handler) {
+    res.status = 404;
+    res.set_content("not found", "text/plain");
+    return;
+  }
+  handler(req, res);
+}
+
+}  // namespace tv::test

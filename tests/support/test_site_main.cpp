@@ -1,0 +1,171 @@
+// tv-test-site: the test site as a program of its own, for tests that cannot
+// start it in-process (the Windows tests under Wine talk to it over loopback).
+//
+//   tv-test-site start <dir>   starts it in the background; returns once it listens
+//   tv-test-site stop <dir>    stops the one started for <dir>
+//   tv-test-site run <dir>     runs it in the foreground until SIGTERM or SIGINT
+//
+// <dir>/site.txt then holds "key=value" lines: http, https and untrusted (the
+// ports of a plain site, a TLS site whose CA is in <dir>/ca.pem, and a TLS
+// site whose CA nobody trusts) and ca (the path of ca.pem). Each of the three
+// serves the same routes:
+//
+//   /hello                 "hello from the test site"
+//   /empty                 an empty body
+//   /status/<code>         that status (204, 206, 304, 404, 500) with a short body
+//   /redirect/same         302 to /hello
+//   /redirect/localhost    302 to the same site through the name localhost, /echo/agent
+//   /echo/agent            the request's User-Agent as the body
+//   /chain?n=<k>           302 to /chain?n=<k-1>; at k = 0 "end of chain"
+//   /blob                  kBlobSize bytes of patternData()
+//   /cut                   announces 100000 bytes, sends 1000 of the pattern, drops the link
+//   /stall                 headers, then nothing
+//   /trickle               kBlobSize bytes of the pattern, 4 KiB per 50 ms
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/test_data.h"
+#include "support/test_site.h"
+
+namespace {
+
+using tv::test::TestSite;
+constexpr int64_t kBlobSize = 300000;
+
+void addRoutes(TestSite& site) {
+  site.serve("/hello", "hello from the test site", 200, "text/plain");
+  site.serve("/empty", "");
+  for (int code : {204, 206, 304, 404, 500}) {
+    site.serve("/status/" + std::to_string(code), code == 204 || code == 304 ? "" : "status body",
+               code);
+  }
+  site.redirect("/redirect/same", "/hello");
+  site.redirect("/redirect/localhost", site.localhostUrl("/echo/agent"));
+  site.handle("/echo/agent", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.get_header_value("User-Agent"), "text/plain");
+  });
+  site.handle("/chain", [](const httplib::Request& req, httplib::Response& res) {
+    int n = std::atoi(req.get_param_value("n").c_str());
+    if (n <= 0) {
+      res.set_content("end of chain", "text/plain");
+      return;
+    }
+    res.status = 302;
+    res.set_header("Location", "/chain?n=" + std::to_string(n - 1));
+  });
+  site.servePattern("/blob", kBlobSize);
+  site.cut("/cut", tv::test::patternData(1000), 100000);
+  site.stall("/stall");
+  site.trickle("/trickle", tv::test::patternData(kBlobSize), 4096, std::chrono::milliseconds(50));
+}
+
+bool writeAtomically(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << text;
+    if (!out) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Serves until SIGTERM or SIGINT, or at most 20 minutes, so that a run that
+// never calls stop does not leave it behind.
+int run(const std::string& dir) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  // Blocked before any thread starts, so only sigtimedwait below sees them.
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  TestSite plain;
+  TestSite secure(TestSite::Options{.https = true});
+  TestSite untrusted(TestSite::Options{.https = true});
+  for (TestSite* site : {&plain, &secure, &untrusted}) addRoutes(*site);
+
+  std::string ca = dir + "/ca.pem";
+  {
+    std::ifstream in(secure.caFile());
+    std::ofstream out(ca, std::ios::trunc);
+    out << in.rdbuf();
+  }
+  std::ostringstream info;
+  info << "http=" << plain.port() << "\nhttps=" << secure.port()
+       << "\nuntrusted=" << untrusted.port() << "\nca=" << ca << "\n";
+  if (!writeAtomically(dir + "/pid", std::to_string(getpid()) + "\n") ||
+      !writeAtomically(dir + "/site.txt", info.str())) {
+    std::fprintf(stderr, "tv-test-site: cannot write into %s\n", dir.c_str());
+    return 1;
+  }
+  timespec limit{20 * 60, 0};
+  sigtimedwait(&signals, nullptr, &limit);
+  std::remove((dir + "/site.txt").c_str());
+  return 0;
+}
+
+int start(const std::string& dir) {
+  mkdir(dir.c_str(), 0755);
+  std::remove((dir + "/site.txt").c_str());
+  pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    // Detached from the caller's terminal and pipes: ctest waits for every
+    // holder of its output pipe, and this process outlives the start step.
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    int log = open((dir + "/log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(log >= 0 ? log : null, 1);
+    dup2(log >= 0 ? log : null, 2);
+    std::_Exit(run(dir));
+  }
+  for (int i = 0; i < 1000; ++i) {
+    if (access((dir + "/site.txt").c_str(), R_OK) == 0) return 0;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::fprintf(stderr, "tv-test-site: did not start (see %s/log.txt)\n", dir.c_str());
+  return 1;
+}
+
+int stop(const std::string& dir) {
+  std::ifstream in(dir + "/pid");
+  pid_t pid = 0;
+  if (!(in >> pid) || pid <= 0) {
+    std::fprintf(stderr, "tv-test-site: no site runs for %s\n", dir.c_str());
+    return 0;
+  }
+  std::remove((dir + "/pid").c_str());
+  if (kill(pid, SIGTERM) != 0) return 0;
+  for (int i = 0; i < 1000 && kill(pid, 0) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "start") == 0) return start(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return stop(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "run") == 0) {
+    mkdir(argv[2], 0755);
+    return run(argv[2]);
+  }
+  std::fprintf(stderr, "usage: tv-test-site start|stop|run <dir>\n");
+  return 2;
+}
