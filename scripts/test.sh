@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs every test: the native build with ASan and UBSan, the concurrent
+# parts again under ThreadSanitizer, then the Windows build under Wine (and
+# Xvfb when there is no display). Installs what is missing first.
+# The exit status is non-zero when anything fails; ctest's summary of the
+# Windows run ends the output.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/setup.sh || exit 1
+
+failed=0
+step() {
+  echo "== $*"
+  "$@" || { echo "== failed: $*"; failed=1; }
+}
+
+# Native: everything portable, against real local servers.
+step cmake --preset native -B build/native
+step cmake --build build/native -j "$jobs"
+step ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600
+
+# ThreadSanitizer for the worker pools and contexts (tests labelled tsan).
+step cmake --preset native-tsan -B build/native-tsan
+tsan_targets=$(cmake --build build/native-tsan --target help 2>/dev/null |
+  grep -oE '^(base_test|pack_test)(:| )' | tr -d ': ' | tr '\n' ' ')
+if [ -n "$tsan_targets" ]; then
+  # shellcheck disable=SC2086
+  step cmake --build build/native-tsan -j "$jobs" --target $tsan_targets
+  step ctest --test-dir build/native-tsan -L tsan -j "$jobs" --output-on-failure --timeout 600
+fi
+
+# Windows: the product .exe and the Windows-side tests under Wine, with the
+# native demo and test sites serving them over loopback.
+step cmake --preset windows -B build/windows -DTORVELUND_NATIVE_BUILD="$root/build/native" -DTORVELUND_DEMO=ON
+step cmake --build build/windows -j "$jobs"
+step ctest --test-dir build/windows --output-on-failure --timeout 900
+
+exit $failed
