@@ -1,0 +1,93 @@
+#include "ui/input.h"
+
+#include <cmath>
+
+namespace tv {
+namespace {
+
+InputAnswer repaint() {
+  InputAnswer answer;
+  answer.invalidate = true;
+  return answer;
+}
+
+}  // namespace
+
+MousePoint pointFromLParam(int64_t lParam) {
+  const auto low = static_cast<uint16_t>(lParam & 0xFFFF);
+  const auto high = static_cast<uint16_t>((lParam >> 16) & 0xFFFF);
+  return {static_cast<int16_t>(low), static_cast<int16_t>(high)};
+}
+
+std::string hitTest(const std::vector<button>& buttons, MousePoint p) {
+  for (const button& b : buttons) {
+    if (b.enabled && b.r.Left <= p.x && p.x < b.r.Right && b.r.Top <= p.y && p.y < b.r.Bottom) {
+      return b.id;
+    }
+  }
+  return {};
+}
+
+InputAnswer onMouseMove(MouseState& s, const std::vector<button>& buttons, MousePoint p) {
+  InputAnswer answer;
+  std::string hit = hitTest(buttons, p);
+  if (hit != s.hover) {
+    s.hover = std::move(hit);
+    answer.invalidate = true;
+  }
+  if (!s.tracking) {
+    s.tracking = true;
+    answer.trackLeave = true;
+  }
+  return answer;
+}
+
+InputAnswer onLeftDown(MouseState& s, const std::vector<button>& buttons, MousePoint p) {
+  s.pressed = hitTest(buttons, p);
+  return repaint();
+}
+
+InputAnswer onLeftUp(MouseState& s, const std::vector<button>& buttons, MousePoint p,
+                     bool hasClickHandler) {
+  InputAnswer answer = repaint();
+  std::string hit = hitTest(buttons, p);
+  std::string wasPressed = std::move(s.pressed);
+  s.pressed.clear();
+  if (!hit.empty() && hit == wasPressed && hasClickHandler) answer.click = std::move(hit);
+  return answer;
+}
+
+InputAnswer onMouseLeave(MouseState& s) {
+  InputAnswer answer;
+  s.tracking = false;
+  if (!s.hover.empty()) {
+    s.hover.clear();
+    answer.invalidate = true;
+  }
+  return answer;
+}
+
+InputAnswer onTimer(MouseState& s) {
+  ++s.anim;
+  return repaint();
+}
+
+InputAnswer onRefresh(MouseState& s, double fraction) {
+  InputAnswer answer = repaint();
+  // A NaN is "not below 0": it stops the timer like a value of 0 or more.
+  const bool moving = fraction < 0;
+  if (moving && !s.animOn) {
+    s.animOn = true;
+    answer.startTimer = true;
+  } else if (!moving && s.animOn) {
+    s.animOn = false;
+    answer.stopTimer = true;
+  }
+  return answer;
+}
+
+bool wantsHandCursor(const MouseState& s, int hitTestCode) {
+  return hitTestCode == 1 && !s.hover.empty();
+}
+
+}  // namespace tv

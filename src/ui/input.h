@@ -1,0 +1,62 @@
+// The window's mouse, timer and refresh handling as a small state machine:
+// each event changes the mouse state and answers what the window must do
+// (repaint, ask for a leave notice, start or stop the timer, fire a click).
+// The window procedure only translates messages into these calls and the
+// answers into Windows calls, so the rules are tested without a window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/screen.h"
+
+namespace tv {
+
+// What the window procedure keeps between messages.
+struct MouseState {
+  std::string hover;     // enabled button under the mouse, or empty
+  std::string pressed;   // enabled button the left button went down on, or empty
+  bool tracking = false; // a leave notice was asked for and has not come yet
+  int64_t anim = 0;      // frame of the moving progress bar
+  bool animOn = false;   // the animation timer runs
+};
+
+// What the window must do after an event.
+struct InputAnswer {
+  bool invalidate = false;  // repaint the whole client area, without erasing
+  bool trackLeave = false;  // ask for one WM_MOUSELEAVE
+  bool startTimer = false;  // SetTimer(1, 40 ms)
+  bool stopTimer = false;   // KillTimer(1)
+  std::string click;        // run onClick with this id on a task of its own
+
+  bool operator==(const InputAnswer&) const = default;
+};
+
+struct MousePoint {
+  int x = 0, y = 0;
+};
+
+// The client position of a mouse message: the low 16 bits of lParam as a
+// signed x, the next 16 bits as a signed y.
+MousePoint pointFromLParam(int64_t lParam);
+
+// The id of the first enabled button holding the point (right and bottom
+// exclusive), or empty.
+std::string hitTest(const std::vector<button>& buttons, MousePoint p);
+
+InputAnswer onMouseMove(MouseState& s, const std::vector<button>& buttons, MousePoint p);
+InputAnswer onLeftDown(MouseState& s, const std::vector<button>& buttons, MousePoint p);
+// hasClickHandler: a click is only fired when there is someone to take it.
+InputAnswer onLeftUp(MouseState& s, const std::vector<button>& buttons, MousePoint p,
+                     bool hasClickHandler = true);
+InputAnswer onMouseLeave(MouseState& s);
+InputAnswer onTimer(MouseState& s);
+// The refresh message, given the UI state's Fraction read under its lock.
+InputAnswer onRefresh(MouseState& s, double fraction);
+
+// WM_SETCURSOR: the hand over a button in the client area (hit-test code
+// HTCLIENT, 1), else the class's arrow.
+bool wantsHandCursor(const MouseState& s, int hitTestCode);
+
+}  // namespace tv

@@ -1,0 +1,215 @@
+// The window's input rules, driven with the buttons of a real drawing pass.
+#include "ui/input.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "ui/painter.h"
+#include "ui/recording_device.h"
+
+namespace tv {
+namespace {
+
+std::vector<button> drawnButtons(bool playEnabled, double scale = 1) {
+  RecordingDevice device;
+  Painter painter(device, scale);
+  UIData data;
+  data.PlayEnabled = playEnabled;
+  ScreenView view;
+  view.scale = scale;
+  return drawScreen(painter, data, view);
+}
+
+MousePoint centre(const std::vector<button>& buttons, const std::string& id) {
+  for (const button& b : buttons) {
+    if (b.id == id) return {(b.r.Left + b.r.Right) / 2, (b.r.Top + b.r.Bottom) / 2};
+  }
+  ADD_FAILURE() << "no button " << id;
+  return {};
+}
+
+InputAnswer answer(bool invalidate, bool trackLeave) {
+  InputAnswer a;
+  a.invalidate = invalidate;
+  a.trackLeave = trackLeave;
+  return a;
+}
+
+const MousePoint kNowhere{10, 10};  // over the title, no button there
+
+TEST(InputTest, PointFromLParamIsSignedSixteenBitPairs) {
+  struct Case {
+    int64_t lParam;
+    MousePoint p;
+  };
+  const auto cases = std::to_array<Case>({
+      {0x00000000, {0, 0}},
+      {0x00C80064, {100, 200}},
+      {0xFFFFFFFF, {-1, -1}},
+      {0x8000FFFE, {-2, -32768}},
+      {0x7FFF7FFF, {32767, 32767}},
+      // Bits above the low 32 are not part of the position.
+      {0x1234000500000006LL, {6, 0}},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    MousePoint p = pointFromLParam(cases[i].lParam);
+    EXPECT_EQ(p.x, cases[i].p.x) << "case " << i;
+    EXPECT_EQ(p.y, cases[i].p.y) << "case " << i;
+  }
+}
+
+TEST(InputTest, HitTestTakesFirstEnabledButtonWithExclusiveEdges) {
+  const std::vector<button> buttons = {
+      {"off", {0, 0, 100, 100}, false},
+      {"a", {10, 10, 20, 20}, true},
+      {"b", {15, 15, 30, 30}, true},
+  };
+  struct Case {
+    MousePoint p;
+    const char* hit;
+  };
+  const auto cases = std::to_array<Case>({
+      {{5, 5}, ""},     // only the disabled button is there
+      {{10, 10}, "a"},  // left and top belong to the button
+      {{19, 19}, "a"},
+      {{16, 16}, "a"},  // overlap: the first in list order wins
+      {{20, 20}, "b"},  // right and bottom of "a" do not belong to it
+      {{30, 30}, ""},
+      {{-1, 12}, ""},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(hitTest(buttons, cases[i].p), cases[i].hit) << "case " << i;
+  }
+}
+
+TEST(InputTest, DisabledPlayButtonNeverHoversPressesOrClicks) {
+  const auto buttons = drawnButtons(false);
+  MouseState s;
+  const MousePoint play = centre(buttons, "play");
+
+  EXPECT_FALSE(onMouseMove(s, buttons, play).invalidate);
+  EXPECT_EQ(s.hover, "");
+  EXPECT_FALSE(wantsHandCursor(s, 1));
+  (void)onLeftDown(s, buttons, play);
+  EXPECT_EQ(s.pressed, "");
+  EXPECT_EQ(onLeftUp(s, buttons, play).click, "");
+}
+
+TEST(InputTest, ClickNeedsPressAndReleaseOnTheSameButton) {
+  const auto buttons = drawnButtons(true);
+  struct Case {
+    const char* down;  // button id, or "" for beside every button
+    const char* up;
+    const char* click;
+  };
+  const auto cases = std::to_array<Case>({
+      {"site", "site", "site"},
+      {"site", "folder", ""},
+      {"", "site", ""},
+      {"play", "play", "play"},
+      {"play", "", ""},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    MouseState s;
+    auto at = [&](const char* id) { return *id ? centre(buttons, id) : kNowhere; };
+    EXPECT_TRUE(onLeftDown(s, buttons, at(cases[i].down)).invalidate) << "case " << i;
+    EXPECT_EQ(s.pressed, cases[i].down) << "case " << i;
+    InputAnswer up = onLeftUp(s, buttons, at(cases[i].up));
+    EXPECT_TRUE(up.invalidate) << "case " << i;
+    EXPECT_EQ(up.click, cases[i].click) << "case " << i;
+    EXPECT_EQ(s.pressed, "") << "case " << i;
+  }
+}
+
+TEST(InputTest, NoClickWithoutAHandler) {
+  const auto buttons = drawnButtons(true);
+  MouseState s;
+  (void)onLeftDown(s, buttons, centre(buttons, "site"));
+  EXPECT_EQ(onLeftUp(s, buttons, centre(buttons, "site"), false).click, "");
+}
+
+TEST(InputTest, PressedLookStaysUntilTheNextReleaseOverTheWindow) {
+  const auto buttons = drawnButtons(true);
+  MouseState s;
+  (void)onLeftDown(s, buttons, centre(buttons, "play"));
+  // The mouse leaves while held: the release outside is never seen.
+  (void)onMouseMove(s, buttons, kNowhere);
+  (void)onMouseLeave(s);
+  EXPECT_EQ(s.pressed, "play");
+  EXPECT_EQ(onLeftUp(s, buttons, centre(buttons, "play")).click, "play");
+}
+
+TEST(InputTest, HoverFollowsTheMouseAndLeaveIsTrackedOncePerVisit) {
+  const auto buttons = drawnButtons(true);
+  MouseState s;
+
+  InputAnswer first = onMouseMove(s, buttons, centre(buttons, "site"));
+  EXPECT_EQ(first, answer(true, true));
+  EXPECT_EQ(s.hover, "site");
+  EXPECT_TRUE(wantsHandCursor(s, 1));
+  EXPECT_FALSE(wantsHandCursor(s, 2));  // over the caption: the arrow
+
+  // Moving on the same button repaints nothing and asks for nothing.
+  EXPECT_EQ(onMouseMove(s, buttons, centre(buttons, "site")), InputAnswer{});
+  EXPECT_EQ(onMouseMove(s, buttons, centre(buttons, "folder")), answer(true, false));
+  EXPECT_EQ(s.hover, "folder");
+
+  EXPECT_EQ(onMouseLeave(s), answer(true, false));
+  EXPECT_EQ(s.hover, "");
+  EXPECT_FALSE(s.tracking);
+  // A second leave notice changes nothing.
+  EXPECT_EQ(onMouseLeave(s), InputAnswer{});
+
+  // Back in the window, away from the buttons: a new leave notice only.
+  EXPECT_EQ(onMouseMove(s, buttons, kNowhere), answer(false, true));
+  EXPECT_TRUE(s.tracking);
+}
+
+TEST(InputTest, ButtonsAtAScaleAreHitInDevicePixels) {
+  const auto buttons = drawnButtons(true, 1.25);
+  MouseState s;
+  // The play button spans 566..852 × 322..402 logical: 708..1065 × 403..503 at 1.25.
+  (void)onMouseMove(s, buttons, {708, 403});
+  EXPECT_EQ(s.hover, "play");
+  (void)onMouseMove(s, buttons, {1065, 450});
+  EXPECT_EQ(s.hover, "");
+}
+
+TEST(InputTest, RefreshStartsAndStopsTheTimerOnce) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Step {
+    double fraction;
+    bool start, stop, on;
+  };
+  const auto steps = std::to_array<Step>({
+      {0.5, false, false, false},  // no timer runs: only the repaint
+      {-1, true, false, true},
+      {-1, false, false, true},    // two in a row start one timer
+      {2, false, true, false},
+      {2, false, false, false},
+      {-1, true, false, true},
+      {nan, false, true, false},   // not a number stops it too
+      {0, false, false, false},
+  });
+  MouseState s;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    InputAnswer a = onRefresh(s, steps[i].fraction);
+    EXPECT_TRUE(a.invalidate) << "step " << i;
+    EXPECT_EQ(a.startTimer, steps[i].start) << "step " << i;
+    EXPECT_EQ(a.stopTimer, steps[i].stop) << "step " << i;
+    EXPECT_EQ(s.animOn, steps[i].on) << "step " << i;
+  }
+}
+
+TEST(InputTest, TimerAdvancesTheFrameAndRepaints) {
+  MouseState s;
+  EXPECT_EQ(onTimer(s), answer(true, false));
+  EXPECT_EQ(onTimer(s), answer(true, false));
+  EXPECT_EQ(s.anim, 2);
+}
+
+}  // namespace
+}  // namespace tv
