@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/site_poll.h"
 #include "app/ui_state.h"
 #include "app/window.h"
 #include "base/context.h"
@@ -61,10 +62,6 @@ std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const
 // The sync state file exists in the game folder.
 bool hasState(const Paths& paths);
 
-// The site's news: a bare JSON array of items, or an object whose "items"
-// holds one.
-Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site);
-
 class App {
  public:
   App(AppConfig config, UIState& st);
@@ -99,6 +96,8 @@ class App {
   void open(const std::string& target);
   // Applies a self-update; true when the process is to end (a restart began).
   bool selfUpdateAndRestart();
+  // doUpdate's steps; restarted tells that the process was handed over.
+  Status runCycle(bool& restarted);
 
   const AppConfig config_;
   UIState& st_;

@@ -1,0 +1,60 @@
+#include "app/app.h"
+
+#include <utility>
+
+#include "app/progress_view.h"
+#include "app/self_update.h"
+#include "app/shell_open.h"
+
+namespace tv {
+
+namespace {
+
+// Fills every platform edge that the caller left empty with the real one.
+AppConfig withRealEdges(AppConfig config) {
+  if (!config.shellOpen) config.shellOpen = shellOpen;
+  if (!config.startProcess) config.startProcess = startExecutable;
+  if (!config.endProcess) config.endProcess = [] { endProcessNow(); };
+  return config;
+}
+
+}  // namespace
+
+App::App(AppConfig config, UIState& st)
+    : config_(withRealEdges(std::move(config))),
+      st_(st),
+      ctx_(Context::background()),
+      autoplay_(config_.autoplay) {}
+
+void App::attachWindow(Window* gui) { gui_ = gui; }
+
+void App::set(const std::function<void(UIState&)>& change) {
+  {
+    std::lock_guard lock(st_.mu);
+    change(st_);
+  }
+  // Posted, never sent: no task waits for the window. Before the window
+  // exists the change simply waits for the first paint.
+  if (gui_) gui_->refresh();
+}
+
+void App::progress(const Progress& p) {
+  set([&p](UIState& s) { applyProgress(s, p); });
+}
+
+bool App::busy() {
+  std::lock_guard lock(mu_);
+  return busy_;
+}
+
+bool App::ready() {
+  std::lock_guard lock(mu_);
+  return ready_;
+}
+
+std::shared_ptr<const ServerInfo> App::info() {
+  std::lock_guard lock(mu_);
+  return info_;
+}
+
+}  // namespace tv

@@ -1,0 +1,164 @@
+// The buttons, the server address and the game start with its hand-over
+// from the launcher to the game.
+#include <thread>
+
+#include "app/app.h"
+#include "base/file.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "build_settings.h"
+#include "pack/sync.h"
+#include "prism/install.h"
+#include "prism/instance.h"
+#include "prism/launch.h"
+
+namespace tv {
+
+namespace {
+
+// A link from the site that is safe to hand to the shell: an https:// address
+// with nothing in it that a URL handler's command line could split on.
+bool isSafeLink(const std::string& link) {
+  if (!startsWith(link, "https://")) return false;
+  for (unsigned char c : link) {
+    if (c <= 0x20 || c == 0x7f || c == '"') return false;
+  }
+  return true;
+}
+
+// Clears busy on every way out of the scope it guards.
+class BusyGuard {
+ public:
+  BusyGuard(std::mutex& mu, bool& busy) : mu_(mu), busy_(busy) {}
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+  ~BusyGuard() {
+    std::lock_guard lock(mu_);
+    busy_ = false;
+  }
+
+ private:
+  std::mutex& mu_;
+  bool& busy_;
+};
+
+}  // namespace
+
+void App::onClick(const std::string& id) {
+  if (id == "play") {
+    bool isBusy = false;
+    bool isReady = false;
+    {
+      std::lock_guard lock(mu_);
+      isBusy = busy_;
+      isReady = ready_;
+    }
+    if (isBusy) return;
+    if (isReady) {
+      play();
+    } else {
+      update();
+    }
+  } else if (id == "account") {
+    openAccountWindow();
+  } else if (id == "folder") {
+    (void)createDirs(config_.paths.MC);
+    open(config_.paths.MC);
+  } else if (id == "site") {
+    open(config_.site);
+  } else if (id == "discord") {
+    openDiscord();
+  }
+}
+
+void App::openAccountWindow() {
+  if (!prismInstalled(config_.paths)) {
+    set([](UIState& s) { s.Error = "Prism ещё не установлен — дождитесь окончания установки."; });
+    return;
+  }
+  Status opened = OpenPrism(config_.paths);
+  if (!opened) {
+    const std::string message = opened.error().message();
+    set([&](UIState& s) { s.Error = "Не удалось открыть Prism: " + message; });
+    return;
+  }
+  set([](UIState& s) {
+    s.Error.clear();
+    s.Phase = "В окне Prism: справа вверху «Аккаунты» → «Управление» → «Добавить Microsoft».";
+  });
+}
+
+void App::openDiscord() {
+  std::string link = settings::kDiscordInvite;
+  {
+    std::lock_guard lock(mu_);
+    if (info_ && isSafeLink(info_->Discord)) link = info_->Discord;
+  }
+  open(link);
+}
+
+void App::open(const std::string& target) { config_.shellOpen(target); }
+
+std::string App::serverAddr() {
+  if (!config_.serverOverride.empty()) return config_.serverOverride;
+  {
+    std::lock_guard lock(mu_);
+    if (info_ && !info_->Address.empty()) return info_->Address;
+  }
+  return settings::kDefaultServer;
+}
+
+void App::play() {
+  {
+    std::lock_guard lock(mu_);
+    if (busy_) return;
+    busy_ = true;
+  }
+  BusyGuard clearBusy(mu_, busy_);
+
+  set([](UIState& s) {
+    s.PlayEnabled = false;
+    s.Error.clear();
+  });
+
+  // Best effort: the game starts with whatever the game folder holds.
+  Result<PackResult> pack = SyncPack(ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); });
+  if (!pack) {
+    logf("повторная сверка: %s", pack.error().message().c_str());
+  } else {
+    (void)EnsureInstance(config_.paths, pack->Versions);
+    const std::string version = pack->Version;
+    set([&](UIState& s) { s.PackVersion = version; });
+  }
+
+  const std::string address = serverAddr();
+  logf("запуск игры, сервер %s", address.c_str());
+  Status launched = LaunchGame(config_.paths, address);
+  if (!launched) {
+    const std::string message = launched.error().message();
+    set([&](UIState& s) {
+      s.Error = "Не удалось запустить Prism: " + message;
+      s.PlayEnabled = true;
+      s.Fraction = 2;
+    });
+    return;
+  }
+
+  const bool account = HasPrismAccount(config_.paths);
+  set([&](UIState& s) {
+    s.Fraction = 2;
+    s.Phase = "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java.";
+    s.Detail = account ? "Подключение к " + address : "Войдите в аккаунт Microsoft в окне Prism — это нужно один раз.";
+  });
+
+  std::this_thread::sleep_for(config_.timings.minimizeAfter);
+  if (!account) {
+    set([](UIState& s) { s.PlayEnabled = true; });
+    return;
+  }
+  if (gui_) gui_->minimize();
+  std::this_thread::sleep_for(config_.timings.closeAfter);
+  if (gui_) gui_->close();
+}
+
+}  // namespace tv

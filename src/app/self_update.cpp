@@ -1,0 +1,128 @@
+#include "app/self_update.h"
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+#include "base/file.h"
+#include "base/text.h"
+#include "base/version.h"
+#include "net/download.h"
+#include "net/records.h"
+#include "net/url.h"
+
+namespace tv {
+
+namespace {
+
+constexpr auto kManifestDeadline = std::chrono::seconds(15);
+
+// A part's integer value: an optional sign and decimal digits, anything else
+// (or a value out of range) counting as 0.
+int64_t versionPart(std::string_view part) {
+  bool negative = false;
+  if (!part.empty() && (part[0] == '+' || part[0] == '-')) {
+    negative = part[0] == '-';
+    part.remove_prefix(1);
+  }
+  if (part.empty()) return 0;
+  int64_t value = 0;
+  for (char c : part) {
+    if (c < '0' || c > '9') return 0;
+    int digit = c - '0';
+    if (value > (std::numeric_limits<int64_t>::max() - digit) / 10) return 0;
+    value = value * 10 + digit;
+  }
+  return negative ? -value : value;
+}
+
+// The running executable with its links resolved; the unresolved path when
+// resolving fails, since that still names the running file.
+Result<std::string> runningExecutable() {
+  Result<std::string> path = executablePath();
+  if (!path) return path.error();
+  Result<std::string> resolved = resolveLinks(*path);
+  if (!resolved) return *path;
+  return *resolved;
+}
+
+}  // namespace
+
+bool versionLess(std::string_view a, std::string_view b) {
+  std::vector<std::string> as = split(a, '.');
+  std::vector<std::string> bs = split(b, '.');
+  for (size_t i = 0; i < as.size() || i < bs.size(); ++i) {
+    int64_t x = i < as.size() ? versionPart(as[i]) : 0;
+    int64_t y = i < bs.size() ? versionPart(bs[i]) : 0;
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site, const ProgressFn& progress) {
+  return selfUpdateAt(ctx, site, "", progress);
+}
+
+Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site, const std::string& exe,
+                                 const ProgressFn& progress) {
+  const std::string manifestURL = site + "/download/launcher.json";
+  launcherManifest manifest;
+  {
+    ContextPtr manifestCtx = Context::withTimeout(ctx, kManifestDeadline);
+    Status read = getJSON(manifestCtx, manifestURL, manifest);
+    manifestCtx->cancel();
+    // An unreadable manifest only means there is no update to make.
+    if (!read) return std::string();
+  }
+  if (manifest.Version.empty() || !versionLess(launcherVersion, manifest.Version)) return std::string();
+  if (manifest.SHA256.empty() || manifest.URL.empty()) return Error("launcher.json: нет url/sha256");
+
+  std::string target = exe;
+  if (target.empty()) {
+    Result<std::string> running = runningExecutable();
+    if (!running) return running.error();
+    target = *running;
+  }
+  const std::string fresh = target + ".new";
+  const std::string old = target + ".old";
+
+  const std::string phase = format("Обновляю лаунчер до %s…", manifest.Version.c_str());
+  Progress report;
+  report.Phase = phase;
+  report.BytesAll = manifest.Size;
+  progress(report);
+
+  int64_t received = 0;
+  auto onBytes = [&](int64_t n) {
+    received += n;
+    Progress p;
+    p.Phase = phase;
+    p.BytesDone = received;
+    p.BytesAll = manifest.Size;
+    progress(p);
+  };
+  // The download runs under the caller's context: the manifest's deadline
+  // would cut a slow but healthy download.
+  const std::string url = resolveURL(manifestURL, manifest.URL);
+  if (Status got = downloadVerified(ctx, url, fresh, "sha256", onBytes, manifest.SHA256); !got) {
+    return got.error();
+  }
+
+  (void)removePath(old);
+  if (Status moved = renamePath(target, old); !moved) {
+    (void)removePath(fresh);
+    return moved.error();
+  }
+  if (Status moved = renamePath(fresh, target); !moved) {
+    (void)renamePath(old, target);
+    return moved.error();
+  }
+  return target;
+}
+
+void cleanupOldExe() {
+  Result<std::string> path = executablePath();
+  if (path) (void)removePath(*path + ".old");
+}
+
+}  // namespace tv

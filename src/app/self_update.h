@@ -1,0 +1,41 @@
+// Replacing the launcher's own executable with the newer build that the
+// site offers, and restarting into it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "base/progress.h"
+
+namespace tv {
+
+// Reads the site's manifest and, when it names a newer version, downloads
+// and verifies the new build beside the running executable and swaps the two
+// files. The replaced executable's path, or empty when there was nothing to do.
+Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site, const ProgressFn& progress);
+
+// The same on a given executable path; empty means the running executable
+// (links resolved). Tests swap a copy in a temporary folder.
+Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site, const std::string& exe,
+                                 const ProgressFn& progress);
+
+// a is older than b: dot-separated parts compared as integers, a missing or
+// non-numeric part counting as 0.
+bool versionLess(std::string_view a, std::string_view b);
+
+// Removes the ".old" file that an earlier swap left beside the running
+// executable; errors are ignored.
+void cleanupOldExe();
+
+// Starts exe with args as a new process in the current working folder,
+// without waiting for it.
+Status startExecutable(const std::string& exe, const std::vector<std::string>& args);
+
+// Ends the process at once with status 0, flushing the C streams (the log)
+// first and running nothing else.
+[[noreturn]] void endProcessNow();
+
+}  // namespace tv

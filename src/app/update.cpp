@@ -1,0 +1,148 @@
+// The update cycle: self-update, Prism, the pack and the instance, and what
+// the screen says afterwards.
+#include <string_view>
+
+#include "app/app.h"
+#include "app/self_update.h"
+#include "base/file.h"
+#include "base/log.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "pack/sync.h"
+#include "prism/install.h"
+#include "prism/instance.h"
+#include "prism/launch.h"
+
+namespace tv {
+
+namespace {
+
+std::string_view withoutDashes(std::string_view text) {
+  while (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const std::string& option) {
+  const std::string_view name = withoutDashes(option);
+  std::vector<std::string> kept;
+  for (const std::string& arg : args) {
+    if (withoutDashes(arg) != name) kept.push_back(arg);
+  }
+  return kept;
+}
+
+bool hasState(const Paths& paths) { return pathExists(joinPath(paths.MC, kStateFileName)); }
+
+void App::update() {
+  {
+    std::lock_guard lock(mu_);
+    if (busy_) return;
+    busy_ = true;
+    ready_ = false;
+  }
+  set([](UIState& s) {
+    s.PlayEnabled = false;
+    s.PlayLabel = "Играть";
+    s.Error.clear();
+  });
+
+  bool restarted = false;
+  Status result = runCycle(restarted);
+  // The process has been handed to the new executable: nothing else runs.
+  if (restarted) return;
+
+  {
+    std::lock_guard lock(mu_);
+    busy_ = false;
+    ready_ = result.ok();
+  }
+
+  if (!result) {
+    const std::string& message = result.error().message();
+    logf("ошибка: %s", message.c_str());
+    const bool fallback = prismInstalled(config_.paths) && hasState(config_.paths);
+    set([&](UIState& s) {
+      s.Fraction = 2;
+      s.Detail.clear();
+      s.PlayEnabled = true;
+      if (fallback) {
+        s.Error = "Не удалось обновить сборку: " + message;
+        s.Detail = "Можно играть на прежней версии или нажать «Повторить» позже.";
+        s.PlayLabel = "Играть";
+      } else {
+        s.Error = "Ошибка: " + message;
+        s.PlayLabel = "Повторить";
+      }
+    });
+    std::lock_guard lock(mu_);
+    ready_ = fallback;
+    return;
+  }
+
+  if (autoplay_.exchange(false)) play();
+}
+
+Status App::doUpdate() {
+  bool restarted = false;
+  return runCycle(restarted);
+}
+
+bool App::selfUpdateAndRestart() {
+  Result<std::string> replaced =
+      selfUpdateAt(ctx_, config_.site, config_.executable, [this](const Progress& p) { progress(p); });
+  if (!replaced) {
+    logf("самообновление: %s", replaced.error().message().c_str());
+    return false;
+  }
+  if (replaced->empty()) return false;
+
+  logLine("лаунчер обновлён, перезапуск");
+  std::vector<std::string> args = withoutFlag(config_.args, "-after-update");
+  args.push_back("--after-update");
+  // A restart that cannot start carries on with the running copy, silently.
+  if (!config_.startProcess(*replaced, args)) return false;
+  config_.endProcess();
+  return true;
+}
+
+Status App::runCycle(bool& restarted) {
+  const ProgressFn report = [this](const Progress& p) { progress(p); };
+  restarted = false;
+  if (config_.selfUpd && selfUpdateAndRestart()) {
+    restarted = true;
+    return {};
+  }
+
+  Status prism = config_.prismSHA256.empty()
+                     ? EnsurePrism(ctx_, config_.prismSrc, report, config_.paths)
+                     : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256, report, config_.paths);
+  if (!prism) return prism.error();
+
+  Result<PackResult> pack = SyncPack(ctx_, config_.packURL, config_.paths.MC, report);
+  if (!pack) return pack.error();
+  if (Status instance = EnsureInstance(config_.paths, pack->Versions); !instance) return instance.error();
+
+  logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack->Version.c_str(), pack->Downloaded, pack->Removed,
+       pack->UpToDate ? "true" : "false");
+  const Paths& paths = config_.paths;
+  set([&](UIState& s) {
+    s.PackVersion = pack->Version;
+    s.Fraction = 2;
+    s.Error.clear();
+    if (pack->UpToDate) {
+      s.Phase = "Сборка актуальна. Можно играть!";
+      s.Detail.clear();
+    } else {
+      s.Phase = "Сборка обновлена. Можно играть!";
+      s.Detail = format("Скачано файлов: %d, удалено: %d", pack->Downloaded, pack->Removed);
+    }
+    if (!HasPrismAccount(paths)) s.Detail = "Первый раз: после «Играть» войдите в аккаунт Microsoft в окне Prism.";
+    s.PlayEnabled = true;
+    s.PlayLabel = "Играть";
+  });
+  return {};
+}
+
+}  // namespace tv
