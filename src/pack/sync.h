@@ -1,6 +1,7 @@
 // Brings a game folder into line with the pack that the site publishes.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -17,10 +18,18 @@ struct PackResult {
   std::map<std::string, std::string> Versions;  // pack.toml's versions table
   int Downloaded = 0;
   int Removed = 0;
-  bool UpToDate = false;
+  bool UpToDate = false;  // nothing changed since the last run; nothing read or written
+};
+
+struct SyncOptions {
+  // The wait before download attempt n (counted from 0) is n times this.
+  std::chrono::milliseconds retryStep{2000};
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                             const std::string& gameDir, const ProgressFn& progress);
+Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
+                            const std::string& gameDir, const ProgressFn& progress,
+                            const SyncOptions& options);
 
 }  // namespace tv

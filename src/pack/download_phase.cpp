@@ -1,0 +1,66 @@
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "pack/hand_off.h"
+#include "pack/phases.h"
+
+namespace tv {
+
+downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
+                                 const std::string& gameDir, const ProgressFn& progress,
+                                 std::map<std::string, stateFile>& files,
+                                 Clock::duration retryStep) {
+  const ContextPtr phase = Context::withCancel(ctx);
+  // Guards files and firstError, and the cancel that goes with the first
+  // error. Lock order: mu, then the contexts' and the queue's own locks.
+  std::mutex mu;
+  std::optional<Error> firstError;
+  std::atomic<int64_t> bytes{0};
+  std::atomic<int> finished{0};
+  const int all = static_cast<int>(jobs.size());
+  int64_t bytesAll = 0;
+  for (const job& j : jobs) bytesAll += j.size;
+  HandOff<const job*> queue(phase);
+
+  auto report = [&](const job& j) {
+    if (progress)
+      progress(Progress{kPhaseDownloading, finished.load(), all, bytes.load(), bytesAll,
+                        targetBaseName(j.target)});
+  };
+
+  auto worker = [&] {
+    while (auto next = queue.take()) {
+      const job& j = **next;
+      const OnBytes onBytes = [&](int64_t n) {
+        bytes.fetch_add(n);
+        report(j);
+      };
+      auto got = downloadJob(phase, gameDir, onBytes, j, retryStep);
+      {
+        std::lock_guard lock(mu);
+        if (got) {
+          files[j.key] = std::move(*got);
+        } else if (!firstError) {
+          firstError = got.error();
+          phase->cancel();
+        }
+      }
+      finished.fetch_add(1);
+      report(j);
+    }
+  };
+
+  std::vector<std::thread> workers;
+  workers.reserve(kDownloadWorkers);
+  for (int i = 0; i < kDownloadWorkers; ++i) workers.emplace_back(worker);
+  for (const job& j : jobs) {
+    if (phase->done() || !queue.give(&j)) break;
+  }
+  queue.close();
+  for (auto& t : workers) t.join();
+  phase->cancel();
+  return downloadOutcome{finished.load(), std::move(firstError)};
+}
+
+}  // namespace tv

@@ -1,0 +1,70 @@
+// The pack's description documents: pack.toml, index.toml and the per-file
+// metafiles, decoded from TOML. Keys the records do not know are ignored, a
+// missing key leaves its field empty, and a value of the wrong TOML type fails
+// the whole document with the reader's message.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace tv {
+
+struct packToml {
+  std::string Name;     // "name"
+  std::string Version;  // "version"
+  struct index {
+    std::string File;        // "file": reference to index.toml, seen from pack.toml
+    std::string HashFormat;  // "hash-format"
+    std::string Hash;        // "hash": digest of index.toml's bytes as served
+  } Index;                   // "index"
+  // "versions": component versions (minecraft, neoforge, ...); none when the
+  // document has no such table.
+  std::optional<std::map<std::string, std::string>> Versions;
+};
+
+struct indexFile {
+  std::string File;        // "file": path of the file or of its metafile
+  std::string Hash;        // "hash"
+  std::string HashFormat;  // "hash-format": empty means the index's
+  bool Metafile = false;   // "metafile"
+  bool Preserve = false;   // "preserve": plain files only
+  std::string Alias;       // "alias": plain files only
+};
+
+struct indexToml {
+  std::string HashFormat;        // "hash-format": the entries' default
+  std::vector<indexFile> Files;  // "files", in the order written
+};
+
+struct metaToml {
+  std::string Name;      // "name"
+  std::string Filename;  // "filename"
+  std::string Side;      // "side": "server" in any case means not installed
+  struct download {
+    std::string URL;         // "url": absolute, used as written
+    std::string HashFormat;  // "hash-format"
+    std::string Hash;        // "hash"
+    std::string Mode;        // "mode"
+  } Download;                // "download"
+};
+
+Result<packToml> decodePackToml(std::string_view text);
+Result<indexToml> decodeIndexToml(std::string_view text);
+Result<metaToml> decodeMetaToml(std::string_view text);
+
+// The entry's key: its file with every "\" turned into "/".
+std::string entryKey(const indexFile& entry);
+// The entry's own hash format, else the index's.
+std::string entryFormat(const indexToml& index, const indexFile& entry);
+// Where a plain entry lives in the game folder: its alias, else its key.
+std::string plainTarget(const indexFile& entry);
+// Where a metafile's file lives: the key's folder joined with the file name,
+// cleaned lexically.
+std::string metaTarget(std::string_view key, std::string_view filename);
+
+}  // namespace tv

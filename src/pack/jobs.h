@@ -1,0 +1,57 @@
+// The work on one item of the two network phases of a synchronisation:
+// resolving one metafile, and downloading one file into the game folder.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "net/download.h"
+#include "pack/state.h"
+
+namespace tv {
+
+// One metafile entry of the index to resolve.
+struct metaTask {
+  std::string key;      // the entry's key
+  std::string hash;     // digest of the metafile document
+  std::string hashFmt;  // the entry's format
+};
+
+// One file to download into the game folder.
+struct job {
+  std::string key;        // the index entry the file belongs to
+  std::string indexHash;  // the entry's hash in the index; recorded in the state
+  std::string target;     // path in the game folder, "/" separators
+  std::string url;
+  std::string hashFmt;
+  std::string hash;      // expected digest of the downloaded file
+  int64_t size = 0;      // no pack document states sizes
+};
+
+// What a metafile resolves to: a job to run, or a state entry to record.
+struct metaOutcome {
+  std::optional<job> download;
+  std::optional<stateFile> entry;
+};
+
+// The wait before download attempt n (counted from 0) is n times this.
+inline constexpr Clock::duration kRetryStep = std::chrono::seconds(2);
+inline constexpr int kDownloadAttempts = 3;
+
+Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
+                                const std::string& gameDir, const metaTask& task);
+
+// On success the file lies at its target with the right digest.
+Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
+                              const OnBytes& onBytes, const job& item,
+                              Clock::duration retryStep = kRetryStep);
+
+// The part of a "/" path after its last "/"; "." for an empty path.
+std::string targetBaseName(std::string_view target);
+
+}  // namespace tv

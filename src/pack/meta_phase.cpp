@@ -1,0 +1,47 @@
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "pack/hand_off.h"
+#include "pack/phases.h"
+
+namespace tv {
+
+std::optional<Error> runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
+                                  const std::string& indexURL, const std::string& gameDir,
+                                  const ProgressFn& progress, std::vector<job>& jobs,
+                                  std::map<std::string, stateFile>& files) {
+  // Guards jobs, files and firstError while the workers run.
+  std::mutex mu;
+  std::optional<Error> firstError;
+  std::atomic<int> started{0};
+  const int all = static_cast<int>(tasks.size());
+  HandOff<const metaTask*> queue(ctx);
+
+  auto worker = [&] {
+    while (auto task = queue.take()) {
+      const int n = started.fetch_add(1) + 1;
+      if (progress) progress(Progress{kPhaseCheckingMods, n, all, 0, 0, ""});
+      auto outcome = resolveMeta(ctx, indexURL, gameDir, **task);
+      std::lock_guard lock(mu);
+      if (!outcome) {
+        if (!firstError) firstError = outcome.error();
+        continue;
+      }
+      if (outcome->download) jobs.push_back(std::move(*outcome->download));
+      if (outcome->entry) files[(*task)->key] = std::move(*outcome->entry);
+    }
+  };
+
+  std::vector<std::thread> workers;
+  workers.reserve(kMetaWorkers);
+  for (int i = 0; i < kMetaWorkers; ++i) workers.emplace_back(worker);
+  for (const metaTask& task : tasks) {
+    if (ctx->done() || !queue.give(&task)) break;
+  }
+  queue.close();
+  for (auto& t : workers) t.join();
+  return firstError;
+}
+
+}  // namespace tv

@@ -1,0 +1,45 @@
+// The two worker pools of a synchronisation: eight tasks resolve metafiles,
+// six download files. Each is fed through a queue without buffer and writes
+// its results, under the phase's one mutex, into what the caller owns.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "base/progress.h"
+#include "pack/jobs.h"
+#include "pack/state.h"
+
+namespace tv {
+
+inline constexpr int kMetaWorkers = 8;
+inline constexpr int kDownloadWorkers = 6;
+
+inline constexpr const char* kPhaseCheckingMods = "Сверяю моды…";
+inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";
+
+// Resolves every task: appends jobs to jobs and state entries to files. A
+// failure does not stop the others; the first one is returned once every
+// task handed out has been handled.
+std::optional<Error> runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
+                                  const std::string& indexURL, const std::string& gameDir,
+                                  const ProgressFn& progress, std::vector<job>& jobs,
+                                  std::map<std::string, stateFile>& files);
+
+struct downloadOutcome {
+  int finished = 0;                // jobs finished, failed ones included
+  std::optional<Error> firstError;
+};
+
+// Runs the jobs in list order. The first failure cancels the phase's own
+// child context, so running downloads break off and nothing more is started.
+downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
+                                 const std::string& gameDir, const ProgressFn& progress,
+                                 std::map<std::string, stateFile>& files,
+                                 Clock::duration retryStep = kRetryStep);
+
+}  // namespace tv

@@ -1,0 +1,51 @@
+#include "pack/jobs.h"
+
+#include "base/file.h"
+#include "base/text.h"
+#include "net/hash.h"
+#include "net/http.h"
+#include "net/safe_path.h"
+#include "net/url.h"
+#include "pack/formats.h"
+
+namespace tv {
+
+Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
+                                const std::string& gameDir, const metaTask& task) {
+  auto bytes = fetchBytes(ctx, resolveURL(indexURL, task.key), kMiB);
+  if (!bytes) return bytes.error();
+
+  auto digest = hashBytes(task.hashFmt, *bytes);
+  if (!digest || !digestMatches(*digest, task.hash))
+    return Error(format("%s: хеш не совпал", task.key.c_str()));
+
+  auto meta = decodeMetaToml(*bytes);
+  if (!meta) return meta.error().wrap(task.key);
+
+  if (equalFoldASCII(meta->Side, "server"))
+    return metaOutcome{std::nullopt, stateFile{task.hash, "", 0, 0}};
+
+  if (meta->Download.URL.empty())
+    return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
+  const std::string& name = meta->Filename;
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos)
+    return Error(format("%s: плохое имя файла", task.key.c_str()));
+
+  const std::string target = metaTarget(task.key, name);
+  auto path = safeJoin(gameDir, target);
+  if (!path) return path.error();
+
+  // A file already in place with the right digest needs no download, even
+  // when the state knew nothing of it.
+  if (auto info = statPath(*path); info && !info->isDir) {
+    auto have = hashFile(meta->Download.HashFormat, *path);
+    if (have && digestMatches(*have, meta->Download.Hash))
+      return metaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime}};
+  }
+
+  job download{task.key, task.hash, target, meta->Download.URL, meta->Download.HashFormat,
+               meta->Download.Hash, 0};
+  return metaOutcome{std::move(download), std::nullopt};
+}
+
+}  // namespace tv

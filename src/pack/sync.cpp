@@ -1,0 +1,239 @@
+#include "pack/sync.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "net/hash.h"
+#include "net/http.h"
+#include "net/safe_path.h"
+#include "net/url.h"
+#include "pack/fold_case.h"
+#include "pack/formats.h"
+#include "pack/phases.h"
+#include "pack/state.h"
+
+namespace tv {
+namespace {
+
+constexpr const char* kPhaseCheckingSite = "Проверяю сборку на сайте…";
+constexpr const char* kPhaseCheckingFiles = "Сверяю файлы…";
+
+constexpr int64_t kPackTomlCap = kMiB;
+constexpr int64_t kIndexTomlCap = 32 * kMiB;
+
+using fileTable = std::map<std::string, stateFile>;
+
+void report(const ProgressFn& progress, const char* phase) {
+  if (progress) progress(Progress{phase, 0, 0, 0, 0, ""});
+}
+
+// The pack's description as the site serves it, verified and decoded.
+struct fetchedPack {
+  packToml pack;
+  std::string indexURL;
+  indexToml index;
+};
+
+Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL) {
+  auto packBytes = fetchBytes(ctx, packURL, kPackTomlCap);
+  if (!packBytes) return packBytes.error().wrap("не удалось получить сборку");
+  auto pack = decodePackToml(*packBytes);
+  if (!pack) return pack.error().wrap("pack.toml");
+  if (pack->Index.File.empty()) return Error("pack.toml: нет index");
+
+  fetchedPack out;
+  out.indexURL = resolveURL(packURL, pack->Index.File);
+  auto indexBytes = fetchBytes(ctx, out.indexURL, kIndexTomlCap);
+  if (!indexBytes) return indexBytes.error().wrap("index.toml");
+  auto digest = hashBytes(pack->Index.HashFormat, *indexBytes);
+  if (!digest || !digestMatches(*digest, pack->Index.Hash))
+    return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
+  auto index = decodeIndexToml(*indexBytes);
+  if (!index) return index.error().wrap("index.toml");
+  out.pack = std::move(*pack);
+  out.index = std::move(*index);
+  return out;
+}
+
+// Nothing changed since the last complete run: the same index, and every
+// recorded file still has its recorded size and time. No file is read.
+bool quickTest(const packState& state, const packToml& pack, const std::string& gameDir) {
+  if (state.IndexHash != pack.Index.Hash || state.Files.empty()) return false;
+  for (const auto& [key, entry] : state.Files) {
+    if (entry.Target.empty()) continue;
+    auto path = safeJoin(gameDir, entry.Target);
+    if (!path || !statMatches(*path, entry)) return false;
+  }
+  return true;
+}
+
+// The decisions of one synchronisation before any network work: what is
+// right already, which metafiles to resolve and which files to download.
+struct plan {
+  fileTable files;
+  std::vector<metaTask> tasks;
+  std::vector<job> jobs;
+};
+
+// A local file left as it is, recorded with its current size and time.
+stateFile keptFile(const indexFile& entry, const std::string& target, const FileInfo& info) {
+  return stateFile{entry.Hash, target, info.size, info.mtime};
+}
+
+Status planEntry(const indexToml& index, const indexFile& entry, const std::string& indexURL,
+                 const std::string& gameDir, const fileTable& old, plan& out) {
+  const std::string key = entryKey(entry);
+  const std::string format = entryFormat(index, entry);
+  const auto recorded = old.find(key);
+  const bool unchanged = recorded != old.end() && recorded->second.IndexHash == entry.Hash;
+
+  if (entry.Metafile) {
+    if (unchanged) {
+      const stateFile& was = recorded->second;
+      bool stillRight = was.Target.empty();
+      if (!stillRight) {
+        auto path = safeJoin(gameDir, was.Target);
+        stillRight = path && statMatches(*path, was);
+      }
+      if (stillRight) {
+        out.files[key] = was;
+        return {};
+      }
+    }
+    out.tasks.push_back(metaTask{key, entry.Hash, format});
+    return {};
+  }
+
+  const std::string target = plainTarget(entry);
+  auto path = safeJoin(gameDir, target);
+  if (!path) return path.error();
+  if (unchanged && statMatches(*path, recorded->second)) {
+    out.files[key] = recorded->second;
+    return {};
+  }
+  auto info = statPath(*path);
+  const bool isFile = info && !info->isDir;
+  // A file outside mods/ whose index entry did not change is trusted as the
+  // player or the game left it: configs survive until the pack changes them.
+  if (unchanged && !startsWith(key, "mods/") && isFile) {
+    out.files[key] = keptFile(entry, target, *info);
+    return {};
+  }
+  if (isFile) {
+    if (entry.Preserve) {
+      out.files[key] = keptFile(entry, target, *info);
+      return {};
+    }
+    auto have = hashFile(format, *path);
+    if (have && digestMatches(*have, entry.Hash)) {
+      out.files[key] = keptFile(entry, target, *info);
+      return {};
+    }
+  }
+  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), format, entry.Hash, 0});
+  return {};
+}
+
+// After a failed download phase: everything already right is recorded, and
+// the dropped files of the previous pack stay listed so a later run removes
+// them. The empty index hash makes the next quick test fail.
+packState recoveryState(const packState& loaded, const fileTable& files) {
+  packState state = loaded;
+  for (const auto& [key, entry] : files) state.Files[key] = entry;
+  state.IndexHash.clear();
+  return state;
+}
+
+// Removes the files that the old table records and the pack no longer has.
+// A file whose target another entry still uses, in any letter case, stays.
+Status removeDropped(const fileTable& old, const fileTable& files, const std::string& gameDir,
+                     int& removed) {
+  std::set<std::string> kept;
+  for (const auto& [key, entry] : files) {
+    if (!entry.Target.empty()) kept.insert(foldCase(entry.Target));
+  }
+  for (const auto& [key, entry] : old) {
+    if (files.count(key) || entry.Target.empty() || kept.count(foldCase(entry.Target))) continue;
+    auto path = safeJoin(gameDir, entry.Target);
+    if (!path) continue;
+    auto gone = removePath(*path);
+    if (!gone)
+      return gone.error().wrap(format("не удалось удалить %s (игра запущена?)", entry.Target.c_str()));
+    if (*gone) ++removed;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
+                            const std::string& gameDir, const ProgressFn& progress) {
+  return SyncPack(ctx, packURL, gameDir, progress, SyncOptions{});
+}
+
+Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
+                            const std::string& gameDir, const ProgressFn& progress,
+                            const SyncOptions& options) {
+  report(progress, kPhaseCheckingSite);
+  auto fetched = fetchPack(ctx, packURL);
+  if (!fetched) return fetched.error();
+  const packToml& pack = fetched->pack;
+
+  // The first change to the game folder; everything above only read the site.
+  if (auto made = createDirs(gameDir); !made) return made.error();
+  const std::string statePath = joinPath(gameDir, kStateFileName);
+  const packState loaded = loadState(statePath);
+
+  PackResult result;
+  result.Version = pack.Version;
+  if (pack.Versions) result.Versions = *pack.Versions;
+  if (quickTest(loaded, pack, gameDir)) {
+    result.UpToDate = true;
+    return result;
+  }
+
+  report(progress, kPhaseCheckingFiles);
+  plan work;
+  for (const indexFile& entry : fetched->index.Files) {
+    // A refused path fails the run before anything is downloaded or removed.
+    if (auto s = planEntry(fetched->index, entry, fetched->indexURL, gameDir, loaded.Files, work); !s)
+      return s.error();
+  }
+
+  if (!work.tasks.empty()) {
+    auto failed = runMetaPhase(ctx, work.tasks, fetched->indexURL, gameDir, progress, work.jobs,
+                               work.files);
+    if (failed) return *failed;
+    if (auto why = ctx->err()) return *why;
+  }
+
+  if (!work.jobs.empty()) {
+    std::stable_sort(work.jobs.begin(), work.jobs.end(),
+                     [](const job& a, const job& b) { return a.key < b.key; });
+    auto outcome =
+        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep);
+    result.Downloaded = outcome.finished;
+    if (outcome.firstError) {
+      (void)saveState(statePath, recoveryState(loaded, work.files));
+      return *outcome.firstError;
+    }
+    if (auto why = ctx->err()) return *why;
+  }
+
+  if (auto s = removeDropped(loaded.Files, work.files, gameDir, result.Removed); !s)
+    return s.error();
+
+  packState next;
+  next.PackVersion = pack.Version;
+  next.IndexHash = pack.Index.Hash;
+  next.Versions = pack.Versions;
+  next.Files = std::move(work.files);
+  if (auto saved = saveState(statePath, next); !saved) return saved.error();
+  return result;
+}
+
+}  // namespace tv

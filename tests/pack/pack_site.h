@@ -1,0 +1,100 @@
+// A pack published on a real local test site: plain files and metafiles with
+// their digests, index.toml and pack.toml generated from what a test adds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "net/hash.h"
+#include "support/test_site.h"
+
+namespace tv::test {
+
+inline std::string sha256(std::string_view data) {
+  auto digest = hashBytes("sha256", data);
+  EXPECT_TRUE(digest.ok());
+  return digest.ok() ? *digest : std::string();
+}
+
+class PackSite {
+ public:
+  struct Plain {
+    bool preserve = false;
+    std::string alias;
+  };
+  struct Meta {
+    std::string filename;        // the real file's name
+    std::string side;            // "server" marks a server-only file
+    std::string realPath;        // where the real file is served; derived when empty
+  };
+
+  explicit PackSite(TestSite& site) : site_(site) {}
+
+  // A plain file served at /pack/<file> and listed under that key.
+  void plain(const std::string& file, const std::string& body, Plain options = {}) {
+    site_.serve("/pack/" + file, body);
+    std::string entry = "[[files]]\nfile = " + tomlText(file) + "\nhash = \"" + sha256(body) + "\"\n";
+    if (options.preserve) entry += "preserve = true\n";
+    if (!options.alias.empty()) entry += "alias = " + tomlText(options.alias) + "\n";
+    entries_[file] = entry;
+  }
+
+  // A metafile at /pack/<file> that points at a real file served at /real/<filename>.
+  void meta(const std::string& file, const std::string& body, Meta options) {
+    const std::string real =
+        options.realPath.empty() ? "/real/" + options.filename : options.realPath;
+    site_.serve(real, body);
+    std::string doc = "name = \"a mod\"\nfilename = " + tomlText(options.filename) + "\n";
+    if (!options.side.empty()) doc += "side = " + tomlText(options.side) + "\n";
+    doc += "[download]\nurl = " + tomlText(site_.url(real)) +
+           "\nhash-format = \"sha256\"\nhash = \"" + sha256(body) + "\"\nmode = \"url\"\n";
+    metaDoc(file, doc);
+  }
+
+  // A metafile with a hand-written document.
+  void metaDoc(const std::string& file, const std::string& doc) {
+    site_.serve("/pack/" + file, doc);
+    entries_[file] = "[[files]]\nfile = " + tomlText(file) + "\nhash = \"" + sha256(doc) +
+                     "\"\nmetafile = true\n";
+  }
+
+  // A hand-written index entry, for entries the helpers above cannot make.
+  void rawEntry(const std::string& key, const std::string& toml) { entries_[key] = toml; }
+
+  void drop(const std::string& file) { entries_.erase(file); }
+
+  // Writes index.toml and pack.toml; the pack's address.
+  std::string publish(const std::string& version = "1.0") {
+    std::string index = "hash-format = \"sha256\"\n";
+    for (const auto& [file, entry] : entries_) index += "\n" + entry;
+    site_.serve("/pack/index.toml", index);
+    indexHash_ = sha256(index);
+    std::string pack = "name = \"Torvelund\"\nversion = " + tomlText(version) +
+                       "\n[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
+                       indexHash_ + "\"\n[versions]\nminecraft = \"1.21.1\"\nneoforge = \"21.1.77\"\n";
+    site_.serve("/pack/pack.toml", pack);
+    return site_.url("/pack/pack.toml");
+  }
+
+  const std::string& indexHash() const { return indexHash_; }
+
+  static std::string tomlText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+
+ private:
+  TestSite& site_;
+  std::map<std::string, std::string> entries_;  // written in key order
+  std::string indexHash_;
+};
+
+}  // namespace tv::test

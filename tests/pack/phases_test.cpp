@@ -1,0 +1,275 @@
+#include "pack/phases.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+#include "base/file.h"
+#include "base/text.h"
+#include "pack/hand_off.h"
+#include "pack_site.h"
+#include "recorder.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::sha256;
+
+std::string notFound(const test::TestSite& site, const std::string& path) {
+  return site.host() + path + ": ответ 404";
+}
+
+job jobFor(const test::TestSite& site, const std::string& target, const std::string& body) {
+  return job{target, "ih-" + target, target, site.url("/files/" + target), "sha256", sha256(body), 0};
+}
+
+TEST(DownloadJob, RetriesAndCountsTheBytesOfEveryAttempt) {
+  test::TestSite site;
+  test::TempDir dir;
+  const std::string body = "the right content";
+  std::atomic<int> attempts{0};
+  site.handle("/files/mods/r.jar", [&](const httplib::Request&, httplib::Response& res) {
+    // Two damaged copies of the same length, then the right one.
+    res.set_content(++attempts < 3 ? std::string(body.size(), 'x') : body,
+                    "application/octet-stream");
+  });
+  std::atomic<int64_t> bytes{0};
+  const auto started = Clock::now();
+  auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
+                         jobFor(site, "mods/r.jar", body), 30ms);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  EXPECT_GE(Clock::now() - started, 90ms);  // waits of 1 and 2 steps
+  EXPECT_EQ(bytes.load(), 3 * static_cast<int64_t>(body.size()));
+  EXPECT_EQ(got->IndexHash, "ih-mods/r.jar");
+  EXPECT_EQ(got->Target, "mods/r.jar");
+  EXPECT_EQ(got->Size, static_cast<int64_t>(body.size()));
+  EXPECT_EQ(got->ModTime, statPath(dir.join("mods/r.jar"))->mtime);
+  EXPECT_EQ(dir.read("mods/r.jar"), body);
+}
+
+TEST(DownloadJob, GivesUpAfterThreeAttemptsNamingTheFile) {
+  test::TestSite site;
+  test::TempDir dir;
+  auto got = downloadJob(Context::background(), dir.path(), nullptr,
+                         jobFor(site, "mods/gone.jar", "x"), 1ms);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().message(), "gone.jar: " + notFound(site, "/files/mods/gone.jar"));
+  EXPECT_EQ(site.hits("/files/mods/gone.jar"), 3);
+  EXPECT_FALSE(dir.exists("mods/gone.jar"));
+  EXPECT_FALSE(dir.exists("mods/gone.jar.part"));
+
+  job hostile = jobFor(site, "../out.jar", "x");
+  got = downloadJob(Context::background(), dir.path(), nullptr, hostile, 1ms);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().message(), "плохой путь в сборке: \"../out.jar\"");
+}
+
+TEST(DownloadJob, CancellingDuringTheWaitEndsAtOnce) {
+  test::TestSite site;
+  test::TempDir dir;
+  auto ctx = Context::withCancel(Context::background());
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(100ms);
+    ctx->cancel();
+  });
+  const auto started = Clock::now();
+  auto got = downloadJob(ctx, dir.path(), nullptr, jobFor(site, "a.jar", "x"), 10s);
+  canceller.join();
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().kind(), ErrorKind::Cancelled);
+  EXPECT_EQ(got.error().message(), kCancelledText);
+  EXPECT_LT(Clock::now() - started, 5s);
+  EXPECT_EQ(site.hits("/files/a.jar"), 1);
+}
+
+TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
+  test::TestSite site;
+  test::TempDir dir;
+  std::vector<job> jobs;
+  jobs.push_back(jobFor(site, "a-fails.jar", "x"));  // 404
+  for (int i = 0; i < 5; ++i) {
+    // Running downloads that only the cancellation ends.
+    const std::string name = format("b%d.jar", i);
+    site.stall("/files/" + name, 1000, 20s);
+    jobs.push_back(jobFor(site, name, "never"));
+  }
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = format("c%d.jar", i);
+    site.serve("/files/" + name, name);
+    jobs.push_back(jobFor(site, name, name));
+  }
+  std::map<std::string, stateFile> files;
+  test::ProgressRecorder recorder;
+  const auto started = Clock::now();
+  auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 50ms);
+  EXPECT_LT(Clock::now() - started, 10s);
+  ASSERT_TRUE(outcome.firstError.has_value());
+  EXPECT_EQ(outcome.firstError->message(), "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
+  EXPECT_EQ(outcome.finished, 6);
+  EXPECT_TRUE(files.empty());
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(site.hits(format("/files/c%d.jar", i)), 0) << i;
+  for (const Progress& p : recorder.reports()) {
+    EXPECT_EQ(p.Phase, "Скачиваю обновление…");
+    EXPECT_EQ(p.All, 16);
+  }
+}
+
+TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
+  test::TestSite site;
+  test::TempDir dir;
+  std::vector<job> jobs;
+  int64_t total = 0;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = format("mods/f%02d.jar", i);
+    const std::string body(1000 + i * 100, static_cast<char>('a' + i % 26));
+    total += static_cast<int64_t>(body.size());
+    site.serve("/files/" + name, body);
+    jobs.push_back(jobFor(site, name, body));
+  }
+  std::map<std::string, stateFile> files;
+  test::ProgressRecorder recorder;
+  auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 1ms);
+  ASSERT_FALSE(outcome.firstError.has_value()) << outcome.firstError->message();
+  EXPECT_EQ(outcome.finished, 40);
+  EXPECT_EQ(files.size(), 40u);
+  int maxDone = 0;
+  int64_t maxBytes = 0;
+  for (const Progress& p : recorder.reports()) {
+    maxDone = std::max(maxDone, p.Done);
+    maxBytes = std::max(maxBytes, p.BytesDone);
+    EXPECT_EQ(p.BytesAll, 0);
+    EXPECT_TRUE(p.CurrentMsg.starts_with("f") && p.CurrentMsg.ends_with(".jar")) << p.CurrentMsg;
+  }
+  EXPECT_EQ(maxDone, 40);
+  EXPECT_EQ(maxBytes, total);
+}
+
+TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {
+  test::TestSite site;
+  test::PackSite pack(site);
+  test::TempDir dir;
+  std::vector<metaTask> tasks;
+  for (int i = 0; i < 30; ++i) {
+    const std::string key = format("mods/m%02d.toml", i);
+    const std::string doc = format(
+        "filename = \"m%02d.jar\"\n[download]\nurl = \"%s\"\nhash-format = \"sha1\"\nhash = \"00\"\n",
+        i, site.url(format("/real/m%02d.jar", i)).c_str());
+    site.serve("/pack/" + key, doc);
+    tasks.push_back(metaTask{key, sha256(doc), "sha256"});
+  }
+  tasks[7].hash = "bad";
+  std::vector<job> jobs;
+  std::map<std::string, stateFile> files;
+  test::ProgressRecorder recorder;
+  auto failed = runMetaPhase(Context::background(), tasks, site.url("/pack/index.toml"), dir.path(),
+                             recorder.fn(), jobs, files);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->message(), "mods/m07.toml: хеш не совпал");
+  EXPECT_EQ(jobs.size(), 29u);
+  EXPECT_TRUE(files.empty());
+  std::vector<int> done;
+  for (const Progress& p : recorder.reports()) {
+    EXPECT_EQ(p.Phase, "Сверяю моды…");
+    EXPECT_EQ(p.All, 30);
+    done.push_back(p.Done);
+  }
+  std::sort(done.begin(), done.end());
+  std::vector<int> want(30);
+  for (int i = 0; i < 30; ++i) want[i] = i + 1;
+  EXPECT_EQ(done, want);
+}
+
+TEST(ResolveMeta, DecidesFromTheMetafile) {
+  test::TestSite site;
+  test::TempDir dir;
+  dir.write("mods/have.jar", "HAVE");
+  const std::string have = sha256("HAVE");
+  const std::string indexURL = site.url("/pack/index.toml");
+  const std::string realURL = site.url("/real/x.jar");
+  auto doc = [&](const std::string& filename, const std::string& extra) {
+    return "filename = \"" + filename + "\"\n" + extra + "[download]\nurl = \"" + realURL +
+           "\"\nhash-format = \"sha256\"\nhash = \"" + have + "\"\n";
+  };
+  enum class Want { Job, Entry, Error };
+  struct Case {
+    std::string document;
+    Want want;
+    std::string detail;  // the job's target, the entry's target, or the error
+    std::string format = "sha256";
+  };
+  const auto cases = std::to_array<Case>({
+      {doc("x-1.jar", ""), Want::Job, "mods/x-1.jar"},
+      {doc("have.jar", "side = \"client\"\n"), Want::Entry, "mods/have.jar"},
+      {doc("have.jar", "side = \"Server\"\n"), Want::Entry, ""},
+      {doc("", ""), Want::Error, "mods/m.toml: плохое имя файла"},
+      {doc("../x", ""), Want::Error, "mods/m.toml: плохое имя файла"},
+      {doc("a/b", ""), Want::Error, "mods/m.toml: плохое имя файла"},
+      {doc("C:x", ""), Want::Error, "mods/m.toml: плохое имя файла"},
+      {"filename = \"x.jar\"\n", Want::Error, "mods/m.toml: нет ссылки на скачивание"},
+      {doc("x.jar", ""), Want::Error, "mods/m.toml: хеш не совпал", ""},
+      {"filename = 3\n", Want::Error, "mods/m.toml: строка 1: filename: "},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    site.serve("/pack/mods/m.toml", c.document);
+    auto got = resolveMeta(Context::background(), indexURL, dir.path(),
+                           metaTask{"mods/m.toml", sha256(c.document), c.format});
+    if (c.want == Want::Error) {
+      ASSERT_FALSE(got.ok()) << "case " << i;
+      EXPECT_TRUE(got.error().message().starts_with(c.detail))
+          << "case " << i << ": " << got.error().message();
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << "case " << i << ": " << got.error().message();
+    if (c.want == Want::Job) {
+      ASSERT_TRUE(got->download.has_value()) << "case " << i;
+      EXPECT_FALSE(got->entry.has_value()) << "case " << i;
+      EXPECT_EQ(got->download->target, c.detail);
+      EXPECT_EQ(got->download->url, realURL);
+      EXPECT_EQ(got->download->indexHash, sha256(c.document));
+      EXPECT_EQ(got->download->hash, have);
+    } else {
+      ASSERT_TRUE(got->entry.has_value()) << "case " << i;
+      EXPECT_FALSE(got->download.has_value()) << "case " << i;
+      EXPECT_EQ(got->entry->Target, c.detail) << "case " << i;
+      EXPECT_EQ(got->entry->IndexHash, sha256(c.document)) << "case " << i;
+      EXPECT_EQ(got->entry->Size, c.detail.empty() ? 0 : 4) << "case " << i;
+    }
+  }
+  EXPECT_EQ(site.hits("/real/x.jar"), 0);
+}
+
+TEST(HandOff, GivesOnlyWhenAWorkerTakesAndGivesUpWhenTheContextEnds) {
+  auto ctx = Context::withCancel(Context::background());
+  HandOff<int> queue(ctx);
+  std::atomic<int> given{0};
+  std::atomic<bool> lastRefused{false};
+  std::thread giver([&] {
+    for (int i = 1; i <= 3; ++i) {
+      if (!queue.give(i)) {
+        lastRefused = true;
+        return;
+      }
+      ++given;
+    }
+  });
+  EXPECT_EQ(queue.take(), 1);
+  std::this_thread::sleep_for(50ms);
+  // The second item waits in the hand-over until someone takes it.
+  EXPECT_EQ(given.load(), 1);
+  EXPECT_EQ(queue.take(), 2);
+  std::this_thread::sleep_for(50ms);
+  ctx->cancel();
+  giver.join();
+  EXPECT_EQ(given.load(), 2);
+  EXPECT_TRUE(lastRefused.load());
+  queue.close();
+  EXPECT_EQ(queue.take(), std::nullopt);  // the withdrawn item is gone
+}
+
+}  // namespace
+}  // namespace tv

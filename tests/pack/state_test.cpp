@@ -1,0 +1,149 @@
+#include "pack/state.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "base/file.h"
+#include "file_times.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+packState sampleState() {
+  packState state;
+  state.PackVersion = "2.4";
+  state.IndexHash = "ABC123";
+  state.Versions = std::map<std::string, std::string>{{"neoforge", "21.1.77"}, {"minecraft", "1.21.1"}};
+  state.Files["mods/b.toml"] = stateFile{"22", "mods/b-1.0.jar", 1048576, 1767139200};
+  state.Files["config/Ä.txt"] = stateFile{"11", "config/Ä.txt", 5, 1767139201};
+  state.Files["mods/Server.toml"] = stateFile{"33", "", 0, 0};
+  return state;
+}
+
+TEST(StateFile, IsWrittenInTheFixedForm) {
+  const std::string want =
+      "{\n"
+      " \"pack_version\": \"2.4\",\n"
+      " \"index_hash\": \"ABC123\",\n"
+      " \"versions\": {\n"
+      "  \"minecraft\": \"1.21.1\",\n"
+      "  \"neoforge\": \"21.1.77\"\n"
+      " },\n"
+      " \"files\": {\n"
+      "  \"config/Ä.txt\": {\n"
+      "   \"index_hash\": \"11\",\n"
+      "   \"target\": \"config/Ä.txt\",\n"
+      "   \"size\": 5,\n"
+      "   \"mtime\": 1767139201\n"
+      "  },\n"
+      "  \"mods/Server.toml\": {\n"
+      "   \"index_hash\": \"33\",\n"
+      "   \"target\": \"\",\n"
+      "   \"size\": 0,\n"
+      "   \"mtime\": 0\n"
+      "  },\n"
+      "  \"mods/b.toml\": {\n"
+      "   \"index_hash\": \"22\",\n"
+      "   \"target\": \"mods/b-1.0.jar\",\n"
+      "   \"size\": 1048576,\n"
+      "   \"mtime\": 1767139200\n"
+      "  }\n"
+      " }\n"
+      "}";
+  EXPECT_EQ(encodeState(sampleState()), want);
+
+  packState empty;
+  EXPECT_EQ(encodeState(empty),
+            "{\n \"pack_version\": \"\",\n \"index_hash\": \"\",\n \"versions\": null,\n \"files\": {}\n}");
+}
+
+TEST(StateFile, SavesThroughATemporaryFileAndLoadsBack) {
+  test::TempDir dir;
+  const std::string path = dir.join(".torvelund-state.json");
+  dir.write(".torvelund-state.json", "old");
+  ASSERT_TRUE(saveState(path, sampleState()).ok());
+  EXPECT_FALSE(dir.exists(".torvelund-state.json.tmp"));
+  EXPECT_EQ(dir.read(".torvelund-state.json"), encodeState(sampleState()));
+
+  const packState loaded = loadState(path);
+  EXPECT_EQ(loaded.PackVersion, "2.4");
+  EXPECT_EQ(loaded.IndexHash, "ABC123");
+  EXPECT_EQ(loaded.Versions, sampleState().Versions);
+  ASSERT_EQ(loaded.Files.size(), 3u);
+  const stateFile& b = loaded.Files.at("mods/b.toml");
+  EXPECT_EQ(b.IndexHash, "22");
+  EXPECT_EQ(b.Target, "mods/b-1.0.jar");
+  EXPECT_EQ(b.Size, 1048576);
+  EXPECT_EQ(b.ModTime, 1767139200);
+}
+
+TEST(StateFile, SaveIntoAMissingFolderFails) {
+  test::TempDir dir;
+  EXPECT_FALSE(saveState(dir.join("no/such/state.json"), sampleState()).ok());
+}
+
+TEST(StateFile, LoadsLenientlyAndNeverFails) {
+  struct Case {
+    const char* text;  // nullptr: no file at all
+    std::string indexHash;
+    size_t files;
+    bool versions;
+  };
+  const auto cases = std::to_array<Case>({
+      {nullptr, "", 0, false},
+      {"not json at all", "", 0, false},
+      {"[1, 2]", "", 0, false},
+      {"{\"index_hash\": \"h\", \"files\": null, \"versions\": null}", "h", 0, false},
+      {"{\"INDEX_HASH\": \"h\", \"Files\": {\"a\": {\"Target\": \"a\", \"SIZE\": 3}}, "
+       "\"Versions\": {}}",
+       "h", 1, true},
+      {"{\"index_hash\": 5, \"extra\": [1], \"files\": {\"a\": {\"size\": \"big\"}, \"b\": 7}}",
+       "", 2, false},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    test::TempDir dir;
+    if (cases[i].text) dir.write("state.json", cases[i].text);
+    const packState state = loadState(dir.join("state.json"));
+    EXPECT_EQ(state.IndexHash, cases[i].indexHash) << "case " << i;
+    EXPECT_EQ(state.Files.size(), cases[i].files) << "case " << i;
+    EXPECT_EQ(state.Versions.has_value(), cases[i].versions) << "case " << i;
+  }
+
+  test::TempDir dir;
+  dir.write("state.json",
+            "{\"files\": {\"a\": {\"Target\": \"mods/a.jar\", \"SIZE\": 3, \"MTime\": 9, "
+            "\"size\": 1.5}}}");
+  const stateFile a = loadState(dir.join("state.json")).Files.at("a");
+  EXPECT_EQ(a.Target, "mods/a.jar");
+  EXPECT_EQ(a.Size, 3);  // the later member of the wrong type leaves the field
+  EXPECT_EQ(a.ModTime, 9);
+}
+
+TEST(StatMatches, ComparesSizeAndWholeSecondTime) {
+  test::TempDir dir;
+  dir.write("a.jar", "12345");
+  dir.write("folder/x", "");
+  const std::string path = dir.join("a.jar");
+  test::setModTime(path, 1767139200, std::chrono::milliseconds(700));
+  const stateFile entry{"h", "a.jar", 5, 1767139200};
+
+  EXPECT_TRUE(statMatches(path, entry));
+  // Rewritten within the same second with the same size: still trusted.
+  dir.write("a.jar", "54321");
+  test::setModTime(path, 1767139200, std::chrono::milliseconds(100));
+  EXPECT_TRUE(statMatches(path, entry));
+
+  EXPECT_FALSE(statMatches(path, stateFile{"h", "a.jar", 6, 1767139200}));
+  test::setModTime(path, 1767139201);
+  EXPECT_FALSE(statMatches(path, entry));
+  EXPECT_FALSE(statMatches(dir.join("missing.jar"), entry));
+  EXPECT_FALSE(statMatches(dir.join("folder"), stateFile{"h", "folder", 0, 0}));
+  auto info = statPath(dir.join("folder"));
+  ASSERT_TRUE(info.ok());
+  EXPECT_FALSE(statMatches(dir.join("folder"), stateFile{"h", "folder", info->size, info->mtime}));
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,359 @@
+#include "pack/sync.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "base/file.h"
+#include "file_times.h"
+#include "pack/state.h"
+#include "pack_site.h"
+#include "recorder.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+using test::PackSite;
+
+const std::vector<std::string> kFullRunPhases = {
+    "Проверяю сборку на сайте…", "Сверяю файлы…", "Сверяю моды…", "Скачиваю обновление…"};
+
+class SyncPackTest : public ::testing::Test {
+ protected:
+  Result<PackResult> sync(const std::string& packURL) {
+    recorder.clear();
+    // Short retry waits: a failing download gives up in milliseconds.
+    return SyncPack(Context::background(), packURL, gameDir, recorder.fn(),
+                    SyncOptions{std::chrono::milliseconds(1)});
+  }
+  std::string game(std::string_view rel) const { return dir.join("Игрок/minecraft/" + std::string(rel)); }
+  std::string read(std::string_view rel) const { return dir.read("Игрок/minecraft/" + std::string(rel)); }
+  void write(std::string_view rel, std::string_view data) {
+    dir.write("Игрок/minecraft/" + std::string(rel), data);
+  }
+  bool exists(std::string_view rel) const { return dir.exists("Игрок/minecraft/" + std::string(rel)); }
+  packState state() const { return loadState(game(kStateFileName)); }
+  std::string stateText() const { return read(kStateFileName); }
+  std::string notFound(const std::string& path) const { return site.host() + path + ": ответ 404"; }
+
+  test::TestSite site;
+  PackSite pack{site};
+  test::TempDir dir;
+  const std::string gameDir = dir.join("Игрок/minecraft");
+  test::ProgressRecorder recorder;
+};
+
+// A small pack with every kind of entry.
+void addSamplePack(PackSite& pack) {
+  pack.plain("config/a.toml", "a = 1\n");
+  pack.plain("mods/plain.jar", "PLAIN-JAR");
+  pack.meta("mods/sodium.toml", "SODIUM-JAR", {.filename = "sodium-1.0.jar"});
+  pack.meta("mods/server.toml", "SERVER-JAR", {.filename = "srv.jar", .side = "server"});
+}
+
+TEST_F(SyncPackTest, FirstRunInstallsThenQuickTestAnswersWithoutTouchingAnything) {
+  addSamplePack(pack);
+  const std::string url = pack.publish("2.4");
+
+  auto first = sync(url);
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  EXPECT_EQ(first->Version, "2.4");
+  EXPECT_EQ(first->Versions.at("minecraft"), "1.21.1");
+  EXPECT_EQ(first->Downloaded, 3);
+  EXPECT_EQ(first->Removed, 0);
+  EXPECT_FALSE(first->UpToDate);
+  EXPECT_EQ(read("config/a.toml"), "a = 1\n");
+  EXPECT_EQ(read("mods/plain.jar"), "PLAIN-JAR");
+  EXPECT_EQ(read("mods/sodium-1.0.jar"), "SODIUM-JAR");
+  EXPECT_FALSE(exists("mods/srv.jar"));
+  EXPECT_EQ(site.hits("/real/srv.jar"), 0);
+  EXPECT_EQ(recorder.phases(), kFullRunPhases);
+  const auto reports = recorder.reports();
+  EXPECT_EQ(reports.back().Phase, "Скачиваю обновление…");
+  EXPECT_EQ(reports.back().Done, 3);
+  EXPECT_EQ(reports.back().All, 3);
+
+  const packState saved = state();
+  EXPECT_EQ(saved.PackVersion, "2.4");
+  EXPECT_EQ(saved.IndexHash, pack.indexHash());
+  ASSERT_EQ(saved.Files.size(), 4u);
+  EXPECT_EQ(saved.Files.at("mods/server.toml").Target, "");
+  EXPECT_EQ(saved.Files.at("mods/sodium.toml").Target, "mods/sodium-1.0.jar");
+  EXPECT_EQ(saved.Files.at("mods/sodium.toml").Size, 10);
+
+  // Nothing changed: the quick test answers, and the state file is not rewritten.
+  test::setModTime(game(kStateFileName), 1000000000);
+  auto second = sync(url);
+  ASSERT_TRUE(second.ok()) << second.error().message();
+  EXPECT_TRUE(second->UpToDate);
+  EXPECT_EQ(second->Downloaded, 0);
+  EXPECT_EQ(second->Version, "2.4");
+  EXPECT_EQ(recorder.phases(), std::vector<std::string>{"Проверяю сборку на сайте…"});
+  EXPECT_EQ(statPath(game(kStateFileName))->mtime, 1000000000);
+  EXPECT_EQ(site.hits("/pack/mods/sodium.toml"), 1);
+}
+
+TEST_F(SyncPackTest, TouchedFilesAreDecidedAgain) {
+  addSamplePack(pack);
+  const std::string url = pack.publish();
+  ASSERT_TRUE(sync(url).ok());
+
+  // The player edits a config, a mod is rewritten with the same bytes, and
+  // another mod is damaged without changing its size.
+  write("config/a.toml", "a = 2 # mine\n");
+  test::setModTime(game("mods/sodium-1.0.jar"), 1500000000);
+  write("mods/plain.jar", "PLAIN-BAD");
+  test::setModTime(game("mods/plain.jar"), 1500000000);
+
+  auto again = sync(url);
+  ASSERT_TRUE(again.ok()) << again.error().message();
+  EXPECT_FALSE(again->UpToDate);
+  EXPECT_EQ(again->Downloaded, 1);
+  EXPECT_EQ(read("config/a.toml"), "a = 2 # mine\n");  // trusted as the player left it
+  EXPECT_EQ(read("mods/plain.jar"), "PLAIN-JAR");       // read, found wrong, fetched again
+  EXPECT_EQ(site.hits("/pack/mods/plain.jar"), 2);
+  EXPECT_EQ(site.hits("/pack/mods/sodium.toml"), 2);  // metafile fetched again...
+  EXPECT_EQ(site.hits("/real/sodium-1.0.jar"), 1);    // ...and the file read and found right
+  EXPECT_EQ(site.hits("/pack/config/a.toml"), 1);
+
+  const packState saved = state();
+  for (const auto& [key, entry] : saved.Files) {
+    if (!entry.Target.empty()) {
+      EXPECT_TRUE(statMatches(game(entry.Target), entry)) << key;
+    }
+  }
+  auto third = sync(url);
+  ASSERT_TRUE(third.ok());
+  EXPECT_TRUE(third->UpToDate);
+}
+
+TEST_F(SyncPackTest, StateWithoutFilesTakesTheFullRunAndFindsEverythingRight) {
+  addSamplePack(pack);
+  const std::string url = pack.publish();
+  ASSERT_TRUE(sync(url).ok());
+  write(kStateFileName, "{\"index_hash\": \"" + pack.indexHash() + "\", \"files\": {}}");
+
+  auto again = sync(url);
+  ASSERT_TRUE(again.ok()) << again.error().message();
+  EXPECT_FALSE(again->UpToDate);
+  EXPECT_EQ(again->Downloaded, 0);
+  EXPECT_EQ(site.hits("/pack/mods/plain.jar"), 1);
+  EXPECT_EQ(site.hits("/real/sodium-1.0.jar"), 1);
+  EXPECT_EQ(state().Files.size(), 4u);
+  EXPECT_EQ(state().IndexHash, pack.indexHash());
+}
+
+TEST_F(SyncPackTest, PreservedFileStaysUntilThePlayerDeletesIt) {
+  pack.plain("options.txt", "gamma:1\n", {.preserve = true});
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  write("options.txt", "gamma:5\n");
+
+  // The pack changes its copy; the player's one stays.
+  pack.plain("options.txt", "gamma:2\nfov:90\n", {.preserve = true});
+  const std::string url = pack.publish("2");
+  auto kept = sync(url);
+  ASSERT_TRUE(kept.ok()) << kept.error().message();
+  EXPECT_EQ(kept->Downloaded, 0);
+  EXPECT_EQ(read("options.txt"), "gamma:5\n");
+
+  ASSERT_TRUE(removePath(game("options.txt")).ok());
+  auto restored = sync(url);
+  ASSERT_TRUE(restored.ok()) << restored.error().message();
+  EXPECT_EQ(restored->Downloaded, 1);
+  EXPECT_EQ(read("options.txt"), "gamma:2\nfov:90\n");
+}
+
+TEST_F(SyncPackTest, HostilePlainPathFailsBeforeAnythingIsDownloadedOrRemoved) {
+  pack.plain("old.txt", "old");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  const std::string before = stateText();
+
+  struct Case {
+    std::string toml;
+    std::string error;
+  };
+  const auto cases = std::to_array<Case>({
+      {"[[files]]\nfile = \"../evil.txt\"\nhash = \"00\"\n", "плохой путь в сборке: \"../evil.txt\""},
+      {"[[files]]\nfile = \"C:/evil.txt\"\nhash = \"00\"\n", "плохой путь в сборке: \"C:/evil.txt\""},
+      {"[[files]]\nfile = \"ok.txt\"\nhash = \"00\"\nalias = \"mods\\\\..\\\\..\\\\x\"\n",
+       "плохой путь в сборке: \"../x\""},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    PackSite hostile(site);
+    hostile.plain("mods/a.jar", "A");
+    hostile.rawEntry("zz", cases[i].toml);
+    auto run = sync(hostile.publish("2"));
+    ASSERT_FALSE(run.ok()) << "case " << i;
+    EXPECT_EQ(run.error().message(), cases[i].error) << "case " << i;
+    EXPECT_EQ(site.hits("/pack/mods/a.jar"), 0) << "case " << i;
+    EXPECT_TRUE(exists("old.txt")) << "case " << i;
+    EXPECT_EQ(stateText(), before) << "case " << i;
+  }
+}
+
+TEST_F(SyncPackTest, FailuresBeforeTheGameFolderCreateNothing) {
+  pack.plain("a.txt", "A");
+  const std::string url = pack.publish();
+  const std::string indexError = "index.toml повреждён (хеш не совпал), попробуйте позже";
+  struct Case {
+    std::string path;  // what is served in its place
+    std::string body;
+    std::string error;
+  };
+  const auto cases = std::to_array<Case>({
+      {"/pack/index.toml", "hash-format = \"sha256\"\n", indexError},
+      {"/pack/pack.toml", "version = \"1\"\n", "pack.toml: нет index"},
+      {"/pack/pack.toml", "version = 1\n", ""},
+      {"/pack/pack.toml", "[index]\nfile = \"index.toml\"\nhash-format = \"md5\"\nhash = \"x\"\n",
+       indexError},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    pack.publish();
+    site.serve(cases[i].path, cases[i].body);
+    auto run = sync(url);
+    ASSERT_FALSE(run.ok()) << "case " << i;
+    if (!cases[i].error.empty()) {
+      EXPECT_EQ(run.error().message(), cases[i].error) << "case " << i;
+    } else {
+      EXPECT_TRUE(run.error().message().starts_with("pack.toml: строка 1: version: "))
+          << run.error().message();
+    }
+    EXPECT_FALSE(pathExists(gameDir)) << "case " << i;
+  }
+
+  site.remove("/pack/pack.toml");
+  auto missing = sync(url);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "не удалось получить сборку: " + notFound("/pack/pack.toml"));
+  pack.publish();
+  site.remove("/pack/index.toml");
+  missing = sync(url);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "index.toml: " + notFound("/pack/index.toml"));
+  EXPECT_FALSE(pathExists(gameDir));
+}
+
+TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
+  pack.plain("old.txt", "old");
+  pack.plain("a.txt", "A");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+
+  pack.drop("old.txt");
+  pack.plain("b.txt", "B");
+  pack.plain("c.txt", "C");
+  site.remove("/pack/c.txt");
+  const std::string url = pack.publish("2");
+  // c.txt gives up only after its retries, long after b.txt is in place.
+  auto failed = SyncPack(Context::background(), url, gameDir, nullptr,
+                         SyncOptions{std::chrono::milliseconds(100)});
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message(), "c.txt: " + notFound("/pack/c.txt"));
+  EXPECT_EQ(site.hits("/pack/c.txt"), 3);
+
+  const packState recovery = state();
+  EXPECT_EQ(recovery.IndexHash, "");
+  EXPECT_EQ(recovery.PackVersion, "1");
+  EXPECT_EQ(recovery.Files.count("a.txt"), 1u);
+  EXPECT_EQ(recovery.Files.count("b.txt"), 1u);
+  EXPECT_EQ(recovery.Files.count("old.txt"), 1u);  // still listed, so it is removed later
+  EXPECT_EQ(recovery.Files.count("c.txt"), 0u);
+  EXPECT_TRUE(exists("old.txt"));
+
+  site.serve("/pack/c.txt", "C");
+  auto next = sync(url);
+  ASSERT_TRUE(next.ok()) << next.error().message();
+  EXPECT_EQ(next->Downloaded, 1);
+  EXPECT_EQ(next->Removed, 1);
+  EXPECT_EQ(site.hits("/pack/b.txt"), 1);
+  EXPECT_EQ(site.hits("/pack/a.txt"), 1);
+  EXPECT_FALSE(exists("old.txt"));
+  EXPECT_EQ(read("c.txt"), "C");
+  EXPECT_EQ(state().IndexHash, pack.indexHash());
+}
+
+TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
+  pack.plain("x.txt", "X");
+  pack.plain("config/y.txt", "Y");
+  pack.meta("mods/k.toml", "K", {.filename = "k.jar"});
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  write("mods/player-own.jar", "mine");
+
+  // x.txt is dropped; the other two move to new keys with the same targets
+  // written in another letter case.
+  pack.drop("x.txt");
+  pack.drop("config/y.txt");
+  pack.drop("mods/k.toml");
+  pack.plain("other/y.txt", "Y", {.alias = "CONFIG/Y.TXT"});
+  pack.meta("mods/k2.toml", "K", {.filename = "K.jar", .realPath = "/real/k2.jar"});
+  auto run = sync(pack.publish("2"));
+  ASSERT_TRUE(run.ok()) << run.error().message();
+  EXPECT_EQ(run->Removed, 1);
+  EXPECT_FALSE(exists("x.txt"));
+  EXPECT_TRUE(exists("config/y.txt"));
+  EXPECT_TRUE(exists("mods/k.jar"));
+  EXPECT_EQ(read("mods/player-own.jar"), "mine");
+  EXPECT_EQ(state().Files.count("x.txt"), 0u);
+}
+
+TEST_F(SyncPackTest, ServerOnlyMetafileKeepsItsKeyAndLeavesTheOldFile) {
+  pack.meta("mods/s.toml", "S", {.filename = "s.jar"});
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_TRUE(exists("mods/s.jar"));
+
+  pack.meta("mods/s.toml", "S", {.filename = "s.jar", .side = "Server"});
+  auto run = sync(pack.publish("2"));
+  ASSERT_TRUE(run.ok()) << run.error().message();
+  EXPECT_EQ(run->Removed, 0);
+  EXPECT_EQ(run->Downloaded, 0);
+  EXPECT_TRUE(exists("mods/s.jar"));
+  EXPECT_EQ(state().Files.at("mods/s.toml").Target, "");
+}
+
+TEST_F(SyncPackTest, MetafileFailureIsReportedAfterEveryMetafileWasHandled) {
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = format("m%02d", i);
+    pack.meta("mods/" + name + ".toml", "JAR" + name, {.filename = name + ".jar"});
+  }
+  pack.rawEntry("mods/m05.toml",
+                "[[files]]\nfile = \"mods/m05.toml\"\nhash = \"" + test::sha256("other") +
+                    "\"\nmetafile = true\n");
+  pack.plain("z.txt", "Z");
+  auto run = sync(pack.publish());
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error().message(), "mods/m05.toml: хеш не совпал");
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(site.hits(format("/pack/mods/m%02d.toml", i)), 1) << i;
+    EXPECT_EQ(site.hits(format("/real/m%02d.jar", i)), 0) << i;
+  }
+  EXPECT_EQ(site.hits("/pack/z.txt"), 0);
+  EXPECT_FALSE(exists(kStateFileName));
+  EXPECT_TRUE(pathExists(gameDir));
+}
+
+TEST_F(SyncPackTest, FileThatCannotBeRemovedFailsTheRunAndKeepsTheState) {
+  pack.plain("x.txt", "X");
+  pack.plain("y.txt", "Y");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  const std::string before = stateText();
+
+  // Something the launcher cannot delete stands where x.txt was.
+  ASSERT_TRUE(removePath(game("x.txt")).ok());
+  write("x.txt/held", "");
+  pack.drop("x.txt");
+  const std::string url = pack.publish("2");
+  auto run = sync(url);
+  ASSERT_FALSE(run.ok());
+  EXPECT_TRUE(run.error().message().starts_with("не удалось удалить x.txt (игра запущена?): "))
+      << run.error().message();
+  EXPECT_EQ(stateText(), before);
+
+  ASSERT_TRUE(removePath(game("x.txt/held")).ok());
+  auto next = sync(url);
+  ASSERT_TRUE(next.ok()) << next.error().message();
+  EXPECT_EQ(next->Removed, 1);
+  EXPECT_FALSE(exists("x.txt"));
+}
+
+}  // namespace
+}  // namespace tv
