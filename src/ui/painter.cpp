@@ -1,0 +1,90 @@
+#include "ui/painter.h"
+
+namespace tv {
+namespace {
+
+// The part of a text before a NUL it may hold: the platform's text calls
+// could not see past it.
+std::string_view beforeNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+}  // namespace
+
+int32_t toDevice(int v, double scale) { return static_cast<int32_t>(v * scale + 0.5); }
+
+std::string fontKey(std::string_view face, int size, int weight, bool underline) {
+  std::string key(face);
+  key += '/';
+  key += std::to_string(size);
+  key += '/';
+  key += std::to_string(weight);
+  key += underline ? "/true" : "/false";
+  return key;
+}
+
+DeviceRect Painter::toDevice(int l, int t, int r, int b) const {
+  return {dev(l), dev(t), dev(r), dev(b)};
+}
+
+void Painter::rect(int l, int t, int r, int b, Colour c) {
+  device_.fillRect(toDevice(l, t, r, b), c);
+}
+
+void Painter::rrect(int l, int t, int r, int b, int d, Colour c) {
+  device_.fillRoundRect(toDevice(l, t, r, b), dev(d), c);
+}
+
+void Painter::ellipse(int l, int t, int r, int b, Colour c) {
+  device_.fillEllipse(toDevice(l, t, r, b), c);
+}
+
+void Painter::triangle(int x1, int y1, int x2, int y2, int x3, int y3, Colour c) {
+  device_.fillTriangle({dev(x1), dev(y1)}, {dev(x2), dev(y2)}, {dev(x3), dev(y3)}, c);
+}
+
+void Painter::gradient(int l, int t, int r, int b, Channels top, Channels bottom) {
+  device_.gradientV(toDevice(l, t, r, b), rgbColour(top.r, top.g, top.b),
+                    rgbColour(bottom.r, bottom.g, bottom.b));
+}
+
+void Painter::gradientRound(int l, int t, int r, int b, int d, Colour top, Colour bottom) {
+  const DeviceRect area = toDevice(l, t, r, b);
+  // The region reaches one device pixel further right and down than the fill,
+  // because a region's right and bottom edges are left out.
+  device_.clipRoundRect({area.Left, area.Top, area.Right + 1, area.Bottom + 1}, dev(d));
+  gradient(l, t, r, b, {redOf(top), greenOf(top), blueOf(top)},
+           {redOf(bottom), greenOf(bottom), blueOf(bottom)});
+  device_.clearClip();
+}
+
+void Painter::scene() { device_.drawScene(toDevice(0, 0, kLogicalWidth, kLogicalHeight)); }
+
+FontHandle Painter::font(std::string_view face, int size, int weight, bool underline) {
+  return device_.font(fontKey(face, size, weight, underline), std::string(face),
+                      -static_cast<int32_t>(size * scale_ + 0.5), weight, underline);
+}
+
+void Painter::text(std::string_view s, int l, int t, int r, int b, FontHandle f, Colour c,
+                   uint32_t flags) {
+  s = beforeNul(s);
+  if (s.empty()) return;
+  device_.drawText(s, toDevice(l, t, r, b), f, c, flags | textflags::kNoPrefix);
+}
+
+int Painter::measure(std::string_view s, int width, FontHandle f) {
+  s = beforeNul(s);
+  if (s.empty()) return 0;
+  const DeviceRect from{0, 0, static_cast<int32_t>(0.5 + width * scale_), 0};
+  const DeviceRect laid = device_.measureText(
+      s, from, f, textflags::kCalcRect | textflags::kWordBreak | textflags::kNoPrefix);
+  return static_cast<int>(0.99 + (laid.Bottom - laid.Top) / scale_);
+}
+
+int Painter::textWidth(std::string_view s, FontHandle f) {
+  s = beforeNul(s);
+  if (s.empty()) return 0;
+  const DeviceRect laid = device_.measureText(
+      s, {}, f, textflags::kCalcRect | textflags::kSingleLine | textflags::kNoPrefix);
+  return static_cast<int>((laid.Right - laid.Left) / scale_ + 0.99);
+}
+
+}  // namespace tv

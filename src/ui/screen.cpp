@@ -1,0 +1,231 @@
+#include "ui/screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/version.h"
+#include "ui/accent.h"
+
+namespace tv {
+namespace {
+
+// #RRGGBB as the painter takes it.
+constexpr Colour hex(uint32_t rgb) { return accentColour(rgb); }
+
+constexpr Colour kBackground = hex(0x0D1A2B);
+constexpr Colour kLightText = hex(0xE9EEF5);
+constexpr Colour kMutedText = hex(0x9FB3C8);
+constexpr Colour kAlert = hex(0xE4665A);
+constexpr Colour kOnline = hex(0x58C789);
+constexpr Colour kDivider = hex(0x2E4560);
+constexpr Colour kInactiveFace = hex(0x16304B);  // also the progress track
+constexpr Colour kInactiveShadow = hex(0x10243A);
+constexpr Colour kHoverTop = hex(0xFF8C78);
+
+using textflags::kEndEllipsis;
+using textflags::kRight;
+using textflags::kSingleLine;
+using textflags::kVCenter;
+using textflags::kWordBreak;
+
+constexpr uint32_t kOneLine = kSingleLine;
+constexpr uint32_t kOneLineCentred = kSingleLine | kVCenter;
+constexpr uint32_t kOneLineRight = kSingleLine | kRight;
+constexpr uint32_t kOneLineCut = kSingleLine | kEndEllipsis;
+constexpr uint32_t kWrappedCut = kWordBreak | kEndEllipsis;
+
+const NewsItem kWelcome{
+    "", "Добро пожаловать!",
+    "Нажмите «Играть»: лаунчер сам скачает и обновит сборку, откроет игру и подключит к "
+    "серверу. В первый раз войдите в аккаунт Microsoft в окне Prism — это нужно один раз."};
+
+// The fonts of the screen, fetched from the cache once per pass.
+struct Fonts {
+  explicit Fonts(Painter& p)
+      : title(p.font("Arial Black", 46, 900)),
+        subtitle(p.font("Segoe UI", 17, 400)),
+        status(p.font("Segoe UI Semibold", 16, 600)),
+        address(p.font("Consolas", 14, 400)),
+        heading(p.font("Arial Black", 17, 900)),
+        newsDate(p.font("Consolas", 12, 400)),
+        newsTitle(p.font("Segoe UI Semibold", 15, 600)),
+        newsText(p.font("Segoe UI", 14, 400)),
+        playLabel(p.font("Arial Black", 26, 900)),
+        phase(p.font("Segoe UI Semibold", 14, 600)),
+        detail(p.font("Segoe UI", 12, 400)),
+        version(p.font("Segoe UI", 12, 400)) {}
+  FontHandle title, subtitle, status, address, heading, newsDate, newsTitle, newsText, playLabel,
+      phase, detail, version;
+};
+
+void drawHeader(Painter& p, const Fonts& f) {
+  p.text("Torvelund", 36, 40, 420, 100, f.title, kLightText, kOneLine);
+  p.text("Сервер Velvet Causeway", 38, 104, 420, 128, f.subtitle, kMutedText, kOneLine);
+  p.text("Minecraft 1.21.1 · NeoForge", 38, 128, 420, 152, f.subtitle, kMutedText, kOneLine);
+}
+
+void drawStatus(Painter& p, const Fonts& f, const UIData& d) {
+  std::string text;
+  Colour dot;
+  if (d.Status && d.Status->Online) {
+    text = "Сервер работает · " + std::to_string(d.Status->Players) + " из " +
+           std::to_string(d.Status->Max);
+    dot = kOnline;
+  } else if (d.Status) {
+    text = "Сервер выключен";
+    dot = kAlert;
+  } else if (d.StatusErr) {
+    text = "Сайт недоступен";
+    dot = kAlert;
+  } else {
+    text = "Проверяю сервер…";
+    dot = kMutedText;
+  }
+  p.ellipse(38, 181, 48, 191, dot);
+  p.text(text, 58, 172, 420, 200, f.status, kLightText, kOneLineCentred);
+  if (!d.Address.empty()) {
+    p.text(d.Address, 58, 200, 420, 222, f.address, accentColour(accent().link), kOneLine);
+  }
+}
+
+void drawNews(Painter& p, const Fonts& f, const UIData& d) {
+  p.rect(0, 300, 880, 301, kDivider);
+  p.text("Новости", 36, 318, 520, 344, f.heading, kLightText, kOneLine);
+
+  const Colour dateColour = accentColour(accent().base);
+  auto drawItem = [&](const NewsItem& item, int& y) {
+    if (!item.Date.empty()) {
+      p.text(item.Date, 36, y, 530, y + 16, f.newsDate, dateColour, kOneLine);
+      y += 17;
+    }
+    if (!item.Title.empty()) {
+      p.text(item.Title, 36, y, 530, y + 21, f.newsTitle, kLightText, kOneLineCut);
+      y += 22;
+    }
+    if (!item.Text.empty()) {
+      // No news text reaches below y = 492; where the space has run out the
+      // text gets a rectangle of no height rather than an upside-down one.
+      const int h = std::max(0, std::min(p.measure(item.Text, 494, f.newsText), 492 - y));
+      p.text(item.Text, 36, y, 530, y + h, f.newsText, kMutedText, kWrappedCut);
+      y += h;
+    }
+    y += 12;
+  };
+
+  int y = 352;
+  if (d.News.empty()) {
+    drawItem(kWelcome, y);
+    return;
+  }
+  for (const NewsItem& item : d.News) {
+    if (y > 470) break;
+    drawItem(item, y);
+  }
+}
+
+struct PlayLook {
+  Colour shadow, faceTop, faceBottom, label;
+};
+
+PlayLook playLook(const UIData& d, const ScreenView& view) {
+  const accentSet& a = accent();
+  if (!d.PlayEnabled) return {kInactiveShadow, kInactiveFace, kInactiveFace, kMutedText};
+  if (view.pressed == "play") {
+    return {accentColour(a.lo), accentColour(a.base), accentColour(a.lo), accentColour(a.text)};
+  }
+  if (view.hover == "play") {
+    return {accentColour(a.lo), kHoverTop, accentColour(a.hi), accentColour(a.text)};
+  }
+  return {accentColour(a.lo), accentColour(a.hi), accentColour(a.base), accentColour(a.text)};
+}
+
+button drawPlay(Painter& p, const Fonts& f, const UIData& d, const ScreenView& view) {
+  const PlayLook look = playLook(d, view);
+  p.rrect(566, 326, 852, 402, 8, look.shadow);
+  p.gradientRound(566, 322, 852, 398, 8, look.faceTop, look.faceBottom);
+
+  const std::string& label = d.PlayLabel.empty() ? std::string("Играть") : d.PlayLabel;
+  // Arrow, a 12-pixel gap and the label, W + 30 wide, centred on x = 709.
+  const int w = p.textWidth(label, f.playLabel);
+  const int g = (w + 30) / 2;
+  p.triangle(709 - g, 349, 709 - g, 371, 727 - g, 360, look.label);
+  p.text(label, 739 - g, 322, 743 + w - g, 398, f.playLabel, look.label, kOneLineCentred);
+  return {"play", p.toDevice(566, 322, 852, 402), d.PlayEnabled};
+}
+
+void drawProgress(Painter& p, const Fonts& f, const UIData& d, const ScreenView& view) {
+  if (!d.Error.empty()) {
+    p.text(d.Error, 566, 414, 852, 452, f.phase, kAlert, kWrappedCut);
+  } else {
+    p.text(d.Phase, 566, 414, 852, 452, f.phase, kLightText, kWrappedCut);
+  }
+
+  const double fraction = d.Fraction;
+  if (!(fraction <= 1)) {
+    // Above 1, or not a number: no bar.
+  } else {
+    p.rect(566, 456, 852, 460, kInactiveFace);
+    const Colour fill = accentColour(accent().base);
+    if (fraction >= 0) {
+      const int w = static_cast<int>(286 * fraction);
+      if (w > 0) p.rect(566, 456, 566 + w, 460, fill);
+    } else {
+      // An 80-pixel segment that crosses the track 6 pixels per frame.
+      int64_t frame = view.anim % 61;
+      if (frame < 0) frame += 61;
+      const int pos = static_cast<int>((6 * frame) % 366);
+      const int left = std::max(566, pos + 486);
+      const int right = std::min(852, pos + 566);
+      if (right > left) p.rect(left, 456, right, 460, fill);
+    }
+  }
+
+  p.text(d.Detail, 566, 466, 852, 504, f.detail, kMutedText, kWrappedCut);
+}
+
+void drawFooter(Painter& p, const Fonts& f, const UIData& d, const ScreenView& view,
+                std::vector<button>& buttons) {
+  p.rect(0, 512, 880, 513, kDivider);
+  static constexpr std::pair<const char*, const char*> kLinks[] = {
+      {"account", "Аккаунт Microsoft"},
+      {"folder", "Папка игры"},
+      {"site", "Сайт"},
+      {"discord", "Discord"},
+  };
+  const Colour link = accentColour(accent().link);
+  int x = 36;
+  for (const auto& [id, label] : kLinks) {
+    const bool under = view.hover == id;
+    const FontHandle font = p.font("Segoe UI", 14, 400, under);
+    const int w = p.textWidth(label, font);
+    p.text(label, x, 520, x + w + 2, 544, font, under ? kLightText : link, kOneLine);
+    buttons.push_back({id, p.toDevice(x, 516, x + w + 2, 548), true});
+    x += w + 28;
+  }
+
+  std::string version = std::string("лаунчер ") + launcherVersion;
+  if (!d.PackVersion.empty()) version = "сборка " + d.PackVersion + " · " + version;
+  p.text(version, 500, 520, 852, 544, f.version, kMutedText, kOneLineRight);
+}
+
+}  // namespace
+
+std::vector<button> drawScreen(Painter& p, const UIData& d, const ScreenView& view) {
+  p.transparentText();
+  p.rect(0, 0, kLogicalWidth, kLogicalHeight, kBackground);
+  p.scene();
+
+  const Fonts fonts(p);
+  drawHeader(p, fonts);
+  drawStatus(p, fonts, d);
+  drawNews(p, fonts, d);
+
+  std::vector<button> buttons;
+  buttons.reserve(5);
+  buttons.push_back(drawPlay(p, fonts, d, view));
+  drawProgress(p, fonts, d, view);
+  drawFooter(p, fonts, d, view, buttons);
+  return buttons;
+}
+
+}  // namespace tv
