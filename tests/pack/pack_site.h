@@ -20,22 +20,23 @@ inline std::string sha256(std::string_view data) {
   return digest.ok() ? *digest : std::string();
 }
 
+struct PlainOptions {
+  bool preserve = false;
+  std::string alias;
+};
+
+struct MetaOptions {
+  std::string filename;  // the real file's name
+  std::string side;      // "server" marks a server-only file
+  std::string realPath;  // where the real file is served; /real/<filename> when empty
+};
+
 class PackSite {
  public:
-  struct Plain {
-    bool preserve = false;
-    std::string alias;
-  };
-  struct Meta {
-    std::string filename;        // the real file's name
-    std::string side;            // "server" marks a server-only file
-    std::string realPath;        // where the real file is served; derived when empty
-  };
-
   explicit PackSite(TestSite& site) : site_(site) {}
 
   // A plain file served at /pack/<file> and listed under that key.
-  void plain(const std::string& file, const std::string& body, Plain options = {}) {
+  void plain(const std::string& file, const std::string& body, PlainOptions options = {}) {
     site_.serve("/pack/" + file, body);
     std::string entry = "[[files]]\nfile = " + tomlText(file) + "\nhash = \"" + sha256(body) + "\"\n";
     if (options.preserve) entry += "preserve = true\n";
@@ -44,7 +45,7 @@ class PackSite {
   }
 
   // A metafile at /pack/<file> that points at a real file served at /real/<filename>.
-  void meta(const std::string& file, const std::string& body, Meta options) {
+  void meta(const std::string& file, const std::string& body, MetaOptions options) {
     const std::string real =
         options.realPath.empty() ? "/real/" + options.filename : options.realPath;
     site_.serve(real, body);
