@@ -9,6 +9,7 @@
 
 #include "ui/painter.h"
 #include "ui/recording_device.h"
+#include "ui/window_size.h"
 
 namespace tv {
 namespace {
@@ -209,6 +210,37 @@ TEST(InputTest, TimerAdvancesTheFrameAndRepaints) {
   EXPECT_EQ(onTimer(s), answer(true, false));
   EXPECT_EQ(onTimer(s), answer(true, false));
   EXPECT_EQ(s.anim, 2);
+}
+
+TEST(WindowSizeTest, ScaleClientAndIconsFollowTheResolution) {
+  struct Case {
+    int dpi;
+    double scale;
+    PixelSize client;
+    int largeIcon, smallIcon;
+  };
+  const auto cases = std::to_array<Case>({
+      {96, 1, {880, 552}, 32, 16},
+      {120, 1.25, {1100, 690}, 40, 20},
+      {144, 1.5, {1320, 828}, 48, 24},
+      {72, 1, {880, 552}, 32, 16},   // below 96 still gives 1
+      {0, 1, {880, 552}, 32, 16},
+      {100, 100 / 96.0, {917, 575}, 33, 16},  // icons truncate, no half pixel
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const double scale = scaleForDPI(cases[i].dpi);
+    EXPECT_DOUBLE_EQ(scale, cases[i].scale) << "case " << i;
+    EXPECT_EQ(clientSize(scale), cases[i].client) << "case " << i;
+    EXPECT_EQ(iconSize(32, scale), cases[i].largeIcon) << "case " << i;
+    EXPECT_EQ(iconSize(16, scale), cases[i].smallIcon) << "case " << i;
+  }
+}
+
+TEST(WindowSizeTest, FrameIsCentredEvenWhenLargerThanTheScreen) {
+  EXPECT_EQ(centredOrigin({1920, 1080}, {900, 600}), (PixelPoint{510, 240}));
+  EXPECT_EQ(centredOrigin({1921, 1081}, {900, 600}), (PixelPoint{510, 240}));
+  // Negative halves truncate toward zero: -101 / 2 is -50.
+  EXPECT_EQ(centredOrigin({800, 600}, {901, 700}), (PixelPoint{-50, -50}));
 }
 
 }  // namespace

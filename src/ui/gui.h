@@ -1,0 +1,92 @@
+// The launcher's one window: its record, the start-up that creates it and
+// runs its message loop, and a few small Windows wrappers.
+#pragma once
+
+#ifdef _WIN32
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ui_state.h"
+#include "app/window.h"
+#include "art/image.h"
+#include "ui/fonts.h"
+#include "ui/input.h"
+#include "ui/screen.h"
+#include "ui/window_size.h"
+#include "ui/win_handles.h"
+
+struct HICON__;
+typedef struct HICON__* HICON;
+
+namespace tv {
+
+inline constexpr const wchar_t kWindowClass[] = L"TorvelundLauncher";
+inline constexpr unsigned kRefreshMessage = 0x8000 + 1;  // WM_APP + 1
+
+// The window record. One per process; it lives until the process ends.
+//
+// Threads: the window procedure and every paint run on the window's thread;
+// the snapshot task draws too. Both sides touch fonts, buttons and mouse
+// only while holding paintMu (the window procedure takes it for each
+// message that reads or changes them), so the snapshot can draw on its own
+// thread without racing the window. Lock order: paintMu, then st.mu.
+class GUI : public Window {
+ public:
+  GUI(UIState& state, std::function<void(const std::string& id)> click)
+      : st(state), onClick(std::move(click)) {}
+  GUI(const GUI&) = delete;
+  GUI& operator=(const GUI&) = delete;
+
+  HWND hwnd = nullptr;
+  UIState& st;
+  double scale = 1;            // device pixels per logical pixel, at least 1
+  FontCache fonts;             // paintMu
+  std::vector<button> buttons; // of the last drawing pass; paintMu
+  MouseState mouse;            // hover, pressed, tracking, anim, animOn; paintMu
+  HBITMAP scene = nullptr;     // the sky, made once; null shows the background
+  std::function<void(const std::string& id)> onClick;
+  std::mutex paintMu;
+
+  // tv::Window, callable from any thread.
+  void refresh() override;
+  void minimize() override;
+  void close() override;
+
+  // The whole screen onto dc (at least the client size); replaces buttons.
+  // The caller holds paintMu.
+  void drawTo(HDC dc);
+  // The whole client area, double-buffered. Takes paintMu itself.
+  void paint(HWND window, HDC dc);
+  // The screen as an opaque RGBA picture of the client size; an empty
+  // picture when the bitmap cannot be made. The caller holds paintMu.
+  Image Snapshot();
+
+  // The client size in device pixels.
+  int clientWidth() const;
+  int clientHeight() const;
+};
+
+// Creates the window on the calling thread, calls onReady (when given) once
+// the window is shown, and runs the message loop until the window is
+// destroyed. Returns at once, after a message box, when the window cannot
+// be created.
+void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
+            std::function<void(GUI&)> onReady);
+
+// The logo as an n × n icon, or null.
+HICON makeIcon(int n);
+
+// A message box; waits for the user, the answer is not returned.
+void messageBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags);
+
+// NUL-terminated UTF-16 for a wide Windows call; none when the text holds a NUL.
+std::optional<std::wstring> u16(const std::string& text);
+
+// The system's text for an error code, without the trailing line end.
+std::string systemMessage(unsigned long code);
+
+}  // namespace tv
+#endif

@@ -1,0 +1,62 @@
+// The snapshot draws on its own task, holding paintMu for the pass: the
+// window procedure takes the same lock whenever it reads or changes the
+// mouse state and the buttons, so the two never race.
+#include "ui/snapshot.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "ui/gui.h"
+
+namespace tv {
+
+Image GUI::Snapshot() {
+  const PixelSize size = clientSize(scale);
+  BITMAPINFO info;
+  std::memset(&info, 0, sizeof info);
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = size.w;
+  info.bmiHeader.biHeight = -size.h;  // rows from top to bottom
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    return {};
+  }
+  Image picture;
+  if (HDC memory = CreateCompatibleDC(nullptr)) {
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    drawTo(memory);
+    GdiFlush();
+    picture = pictureFromBGRA(static_cast<const uint8_t*>(bits), size.w, size.h);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+  }
+  DeleteObject(bitmap);
+  return picture;
+}
+
+Status writeSnapshot(GUI& gui, const std::string& path) {
+  Image picture;
+  {
+    std::lock_guard lock(gui.paintMu);
+    picture = gui.Snapshot();
+  }
+  // The file work happens after the lock, so the window never waits on the disk.
+  return writePNGReplacing(picture, path);
+}
+
+void snapshotLoop(GUI& gui, std::string path) {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    (void)writeSnapshot(gui, path);
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,201 @@
+// The real window under Wine: created, sized, painted, driven by mouse and
+// refresh messages, pictured by the snapshot, then closed.
+#include "ui/gui.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "base/file.h"
+#include "support/temp_dir.h"
+#include "ui/snapshot.h"
+
+namespace tv {
+namespace {
+
+LPARAM at(int x, int y) { return MAKELPARAM(x, y); }
+
+LPARAM centreOf(const GUI& gui, const std::string& id) {
+  for (const button& b : gui.buttons) {
+    if (b.id == id) return at((b.r.Left + b.r.Right) / 2, (b.r.Top + b.r.Bottom) / 2);
+  }
+  ADD_FAILURE() << "no button " << id;
+  return 0;
+}
+
+// Clicks reach the test on the click's own task.
+struct ClickLog {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> ids;
+  DWORD thread = 0;
+
+  bool waitFor(size_t count) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, std::chrono::seconds(5), [&] { return ids.size() >= count; });
+  }
+};
+
+struct Pixel {
+  int r, g, b;
+};
+
+Pixel pixelOf(const Image& picture, int x, int y) {
+  const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.w + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+TEST(GuiWinTest, IconsAreTheLogoAtTheirSize) {
+  for (int n : {16, 20, 32, 40, 256}) {
+    HICON icon = makeIcon(n);
+    ASSERT_NE(icon, nullptr) << n;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info)) << n;
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, n);
+    EXPECT_EQ(colour.bmHeight, n);
+    EXPECT_TRUE(info.fIcon);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+  }
+  EXPECT_EQ(makeIcon(0), nullptr);
+}
+
+TEST(GuiWinTest, TextWithANulHasNoWideForm) {
+  EXPECT_EQ(u16("Игра"), std::optional<std::wstring>(L"Игра"));
+  EXPECT_EQ(u16(std::string("a\0b", 3)), std::nullopt);
+}
+
+// One window per process: the whole life of the window in one test.
+TEST(GuiWinTest, WindowLivesFromCreationToClose) {
+  UIState st;
+  ClickLog clicks;
+  test::TempDir dir;
+  bool ready = false;
+
+  RunGUI(
+      st,
+      [&](const std::string& id) {
+        std::lock_guard lock(clicks.mu);
+        clicks.ids.push_back(id);
+        clicks.thread = GetCurrentThreadId();
+        clicks.cv.notify_all();
+      },
+      [&](GUI& gui) {
+        ready = true;
+        HWND hwnd = gui.hwnd;
+        ASSERT_NE(hwnd, nullptr);
+
+        // The class and the frame.
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 64);
+        EXPECT_EQ(std::wstring(name), L"TorvelundLauncher");
+        EXPECT_EQ(FindWindowW(L"TorvelundLauncher", nullptr), hwnd);
+        EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & 0x00CF0000, 0x00CA0000);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, gui.clientWidth());
+        EXPECT_EQ(client.bottom, gui.clientHeight());
+        EXPECT_GE(gui.scale, 1);
+        EXPECT_NE(GetClassLongPtrW(hwnd, GCLP_HICON), 0);
+        EXPECT_NE(gui.scene, nullptr);
+
+        // The first paint happened before onReady: the buttons are known.
+        ASSERT_EQ(gui.buttons.size(), 5u);
+        EXPECT_EQ(gui.buttons[0].id, "play");
+        EXPECT_FALSE(gui.buttons[0].enabled);
+
+        // The disabled play button neither hovers nor clicks.
+        SendMessageW(hwnd, WM_MOUSEMOVE, 0, centreOf(gui, "play"));
+        EXPECT_EQ(gui.mouse.hover, "");
+        EXPECT_TRUE(gui.mouse.tracking);
+
+        // Press and release on "site": one click, on another thread.
+        SendMessageW(hwnd, WM_MOUSEMOVE, 0, centreOf(gui, "site"));
+        EXPECT_EQ(gui.mouse.hover, "site");
+        EXPECT_EQ(SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+                  1);
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, centreOf(gui, "site"));
+        EXPECT_EQ(gui.mouse.pressed, "site");
+        // Press on "site", release on "folder": no click.
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, centreOf(gui, "folder"));
+        EXPECT_EQ(gui.mouse.pressed, "");
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, centreOf(gui, "site"));
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, centreOf(gui, "site"));
+        EXPECT_TRUE(clicks.waitFor(1));
+        {
+          std::lock_guard lock(clicks.mu);
+          EXPECT_EQ(clicks.ids, std::vector<std::string>{"site"});
+          EXPECT_NE(clicks.thread, GetCurrentThreadId());
+        }
+        SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+        EXPECT_EQ(gui.mouse.hover, "");
+        EXPECT_FALSE(gui.mouse.tracking);
+
+        // Refreshes start the timer for a moving bar and stop it again.
+        SendMessageW(hwnd, kRefreshMessage, 0, 0);  // Fraction starts at -1
+        EXPECT_TRUE(gui.mouse.animOn);
+        SendMessageW(hwnd, WM_TIMER, 1, 0);
+        EXPECT_EQ(gui.mouse.anim, 1);
+        {
+          std::lock_guard lock(st.mu);
+          st.Fraction = 2;
+          st.PlayEnabled = true;
+        }
+        SendMessageW(hwnd, kRefreshMessage, 0, 0);
+        EXPECT_FALSE(gui.mouse.animOn);
+
+        // The snapshot: the client size, drawn with the enabled play button.
+        const std::string shot = dir.join("снимок окна.png");
+        ASSERT_TRUE(writeSnapshot(gui, shot));
+        auto bytes = readFile(shot);
+        ASSERT_TRUE(bytes);
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load_from_memory(
+            reinterpret_cast<const unsigned char*>(bytes->data()),
+            static_cast<int>(bytes->size()), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr);
+        Image picture;
+        picture.w = w;
+        picture.h = h;
+        picture.rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+        stbi_image_free(pixels);
+        EXPECT_EQ(w, gui.clientWidth());
+        EXPECT_EQ(h, gui.clientHeight());
+        if (gui.scale == 1) {
+          // The enabled face is not the inactive #16304B.
+          Pixel face = pixelOf(picture, 580, 360);
+          EXPECT_FALSE(face.r == 0x16 && face.g == 0x30 && face.b == 0x4B);
+          // The divider line over the footer is #2E4560.
+          Pixel divider = pixelOf(picture, 400, 512);
+          EXPECT_EQ(divider.r, 0x2E);
+          EXPECT_EQ(divider.g, 0x45);
+          EXPECT_EQ(divider.b, 0x60);
+        }
+        // The play button is enabled now and hovers.
+        ASSERT_EQ(gui.buttons.size(), 5u);
+        EXPECT_TRUE(gui.buttons[0].enabled);
+        SendMessageW(hwnd, WM_MOUSEMOVE, 0, centreOf(gui, "play"));
+        EXPECT_EQ(gui.mouse.hover, "play");
+
+        // A snapshot into a missing folder writes nothing.
+        EXPECT_FALSE(writeSnapshot(gui, dir.join("нет/shot.png")));
+
+        gui.close();
+      });
+  EXPECT_TRUE(ready);
+}
+
+}  // namespace
+}  // namespace tv
