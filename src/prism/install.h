@@ -1,30 +1,34 @@
 // Installing the pinned portable Prism Launcher build from a verified archive.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/context.h"
 #include "base/error.h"
 #include "base/paths.h"
 #include "base/progress.h"
+#include "prism/unzip.h"
 
 namespace tv {
 
 inline constexpr const char* kPrismVersion = "12.0.0";
+// The pinned archive's size, used only as the progress total.
+inline constexpr int64_t kPrismArchiveSize = 24776780;
+// The installation marker in Paths.Prism and the archive cache in Paths.Root.
+inline constexpr const char* kPrismMarkerName = ".torvelund-prism";
+inline constexpr const char* kPrismArchiveName = "prism-12.0.0.zip";
 
-// A complete installation of the pinned version is in Paths.Prism.
+// A complete installation of the pinned version is in Paths.Prism. Reads only.
 bool prismInstalled(const Paths& paths);
 
 // Installs Prism from src unless it is installed; the archive must have the
-// built-in digest.
+// built-in digest (the TORVELUND_PRISM_SHA256 build setting).
 Status EnsurePrism(const ContextPtr& ctx, const std::string& src, const ProgressFn& progress,
                    const Paths& paths);
 // The same with the expected digest given (tests use stand-in archives).
 Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
                              const std::string& sha256, const ProgressFn& progress,
                              const Paths& paths);
-
-// Unpacks a ZIP archive into dest, dropping a single common top folder.
-Status unzipTo(const std::string& archive, const std::string& dest);
 
 }  // namespace tv

@@ -1,0 +1,77 @@
+#include "prism/install.h"
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "build_settings.h"
+#include "net/download.h"
+#include "net/hash.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* kDownloadPhase = "Скачиваю Prism Launcher 12.0.0…";
+constexpr const char* kUnpackPhase = "Распаковываю Prism Launcher…";
+
+void report(const ProgressFn& progress, const Progress& p) {
+  if (progress) progress(p);
+}
+
+bool cachedArchiveMatches(const std::string& archive, const std::string& sha256) {
+  auto digest = hashFile("sha256", archive);
+  return digest && digest->size() == 64 && *digest == sha256;
+}
+
+}  // namespace
+
+bool prismInstalled(const Paths& paths) {
+  auto marker = readFile(joinPath(paths.Prism, kPrismMarkerName));
+  if (!marker) return false;
+  if (!statPath(paths.prismExe())) return false;
+  return trimSpace(*marker) == kPrismVersion;
+}
+
+Status EnsurePrism(const ContextPtr& ctx, const std::string& src, const ProgressFn& progress,
+                   const Paths& paths) {
+  return ensurePrismWithDigest(ctx, src, settings::kPrismSHA256, progress, paths);
+}
+
+Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
+                             const std::string& sha256, const ProgressFn& progress,
+                             const Paths& paths) {
+  if (prismInstalled(paths)) return {};
+  if (auto st = createDirs(paths.Root); !st) return st;
+  const std::string archive = joinPath(paths.Root, kPrismArchiveName);
+
+  if (!cachedArchiveMatches(archive, sha256)) {
+    Progress downloading;
+    downloading.Phase = kDownloadPhase;
+    downloading.BytesAll = kPrismArchiveSize;
+    report(progress, downloading);
+
+    int64_t received = 0;
+    auto onBytes = [&](int64_t n) {
+      received += n;
+      Progress p;
+      p.Phase = kDownloadPhase;
+      p.BytesDone = received;
+      p.BytesAll = kPrismArchiveSize;
+      report(progress, p);
+    };
+    if (auto st = downloadVerified(ctx, src, archive, "sha256", onBytes, sha256); !st) {
+      return st.error().wrap("Prism Launcher");
+    }
+  }
+
+  Progress unpacking;
+  unpacking.Phase = kUnpackPhase;
+  report(progress, unpacking);
+  if (auto st = unzipTo(archive, paths.Prism); !st) return st.error().wrap("распаковка Prism");
+
+  if (!pathExists(paths.prismExe())) return Error("в архиве Prism нет prismlauncher.exe");
+  (void)removePath(archive);  // a leftover archive only costs disk space
+  return writeFile(joinPath(paths.Prism, kPrismMarkerName), kPrismVersion, 0644);
+}
+
+}  // namespace tv

@@ -1,0 +1,15 @@
+// Unpacking a ZIP archive into a folder, as the Prism installation needs it.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+namespace tv {
+
+// Unpacks every entry of archive into dest. When all entries lie under one
+// top folder, that folder is dropped from their names. Each name is joined
+// with safeJoin, so no entry lands outside dest; the first failure ends it.
+Status unzipTo(const std::string& archive, const std::string& dest);
+
+}  // namespace tv
