@@ -33,6 +33,17 @@ void appendTo(void* context, void* data, int size) {
 
 }  // namespace
 
+std::string encodePNG(const Image& picture) {
+  std::string png;
+  if (picture.w <= 0 || picture.h <= 0 ||
+      picture.rgba.size() < static_cast<size_t>(picture.w) * picture.h * 4 ||
+      !stbi_write_png_to_func(appendTo, &png, picture.w, picture.h, 4, picture.rgba.data(),
+                              picture.w * 4)) {
+    return {};
+  }
+  return png;
+}
+
 Status writePNGReplacing(const Image& picture, const std::string& path) {
   if (picture.w <= 0 || picture.h <= 0 ||
       picture.rgba.size() < static_cast<size_t>(picture.w) * picture.h * 4) {
@@ -42,11 +53,8 @@ Status writePNGReplacing(const Image& picture, const std::string& path) {
   auto file = File::open(temporary, File::Mode::ReadWriteTrunc, 0666);
   if (!file) return file.error();
 
-  std::string png;
-  if (!stbi_write_png_to_func(appendTo, &png, picture.w, picture.h, 4, picture.rgba.data(),
-                              picture.w * 4)) {
-    return Error("снимок: PNG не записан");
-  }
+  const std::string png = encodePNG(picture);
+  if (png.empty()) return Error("снимок: PNG не записан");
   if (Status written = file->writeAll(png.data(), png.size()); !written) return written;
   if (Status closed = file->close(); !closed) return closed;
   return renamePath(temporary, path);

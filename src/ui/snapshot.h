@@ -14,6 +14,10 @@ namespace tv {
 // of a 32-bit top-down DIB); the source alpha is dropped.
 Image pictureFromBGRA(const uint8_t* bgra, int w, int h);
 
+// The picture as PNG bytes (the encoder's default settings); empty when it
+// cannot be encoded.
+std::string encodePNG(const Image& picture);
+
 // Encodes the picture as PNG into path + ".tmp", then renames that over
 // path, so a reader of path always finds a complete picture.
 Status writePNGReplacing(const Image& picture, const std::string& path);
