@@ -1,0 +1,223 @@
+// torvelund-demo-site: a stand-in for the server's web site on loopback, for
+// the README's run command and the end-to-end tests.
+//
+//   torvelund-demo-site run <state-dir> [options]    serves until SIGTERM or SIGINT
+//   torvelund-demo-site start <state-dir> [options]  the same in the background;
+//                                                    returns once it listens
+//   torvelund-demo-site stop <state-dir>             stops the one started there
+//
+// Options:
+//   --root <dir>              the demo tree (demo/site)
+//   --prism <zip>             the stand-in Prism archive, served at
+//                             /download/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip
+//   --launcher <exe>          a newer launcher, served with its digest at
+//                             /download/torvelund-launcher.exe ...
+//   --launcher-version <v>    ... announced as version v (default 1.0.0: no update)
+//   --server-address <a>      the address /api/info names
+//   --port <n>                0 (default) picks a free one
+//
+// <state-dir>/site.txt then holds "port=<n>", "pid=<n>" and "url=<origin>";
+// <state-dir>/access.log one line per request.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <httplib.h>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "demo_pack.h"
+
+namespace {
+
+const char kPrismPath[] = "/download/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip";
+
+struct Options {
+  std::string command, stateDir;
+  std::string root, prism, launcher, launcherVersion = "1.0.0";
+  std::string serverAddress = "demo.torvelund.local:25565";
+  int port = 0;
+};
+
+[[noreturn]] void usage(const std::string& why) {
+  std::fprintf(stderr, "torvelund-demo-site: %s\n"
+               "usage: torvelund-demo-site run|start|stop <state-dir> [--root dir] [--prism zip]\n"
+               "       [--launcher exe] [--launcher-version v] [--server-address a] [--port n]\n",
+               why.c_str());
+  std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+  if (argc < 3) usage("missing command or state folder");
+  Options o;
+  o.command = argv[1];
+  o.stateDir = argv[2];
+  for (int i = 3; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (i + 1 >= argc) usage(name + " needs a value");
+    const std::string value = argv[++i];
+    if (name == "--root") o.root = value;
+    else if (name == "--prism") o.prism = value;
+    else if (name == "--launcher") o.launcher = value;
+    else if (name == "--launcher-version") o.launcherVersion = value;
+    else if (name == "--server-address") o.serverAddress = value;
+    else if (name == "--port") o.port = std::atoi(value.c_str());
+    else usage("unknown option " + name);
+  }
+  return o;
+}
+
+std::string stateFile(const Options& o) { return o.stateDir + "/site.txt"; }
+
+bool writeAtomically(const std::string& path, const std::string& text) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << text;
+    if (!out) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+std::string readValue(const std::string& path, const std::string& key) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
+httplib::Server* runningServer = nullptr;
+
+void stopOnSignal(int) {
+  if (runningServer) runningServer->stop();
+}
+
+void serveFile(httplib::Server& server, const std::string& path, std::shared_ptr<std::string> body,
+               const char* type) {
+  server.Get(path, [body, type](const httplib::Request&, httplib::Response& res) {
+    res.set_content(*body, type);
+  });
+}
+
+int run(const Options& o) {
+  httplib::Server server;
+  const int port = o.port > 0 ? (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1)
+                              : server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    std::fprintf(stderr, "torvelund-demo-site: cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+
+  demo::Bodies bodies;
+  try {
+    bodies = demo::buildPack(o.root, origin);
+    for (const char* record : {"info", "status", "news"}) {
+      bodies[std::string("/api/") + record] =
+          demo::readWhole(o.root + "/api/" + record + ".json");
+    }
+    nlohmann::json manifest = {{"version", o.launcherVersion}};
+    if (!o.launcher.empty()) {
+      std::string exe = demo::readWhole(o.launcher);
+      manifest["url"] = "torvelund-launcher.exe";
+      manifest["sha256"] = demo::sha256Hex(exe);
+      manifest["size"] = exe.size();
+      bodies["/download/torvelund-launcher.exe"] = std::move(exe);
+    }
+    bodies["/download/launcher.json"] = manifest.dump(2);
+    if (!o.prism.empty()) bodies[kPrismPath] = demo::readWhole(o.prism);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "torvelund-demo-site: %s\n", e.what());
+    return 1;
+  }
+  for (auto& [path, body] : bodies) {
+    const bool json = path.rfind("/api/", 0) == 0 || path.ends_with(".json");
+    const bool toml = path.ends_with(".toml");
+    serveFile(server, path, std::make_shared<std::string>(std::move(body)),
+              json ? "application/json; charset=utf-8"
+                   : toml ? "application/toml; charset=utf-8" : "application/octet-stream");
+  }
+
+  auto log = std::make_shared<std::ofstream>(o.stateDir + "/access.log", std::ios::app);
+  auto logMu = std::make_shared<std::mutex>();
+  server.set_logger([log, logMu](const httplib::Request& req, const httplib::Response& res) {
+    std::lock_guard lock(*logMu);
+    *log << req.method << " " << req.path << " " << res.status << " "
+         << req.get_header_value("User-Agent") << std::endl;
+  });
+
+  runningServer = &server;
+  signal(SIGTERM, stopOnSignal);
+  signal(SIGINT, stopOnSignal);
+  std::thread announce([&] {
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    writeAtomically(stateFile(o), "port=" + std::to_string(port) + "\npid=" +
+                                      std::to_string(getpid()) + "\nurl=" + origin + "\n");
+    std::printf("demo site: %s\n", origin.c_str());
+    std::fflush(stdout);
+  });
+  server.listen_after_bind();
+  announce.join();
+  std::remove(stateFile(o).c_str());
+  return 0;
+}
+
+int start(const Options& o, char** argv) {
+  std::remove(stateFile(o).c_str());
+  const pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    setsid();
+    const std::string log = o.stateDir + "/site.out";
+    if (!std::freopen(log.c_str(), "a", stdout) || !std::freopen(log.c_str(), "a", stderr)) {
+      std::_Exit(1);
+    }
+    std::freopen("/dev/null", "r", stdin);
+    std::_Exit(run(o));
+  }
+  for (int i = 0; i < 200; ++i) {
+    if (!readValue(stateFile(o), "port").empty()) {
+      std::printf("%s\n", readValue(stateFile(o), "url").c_str());
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::fprintf(stderr, "%s: the site did not start (see %s/site.out)\n", argv[0],
+               o.stateDir.c_str());
+  kill(child, SIGTERM);
+  return 1;
+}
+
+int stop(const Options& o) {
+  const std::string pidText = readValue(stateFile(o), "pid");
+  if (pidText.empty()) return 0;  // not running
+  const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
+  if (pid <= 0 || kill(pid, SIGTERM) != 0) return 0;
+  for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parse(argc, argv);
+  std::filesystem::create_directories(o.stateDir);
+  if (o.root.empty()) o.root = TORVELUND_DEMO_ROOT;
+  if (o.command == "run") return run(o);
+  if (o.command == "start") return start(o, argv);
+  if (o.command == "stop") return stop(o);
+  usage("unknown command " + o.command);
+}
