@@ -1,0 +1,141 @@
+// SelfUpdate on a copy of an executable in a temporary folder, against a
+// real local site that serves the manifest and the new build.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <mutex>
+
+#include "app/self_update.h"
+#include "launcher_fixture.h"
+
+namespace tv::test {
+namespace {
+
+const std::string kOld = "old launcher build";
+const std::string kNew = "new launcher build, a little longer";
+
+struct Swap {
+  TestSite site;
+  TempDir dir;
+  std::string exe = dir.join("Торвелунд/torvelund-launcher.exe");
+  std::vector<Progress> reports;
+
+  Swap() { dir.write("Торвелунд/torvelund-launcher.exe", kOld); }
+
+  void manifest(const std::string& json) { site.serve("/download/launcher.json", json, 200, "application/json"); }
+  void offer(const std::string& version, const std::string& url, int64_t size) {
+    manifest(R"({"version": ")" + version + R"(", "url": ")" + url + R"(", "sha256": ")" + sha256Of(kNew) +
+             R"(", "size": )" + std::to_string(size) + "}");
+  }
+  Result<std::string> run() {
+    return selfUpdateAt(Context::background(), site.url(), exe, [this](const Progress& p) { reports.push_back(p); });
+  }
+};
+
+TEST(SelfUpdate, ReplacesTheExecutableWithTheVerifiedBuild) {
+  Swap s;
+  s.site.serve("/download/torvelund-launcher-1.0.1.exe", kNew);
+  s.offer("1.0.1", "torvelund-launcher-1.0.1.exe", static_cast<int64_t>(kNew.size()));
+
+  Result<std::string> replaced = s.run();
+
+  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  EXPECT_EQ(*replaced, s.exe);
+  EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
+  EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe.old"), kOld);
+  EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
+  ASSERT_GE(s.reports.size(), 2u);
+  EXPECT_EQ(s.reports.front().Phase, "Обновляю лаунчер до 1.0.1…");
+  EXPECT_EQ(s.reports.front().BytesDone, 0);
+  EXPECT_EQ(s.reports.back().BytesDone, static_cast<int64_t>(kNew.size()));
+  for (const Progress& p : s.reports) {
+    EXPECT_EQ(p.Phase, "Обновляю лаунчер до 1.0.1…");
+    EXPECT_EQ(p.BytesAll, static_cast<int64_t>(kNew.size()));
+  }
+}
+
+TEST(SelfUpdate, AbsoluteAddressAndAnEarlierOldFile) {
+  Swap s;
+  s.dir.write("Торвелунд/torvelund-launcher.exe.old", "left by an earlier swap");
+  s.site.serve("/builds/next.exe", kNew);
+  s.offer("2.0", s.site.url("/builds/next.exe"), 0);
+
+  Result<std::string> replaced = s.run();
+
+  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
+  EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe.old"), kOld);
+  for (const Progress& p : s.reports) EXPECT_EQ(p.BytesAll, 0) << "no size: the moving bar";
+}
+
+TEST(SelfUpdate, NothingToDo) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> manifest;  // none: 404
+  };
+  const auto cases = std::to_array<Case>({
+      {"no manifest", std::nullopt},
+      {"not JSON", std::string("<html>")},
+      {"the same version", std::string(R"({"version": "1.0.0", "url": "x.exe", "sha256": "ab"})")},
+      {"an older version", std::string(R"({"version": "0.9.9", "url": "x.exe", "sha256": "ab"})")},
+      {"no version", std::string(R"({"url": "x.exe", "sha256": "ab"})")},
+  });
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Swap s;
+    if (test.manifest) s.manifest(*test.manifest);
+    Result<std::string> replaced = s.run();
+    ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+    EXPECT_EQ(*replaced, "");
+    EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
+    EXPECT_TRUE(s.reports.empty());
+  }
+}
+
+TEST(SelfUpdate, FailuresLeaveTheRunningExecutable) {
+  struct Case {
+    const char* name;
+    std::string manifest;
+    std::string error;  // the exact text, or a prefix when it ends in "…"
+  };
+  const std::string goodDigest = sha256Of(kNew);
+  const auto cases = std::to_array<Case>({
+      {"no address", R"({"version": "1.0.1", "sha256": ")" + goodDigest + R"("})", "launcher.json: нет url/sha256"},
+      {"no digest", R"({"version": "1.0.1", "url": "new.exe"})", "launcher.json: нет url/sha256"},
+      {"a digest that does not match", R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" +
+                                           std::string(64, 'a') + R"("})", ""},
+      {"a build that is not there", R"({"version": "1.0.1", "url": "gone.exe", "sha256": ")" + goodDigest + R"("})",
+       ""},
+  });
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Swap s;
+    s.site.serve("/download/new.exe", kNew);
+    s.manifest(test.manifest);
+    Result<std::string> replaced = s.run();
+    ASSERT_FALSE(replaced.ok());
+    if (!test.error.empty()) {
+      EXPECT_EQ(replaced.error().message(), test.error);
+    }
+    EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
+    EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
+    EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));
+  }
+}
+
+TEST(SelfUpdate, SwapThatCannotMoveTheOldFileRemovesTheDownload) {
+  Swap s;
+  // A folder that is not empty stands where the old file must go.
+  s.dir.write("Торвелунд/torvelund-launcher.exe.old/keep", "x");
+  s.site.serve("/download/new.exe", kNew);
+  s.offer("1.0.1", "new.exe", 0);
+
+  Result<std::string> replaced = s.run();
+
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
+  EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
+}
+
+}  // namespace
+}  // namespace tv::test

@@ -1,0 +1,163 @@
+// The site poller against a real local site: what each pass stores.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+
+#include "app/site_poll.h"
+#include "launcher_fixture.h"
+
+namespace tv::test {
+namespace {
+
+const char kNews[] = R"([{"date": "2026-12-30", "title": "Вайп", "text": "Новый мир"}, {"title": "Ивент"}])";
+
+TEST(FetchNews, ReadsABareListOrAnObjectWithItems) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> body;  // none: the site answers 404
+    bool ok;
+    size_t items;
+  };
+  const auto cases = std::to_array<Case>({
+      {"a bare list", std::string(kNews), true, 2},
+      {"an object with items", R"({"items": )" + std::string(kNews) + "}", true, 2},
+      {"items in another letter case", R"({"ok": true, "ITEMS": [{"title": "a"}]})", true, 1},
+      {"an empty list", std::string("[]"), true, 0},
+      {"null", std::string("null"), true, 0},
+      {"an object without items", std::string(R"({"news": []})"), true, 0},
+      {"neither", std::string("42"), false, 0},
+      {"items of the wrong kind", std::string(R"({"items": "none"})"), false, 0},
+      {"not JSON", std::string("<html>"), false, 0},
+      {"missing", std::nullopt, false, 0},
+  });
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TestSite site;
+    if (test.body) site.serve("/api/news", *test.body, 200, "application/json");
+    Result<std::vector<NewsItem>> news = FetchNews(Context::background(), site.url());
+    ASSERT_EQ(news.ok(), test.ok) << (news.ok() ? "" : news.error().message());
+    if (news.ok()) {
+      EXPECT_EQ(news->size(), test.items);
+    }
+  }
+}
+
+TEST(FetchNews, KeepsTheSiteOrderAndFields) {
+  TestSite site;
+  site.serve("/api/news", kNews, 200, "application/json");
+  Result<std::vector<NewsItem>> news = FetchNews(Context::background(), site.url());
+  ASSERT_TRUE(news.ok());
+  ASSERT_EQ(news->size(), 2u);
+  EXPECT_EQ((*news)[0].Date, "2026-12-30");
+  EXPECT_EQ((*news)[0].Title, "Вайп");
+  EXPECT_EQ((*news)[0].Text, "Новый мир");
+  EXPECT_EQ((*news)[1].Title, "Ивент");
+  EXPECT_EQ((*news)[1].Date, "");
+}
+
+TEST(SitePoll, FirstPassReadsInfoAndNewsLaterPassesOnlyTheStatus) {
+  LauncherSite site;
+  site.site.serve("/api/info", R"({"address": "mc.example.test", "discord": "https://discord.gg/t"})");
+  site.site.serve("/api/news", kNews);
+  site.site.serve("/api/status", R"({"online": true, "players": 7, "max": 50})");
+  Launcher l;
+  l.start(l.config(site));
+
+  l.app->sitePass(true);
+  UIData first = l.st.copy();
+  EXPECT_EQ(first.Address, "mc.example.test");
+  ASSERT_EQ(first.News.size(), 2u);
+  EXPECT_EQ(first.News[0].Title, "Вайп");
+  ASSERT_TRUE(first.Status);
+  EXPECT_TRUE(first.Status->Online);
+  EXPECT_EQ(first.Status->Players, 7);
+  EXPECT_EQ(first.Status->Max, 50);
+  EXPECT_FALSE(first.StatusErr);
+  std::shared_ptr<const ServerInfo> info = l.app->info();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Discord, "https://discord.gg/t");
+
+  // The site changes everything; a later pass follows only the status.
+  site.site.serve("/api/info", R"({"address": "other.example.test"})");
+  site.site.serve("/api/news", R"([{"title": "другое"}])");
+  site.site.serve("/api/status", R"({"online": false, "players": 0, "max": 50})");
+  l.app->sitePass(false);
+  UIData later = l.st.copy();
+  EXPECT_EQ(later.Address, "mc.example.test");
+  EXPECT_EQ(later.News[0].Title, "Вайп");
+  ASSERT_TRUE(later.Status);
+  EXPECT_FALSE(later.Status->Online);
+  EXPECT_EQ(site.site.hits("/api/info"), 1);
+  EXPECT_EQ(site.site.hits("/api/news"), 1);
+  EXPECT_EQ(site.site.hits("/api/status"), 2);
+
+  // Records already handed out stay as they were read.
+  EXPECT_TRUE(first.Status->Online);
+  EXPECT_EQ(info->Address, "mc.example.test");
+  EXPECT_EQ(l.app->info(), info);
+}
+
+TEST(SitePoll, StatusFailureClearsTheRecordUntilTheSiteAnswersAgain) {
+  LauncherSite site;
+  site.site.serve("/api/status", R"({"online": true, "players": 1, "max": 20})");
+  Launcher l;
+  l.start(l.config(site));
+
+  l.app->sitePass(true);
+  ASSERT_TRUE(l.st.copy().Status);
+
+  site.site.serve("/api/status", "oops", 500);
+  l.app->sitePass(false);
+  EXPECT_FALSE(l.st.copy().Status);
+  EXPECT_TRUE(l.st.copy().StatusErr);
+
+  site.site.serve("/api/status", R"({"online": true, "players": 2, "max": 20})");
+  l.app->sitePass(false);
+  ASSERT_TRUE(l.st.copy().Status);
+  EXPECT_EQ(l.st.copy().Status->Players, 2);
+  EXPECT_FALSE(l.st.copy().StatusErr);
+}
+
+TEST(SitePoll, SiteDownAtStartStaysWithoutInfo) {
+  LauncherSite site;
+  site.site.serve("/api/news", "[]");
+  Launcher l;
+  l.start(l.config(site));
+  l.st.News = {NewsItem{"", "приветствие", ""}};
+
+  l.app->sitePass(true);  // no /api/info, no /api/status, an empty news list
+  UIData shown = l.st.copy();
+  EXPECT_EQ(shown.Address, "");
+  EXPECT_TRUE(shown.StatusErr);
+  ASSERT_EQ(shown.News.size(), 1u) << "an empty news list leaves the shown news";
+
+  site.site.serve("/api/info", R"({"address": "late.example.test"})");
+  site.site.serve("/api/status", R"({"online": true})");
+  l.app->sitePass(false);
+  EXPECT_FALSE(l.app->info());
+  EXPECT_EQ(l.st.copy().Address, "");
+  EXPECT_TRUE(l.st.copy().Status);
+}
+
+TEST(SitePoll, SlowFirstReadsUseUpThePassDeadline) {
+  LauncherSite site;
+  site.site.stall("/api/info", 1000, std::chrono::seconds(3));
+  site.site.serve("/api/status", R"({"online": true})");
+  Launcher l;
+  AppConfig c = l.config(site);
+  c.timings.pollDeadline = std::chrono::milliseconds(300);
+  l.start(c);
+
+  const auto began = std::chrono::steady_clock::now();
+  l.app->sitePass(true);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2));
+  EXPECT_TRUE(l.st.copy().StatusErr) << "the status read shares the used-up deadline";
+  EXPECT_EQ(l.st.copy().Address, "");
+
+  l.app->sitePass(false);
+  EXPECT_FALSE(l.st.copy().StatusErr);
+}
+
+}  // namespace
+}  // namespace tv::test
