@@ -10,4 +10,9 @@ namespace tv {
 // not parse. Never fails.
 std::string resolveURL(std::string_view base, std::string_view ref);
 
+// "host[:port]/path" of an address, without scheme, query or fragment, the
+// path with its escapes decoded; the whole text when it does not parse.
+// Names the address in the launcher's messages.
+std::string urlHostPath(std::string_view url);
+
 }  // namespace tv

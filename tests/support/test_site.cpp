@@ -37,6 +37,14 @@ TestSite::TestSite(Options options) : options_(options) {
     std::abort();
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only reaches a server that already runs its accept loop.
+  for (int i = 0; !server_->is_running(); ++i) {
+    if (i == 5000) {
+      std::fprintf(stderr, "TestSite: the server did not start listening\n");
+      std::abort();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 TestSite::~TestSite() {

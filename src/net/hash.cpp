@@ -1,0 +1,43 @@
+#include "net/hash.h"
+
+#include "base/file.h"
+#include "base/text.h"
+#include "net/hash_engine.h"
+
+namespace tv {
+
+Result<std::unique_ptr<Hasher>> newHasher(std::string_view name) {
+  std::string lower = lowerASCII(name);
+  if (lower == "sha1") return newPlatformHasher(HashFormat::SHA1);
+  if (lower == "sha256") return newPlatformHasher(HashFormat::SHA256);
+  if (lower == "sha512") return newPlatformHasher(HashFormat::SHA512);
+  return Error("неизвестный формат хеша " + quote(name));
+}
+
+Result<std::string> hashBytes(std::string_view name, std::string_view data) {
+  auto hasher = newHasher(name);
+  if (!hasher) return hasher.error();
+  (*hasher)->update(data.data(), data.size());
+  return (*hasher)->hexDigest();
+}
+
+Result<std::string> hashFile(std::string_view name, const std::string& path) {
+  auto hasher = newHasher(name);
+  if (!hasher) return hasher.error();
+  auto file = File::open(path, File::Mode::Read);
+  if (!file) return file.error();
+  std::string buffer(65536, '\0');
+  for (;;) {
+    auto n = file->read(buffer.data(), buffer.size());
+    if (!n) return n.error();
+    if (*n == 0) break;
+    (*hasher)->update(buffer.data(), *n);
+  }
+  return (*hasher)->hexDigest();
+}
+
+bool digestMatches(std::string_view computed, std::string_view want) {
+  return equalFoldASCII(computed, want);
+}
+
+}  // namespace tv

@@ -1,0 +1,80 @@
+// Digests through Windows CNG (BCrypt).
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "net/hash_engine.h"
+#include "net/hex.h"
+
+namespace tv {
+namespace {
+
+// The algorithm providers are opened once and shared: BCrypt allows many
+// hash objects of one provider on many threads.
+BCRYPT_ALG_HANDLE provider(HashFormat format) {
+  static BCRYPT_ALG_HANDLE handles[3] = {};
+  static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+  InitOnceExecuteOnce(
+      &once,
+      [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
+        const wchar_t* names[3] = {BCRYPT_SHA1_ALGORITHM, BCRYPT_SHA256_ALGORITHM,
+                                   BCRYPT_SHA512_ALGORITHM};
+        for (int i = 0; i < 3; ++i) {
+          if (BCryptOpenAlgorithmProvider(&handles[i], names[i], nullptr, 0) < 0) std::abort();
+        }
+        return TRUE;
+      },
+      nullptr, nullptr);
+  return handles[static_cast<int>(format)];
+}
+
+class BCryptHasher final : public Hasher {
+ public:
+  explicit BCryptHasher(HashFormat format) {
+    BCRYPT_ALG_HANDLE alg = provider(format);
+    DWORD length = 0, got = 0;
+    if (BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
+                          sizeof length, &got, 0) < 0 ||
+        BCryptCreateHash(alg, &hash_, nullptr, 0, nullptr, 0, 0) < 0) {
+      std::abort();
+    }
+    digestSize_ = length;
+  }
+  ~BCryptHasher() override { BCryptDestroyHash(hash_); }
+  BCryptHasher(const BCryptHasher&) = delete;
+  BCryptHasher& operator=(const BCryptHasher&) = delete;
+
+  void update(const void* data, size_t size) override {
+    auto bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+      ULONG n = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
+      BCryptHashData(hash_, const_cast<PUCHAR>(bytes), n, 0);
+      bytes += n;
+      size -= n;
+    }
+  }
+
+  std::string hexDigest() override {
+    // A duplicate is finished, so that more data may still follow.
+    BCRYPT_HASH_HANDLE copy = nullptr;
+    if (BCryptDuplicateHash(hash_, &copy, nullptr, 0, 0) < 0) std::abort();
+    std::vector<unsigned char> digest(digestSize_);
+    BCryptFinishHash(copy, digest.data(), digestSize_, 0);
+    BCryptDestroyHash(copy);
+    return lowerHex(digest.data(), digest.size());
+  }
+
+ private:
+  BCRYPT_HASH_HANDLE hash_ = nullptr;
+  ULONG digestSize_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Hasher> newPlatformHasher(HashFormat format) {
+  return std::make_unique<BCryptHasher>(format);
+}
+
+}  // namespace tv

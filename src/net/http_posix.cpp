@@ -1,0 +1,282 @@
+// The shared client on libcurl. Each request has its own easy handle driven
+// by its own multi handle, so the body is pulled by the caller's reads;
+// connections, DNS answers and TLS sessions are shared between requests
+// through one share handle.
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "base/text.h"
+#include "net/http_transport.h"
+#include "net/http_trust.h"
+
+namespace tv {
+namespace {
+
+constexpr long kMaxRedirects = 10;
+constexpr size_t kPendingLimit = 65536;
+
+class SharedClient {
+ public:
+  static SharedClient& get() {
+    static SharedClient client;
+    return client;
+  }
+
+  CURLSH* share() const { return share_; }
+
+  void addCA(const std::string& pem) {
+    std::lock_guard lock(caMu_);
+    extraCA_.push_back(pem);
+  }
+
+  // Adds the extra CAs to a new TLS context's store.
+  void applyCA(SSL_CTX* ssl) {
+    std::lock_guard lock(caMu_);
+    X509_STORE* store = SSL_CTX_get_cert_store(ssl);
+    for (const std::string& pem : extraCA_) {
+      BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+      while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, cert);
+        X509_free(cert);
+      }
+      BIO_free(bio);
+    }
+  }
+
+  bool hasExtraCA() {
+    std::lock_guard lock(caMu_);
+    return !extraCA_.empty();
+  }
+
+ private:
+  SharedClient() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedClient::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedClient::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  }
+  // Lives for the whole process: requests may still run while static
+  // destructors do, so the share handle is never cleaned up.
+  ~SharedClient() = default;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<SharedClient*>(self)->locks_[index(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<SharedClient*>(self)->locks_[index(data)].unlock();
+  }
+  static size_t index(curl_lock_data data) {
+    return std::min<size_t>(static_cast<size_t>(data), CURL_LOCK_DATA_LAST - 1);
+  }
+
+  CURLSH* share_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;  // one per kind of shared data
+  std::mutex caMu_;                                    // guards extraCA_
+  std::vector<std::string> extraCA_;
+};
+
+CURLcode onSslContext(CURL*, void* ssl, void*) {
+  SharedClient::get().applyCA(static_cast<SSL_CTX*>(ssl));
+  return CURLE_OK;
+}
+
+// One request: its handles, the bytes received but not yet read, and where
+// the transfer stands. Used by one thread at a time (the caller's), except
+// for wake(), which the context's hook calls from any thread.
+class CurlRequest final : public HttpBody {
+ public:
+  CurlRequest(ContextPtr ctx, std::string url) : ctx_(std::move(ctx)), url_(std::move(url)) {}
+
+  ~CurlRequest() override {
+    hook_.reset();  // no wake() after this
+    if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
+    if (easy_) curl_easy_cleanup(easy_);
+    if (multi_) curl_multi_cleanup(multi_);
+  }
+
+  Status start(const std::string& userAgent) {
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    if (!easy_ || !multi_) return Error("запрос " + url_ + ": нет памяти для запроса");
+    errorText_[0] = '\0';
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_SHARE, SharedClient::get().share());
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Addresses come from the network: only the web's own schemes, never
+    // file:// or anything else libcurl could speak.
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 65536L);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::onWrite);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::onHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlRequest::onProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    if (SharedClient::get().hasExtraCA()) {
+      curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+    }
+    if (auto left = ctx_->remaining()) {
+      // The context's hook ends the wait below at the deadline; the transfer
+      // limit is a second guard for what runs inside libcurl.
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(ms, 1) + 50));
+    }
+    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+      return Error("запрос " + url_ + ": не удалось начать запрос");
+    }
+    hook_ = ctx_->onDone([this] { curl_multi_wakeup(multi_); });
+    while (!headersDone_ && !finished_) {
+      if (Status s = pump(); !s) return s;
+    }
+    if (finished_ && result_ != CURLE_OK) return failure();
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    status_ = static_cast<int>(status);
+    return {};
+  }
+
+  int status() const { return status_; }
+
+  Result<size_t> read(char* buffer, size_t size) override {
+    while (pendingRead_ == pending_.size()) {
+      if (finished_) {
+        if (result_ != CURLE_OK) return failure();
+        return size_t{0};
+      }
+      if (ctx_->done()) return transportError(ctx_, url_, "");
+      pending_.clear();
+      pendingRead_ = 0;
+      if (paused_) {
+        paused_ = false;
+        curl_easy_pause(easy_, CURLPAUSE_CONT);
+      }
+      if (Status s = pump(); !s) return s.error();
+    }
+    size_t n = std::min(size, pending_.size() - pendingRead_);
+    std::memcpy(buffer, pending_.data() + pendingRead_, n);
+    pendingRead_ += n;
+    return n;
+  }
+
+ private:
+  // Moves the transfer on, waiting for the socket (or a wake-up) when there
+  // is nothing to do.
+  Status pump() {
+    if (ctx_->done()) return transportError(ctx_, url_, "");
+    int running = 0;
+    CURLMcode rc = curl_multi_perform(multi_, &running);
+    if (rc != CURLM_OK) return transportError(ctx_, url_, curl_multi_strerror(rc));
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        finished_ = true;
+        result_ = msg->data.result;
+      }
+    }
+    if (finished_ || pendingRead_ < pending_.size() || (headersDone_ && paused_)) return {};
+    if (!headersDone_ || pending_.empty()) {
+      rc = curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      if (rc != CURLM_OK) return transportError(ctx_, url_, curl_multi_strerror(rc));
+    }
+    return {};
+  }
+
+  Error failure() const {
+    // The transfer limit set from the context's deadline may fire a moment
+    // before the context's own timer: it is the same deadline.
+    if (result_ == CURLE_OPERATION_TIMEDOUT && !ctx_->done()) {
+      auto left = ctx_->remaining();
+      if (left && *left < std::chrono::milliseconds(200)) {
+        return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url_);
+      }
+    }
+    const char* reason = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
+    return transportError(ctx_, url_, reason);
+  }
+
+  static size_t onWrite(char* data, size_t, size_t size, void* self) {
+    auto* request = static_cast<CurlRequest*>(self);
+    request->headersDone_ = true;
+    // At most one buffer waits for the reader; libcurl hands the chunk over
+    // again after the pause is lifted.
+    if (request->pending_.size() - request->pendingRead_ >= kPendingLimit) {
+      request->paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    request->pending_.append(data, size);
+    return size;
+  }
+
+  // The end of a header block ends the wait for the response unless libcurl
+  // is about to follow a redirect or the status is informational.
+  static size_t onHeader(char* data, size_t, size_t size, void* self) {
+    auto* request = static_cast<CurlRequest*>(self);
+    std::string_view line(data, size);
+    if (startsWith(line, "HTTP/")) {
+      request->blockHasLocation_ = false;
+    } else if (line.size() >= 9 && equalFoldASCII(line.substr(0, 9), "location:")) {
+      request->blockHasLocation_ = true;
+    } else if (line == "\r\n" || line == "\n") {
+      long status = 0;
+      curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
+      bool redirect = request->blockHasLocation_ &&
+                      (status == 301 || status == 302 || status == 303 || status == 307 ||
+                       status == 308);
+      if (status >= 200 && !redirect) request->headersDone_ = true;
+    }
+    return size;
+  }
+
+  static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<CurlRequest*>(self)->ctx_->done() ? 1 : 0;
+  }
+
+  const ContextPtr ctx_;
+  const std::string url_;
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+  Context::Hook hook_;
+  char errorText_[CURL_ERROR_SIZE];
+  std::string pending_;
+  size_t pendingRead_ = 0;
+  bool paused_ = false;
+  bool headersDone_ = false;
+  bool blockHasLocation_ = false;
+  bool finished_ = false;
+  CURLcode result_ = CURLE_OK;
+  int status_ = 0;
+};
+
+}  // namespace
+
+void trustExtraCA(const std::string& pem) { SharedClient::get().addCA(pem); }
+
+Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
+                                  const std::string& userAgent) {
+  auto request = std::make_unique<CurlRequest>(ctx, url);
+  if (Status s = request->start(userAgent); !s) return s.error();
+  HttpResponse response;
+  response.status = request->status();
+  response.body = std::move(request);
+  return response;
+}
+
+}  // namespace tv

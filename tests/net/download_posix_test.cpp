@@ -1,0 +1,184 @@
+// downloadVerified against a real test site into real folders.
+#include "net/download.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "net/hash.h"
+#include "support/temp_dir.h"
+#include "support/test_data.h"
+#include "support/test_site.h"
+
+namespace tv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr size_t kSize = 300001;  // not a whole number of chunks
+
+class Download : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site.servePattern("/mods/a.jar", kSize);
+    want = *hashBytes("sha256", test::patternData(kSize));
+    dir.write("мод/old.txt", "keep");  // the game folder exists, with a Cyrillic name
+    dest = dir.join("мод/a.jar");
+  }
+
+  // dest with its old content and no partial file beside it.
+  void expectUntouched(const char* old) {
+    if (old) {
+      EXPECT_EQ(dir.read("мод/a.jar"), old);
+    } else {
+      EXPECT_FALSE(dir.exists("мод/a.jar"));
+    }
+    EXPECT_FALSE(dir.exists("мод/a.jar.part"));
+  }
+
+  test::TestSite site;
+  test::TempDir dir;
+  std::string dest;
+  std::string want;
+};
+
+TEST_F(Download, StoresTheVerifiedBodyAndReportsEveryChunk) {
+  std::vector<int64_t> chunks;
+  Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"), dest, "SHA256",
+                              [&](int64_t n) { chunks.push_back(n); }, want);
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_EQ(dir.read("мод/a.jar"), test::patternData(kSize));
+  EXPECT_FALSE(dir.exists("мод/a.jar.part"));
+  int64_t total = 0;
+  for (int64_t n : chunks) {
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, 65536);
+    total += n;
+  }
+  EXPECT_EQ(total, int64_t(kSize));
+}
+
+TEST_F(Download, ReplacesAnOlderFileAndTruncatesAStalePart) {
+  dir.write("мод/a.jar", "old content");
+  dir.write("мод/a.jar.part", std::string(kSize + 5000, 'z'));
+  std::string upper = want;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"), dest, "sha256",
+                              nullptr, upper);
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_EQ(dir.read("мод/a.jar"), test::patternData(kSize));
+  EXPECT_FALSE(dir.exists("мод/a.jar.part"));
+}
+
+TEST_F(Download, AnEmptyBodyNeedsNoCallback) {
+  site.serve("/empty", "");
+  int calls = 0;
+  Status s = downloadVerified(Context::background(), site.url("/empty"), dest, "sha1",
+                              [&](int64_t) { ++calls; }, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  ASSERT_TRUE(s.ok()) << s.error().message();
+  EXPECT_TRUE(dir.exists("мод/a.jar"));
+  EXPECT_EQ(dir.read("мод/a.jar"), "");
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Download, FailuresLeaveDestAsItWas) {
+  site.serve("/missing.jar", "not here", 404);
+  site.cut("/cut.jar", test::patternData(1000), 100000);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string hashName;
+    std::string want;
+    std::string message;  // empty: only the start is checked
+  };
+  const std::vector<Case> cases = {
+      {"404", "/missing.jar", "sha256", want, site.host() + "/missing.jar: ответ 404"},
+      {"mismatch", "/mods/a.jar", "sha256", *hashBytes("sha256", "other"),
+       "файл повреждён при скачивании (хеш не совпал)"},
+      {"trailing blank", "/mods/a.jar", "sha256", want + " ",
+       "файл повреждён при скачивании (хеш не совпал)"},
+      {"cut", "/cut.jar", "sha256", want, ""},
+      {"unknown format", "/mods/a.jar", "md5", want, "неизвестный формат хеша \"md5\""},
+  };
+  for (const char* old : {static_cast<const char*>(nullptr), "old content"}) {
+    if (old) dir.write("мод/a.jar", old);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (old ? " over a file" : ""));
+      Status s = downloadVerified(Context::background(), site.url(c.path), dest, c.hashName,
+                                  nullptr, c.want);
+      ASSERT_FALSE(s.ok());
+      if (!c.message.empty()) {
+        EXPECT_EQ(s.error().message(), c.message);
+      } else {
+        EXPECT_EQ(s.error().message().rfind("запрос " + site.url(c.path) + ": ", 0), 0u)
+            << s.error().message();
+      }
+      expectUntouched(old);
+    }
+  }
+  // An unknown format fetches nothing.
+  EXPECT_EQ(site.hits("/mods/a.jar"), 4);
+}
+
+TEST_F(Download, CancellingMidBodyRemovesThePartialFile) {
+  site.trickle("/slow.jar", test::patternData(kSize), 4096, 20ms);
+  dir.write("мод/a.jar", "old content");
+  auto ctx = Context::withCancel(Context::background());
+  std::atomic<int64_t> received{0};
+  Status s = downloadVerified(ctx, site.url("/slow.jar"), dest, "sha256",
+                              [&](int64_t n) {
+                                // Cancelled from the callback once the file is under way.
+                                if ((received += n) >= 8192) ctx->cancel();
+                              },
+                              want);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind(), ErrorKind::Cancelled);
+  EXPECT_GE(received.load(), 8192);
+  expectUntouched("old content");
+}
+
+TEST_F(Download, AFailedRenameIsReportedAndCleanedUp) {
+  // A folder in dest's place cannot be replaced by a file, as a file the
+  // running game holds open cannot on Windows.
+  dir.write("мод/a.jar/inside.txt", "x");
+  Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"), dest, "sha256",
+                              nullptr, want);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message().rfind("не удалось заменить файл (игра запущена?): ", 0), 0u)
+      << s.error().message();
+  EXPECT_EQ(dir.read("мод/a.jar/inside.txt"), "x");
+  EXPECT_FALSE(dir.exists("мод/a.jar.part"));
+}
+
+TEST_F(Download, AMissingFolderIsThePlatformsError) {
+  Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"),
+                              dir.join("нет/a.jar"), "sha256", nullptr, want);
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.error().message().find("a.jar.part"), std::string::npos) << s.error().message();
+  EXPECT_FALSE(dir.exists("нет"));
+}
+
+TEST_F(Download, SixAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int64_t> bytes{0};
+  std::atomic<int> good{0};
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([&, i] {
+      Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"),
+                                  dir.join("мод/copy" + std::to_string(i)), "sha256",
+                                  [&](int64_t n) { bytes += n; }, want);
+      if (s.ok()) ++good;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 6);
+  EXPECT_EQ(bytes.load(), 6 * int64_t(kSize));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(dir.read("мод/copy" + std::to_string(i)), test::patternData(kSize));
+}
+
+}  // namespace
+}  // namespace tv

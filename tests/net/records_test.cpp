@@ -1,0 +1,136 @@
+#include "net/records.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "net/json_read.h"
+
+namespace tv {
+namespace {
+
+TEST(Records, KeysMatchWhateverTheirCaseAndUnknownKeysAreIgnored) {
+  ServerStatus status;
+  ASSERT_TRUE(decodeJSON(R"({"ONLINE": true, "Players": 5, "mAx": 20, "Motd": "Привет",
+                             "version": "1.21.1", "extra": {"deep": [1, 2]}})",
+                         status)
+                  .ok());
+  EXPECT_TRUE(status.Online);
+  EXPECT_EQ(status.Players, 5);
+  EXPECT_EQ(status.Max, 20);
+  EXPECT_EQ(status.MOTD, "Привет");
+  EXPECT_EQ(status.Version, "1.21.1");
+
+  launcherManifest manifest;
+  ASSERT_TRUE(decodeJSON(R"({"Version":"1.2.0","URL":"launcher.exe","SHA256":"AB","Size":5000000000})",
+                         manifest)
+                  .ok());
+  EXPECT_EQ(manifest.Version, "1.2.0");
+  EXPECT_EQ(manifest.URL, "launcher.exe");
+  EXPECT_EQ(manifest.SHA256, "AB");
+  EXPECT_EQ(manifest.Size, 5000000000);
+}
+
+TEST(Records, MissingOrNullKeysLeaveTheirFields) {
+  ServerInfo info{"old.address", "https://discord.gg/old"};
+  ASSERT_TRUE(decodeJSON(R"({"address": "play.example", "discord": null})", info).ok());
+  EXPECT_EQ(info.Address, "play.example");
+  EXPECT_EQ(info.Discord, "https://discord.gg/old");
+
+  ServerStatus status;
+  status.Players = 7;
+  ASSERT_TRUE(decodeJSON("{}", status).ok());
+  ASSERT_TRUE(decodeJSON("null", status).ok());
+  EXPECT_EQ(status.Players, 7);
+}
+
+TEST(Records, AnExactKeyWinsOverOneThatDiffersInCase) {
+  ServerStatus status;
+  ASSERT_TRUE(decodeJSON(R"({"Online": false, "online": true})", status).ok());
+  EXPECT_TRUE(status.Online);
+}
+
+TEST(Records, WrongTypesAndBrokenTextFailWithTheReadersMessage) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const auto cases = std::to_array<Case>({
+      {R"({"online": "yes"})",
+       "неверный JSON: поле \"online\": ожидается логическое значение, а пришло: строка"},
+      {R"({"players": 2.5})",
+       "неверный JSON: поле \"players\": ожидается целое число, а пришло: дробное число"},
+      {R"({"players": 10000000000})", "неверный JSON: число в поле \"players\" слишком велико"},
+      {R"({"motd": 5})", "неверный JSON: поле \"motd\": ожидается строка, а пришло: целое число"},
+      {R"([1, 2])", "неверный JSON: ожидается объект, а пришло: массив"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    ServerStatus status;
+    Status s = decodeJSON(cases[i].json, status);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message(), cases[i].message);
+  }
+  for (const char* broken : {"", "{", R"({"online": tru})", R"({"a":1} x)"}) {
+    SCOPED_TRACE(broken);
+    ServerStatus status;
+    Status s = decodeJSON(broken, status);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message().rfind("неверный JSON: ", 0), 0u) << s.error().message();
+    EXPECT_EQ(s.error().message().find("[json.exception"), std::string::npos);
+  }
+}
+
+TEST(Records, NewsList) {
+  std::vector<NewsItem> news;
+  ASSERT_TRUE(decodeJSON(R"([{"Date":"2026-12-01","TITLE":"Вайп","text":"Скоро"},{"title":"Б"}])",
+                         news)
+                  .ok());
+  ASSERT_EQ(news.size(), 2u);
+  EXPECT_EQ(news[0].Date, "2026-12-01");
+  EXPECT_EQ(news[0].Title, "Вайп");
+  EXPECT_EQ(news[0].Text, "Скоро");
+  EXPECT_EQ(news[1].Title, "Б");
+
+  ASSERT_TRUE(decodeJSON("null", news).ok());
+  EXPECT_TRUE(news.empty());
+
+  // An object is no bare list; the caller then tries its "items".
+  EXPECT_FALSE(decodeJSON(R"({"items": []})", news).ok());
+  Status bad = decodeJSON(R"([{"title": 1}])", news);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message(),
+            "неверный JSON: поле \"title\": ожидается строка, а пришло: целое число");
+}
+
+TEST(JsonFields, NestedObjectsAndArraysReportTheirFailures) {
+  auto json = parseJSON(R"({"Files": {"a": 1}, "list": [1, 2, 3], "bad": 3})");
+  ASSERT_TRUE(json.ok());
+  int files = 0;
+  size_t listed = 0;
+  Status s = JsonFields(*json)
+                 .object("files", [&](const Json& o) -> Status {
+                   files = static_cast<int>(o.size());
+                   return {};
+                 })
+                 .array("LIST", [&](const Json& a) -> Status {
+                   listed = a.size();
+                   return {};
+                 })
+                 .status();
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(listed, 3u);
+
+  Status wrong = JsonFields(*json).array("bad", [](const Json&) -> Status { return {}; }).status();
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error().message(),
+            "неверный JSON: поле \"bad\": ожидается массив, а пришло: целое число");
+  Status inner =
+      JsonFields(*json).object("files", [](const Json&) -> Status { return Error("внутри"); }).status();
+  ASSERT_FALSE(inner.ok());
+  EXPECT_EQ(inner.error().message(), "внутри");
+}
+
+}  // namespace
+}  // namespace tv

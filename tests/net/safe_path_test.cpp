@@ -1,0 +1,91 @@
+#include "net/safe_path.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "base/path.h"
+#include "base/text.h"
+
+namespace tv {
+namespace {
+
+#ifdef _WIN32
+const std::string kRoot = "C:\\Users\\Иван\\AppData\\Local\\Torvelund\\prism\\instances\\Torvelund\\minecraft";
+#else
+const std::string kRoot = "/home/иван/.local/share/Torvelund/minecraft";
+#endif
+
+// rel written with "/" as the platform path inside kRoot.
+std::string inRoot(std::string_view rel) {
+  return kRoot + kPathSeparator + replaceAll(rel, "/", std::string(1, kPathSeparator));
+}
+
+TEST(SafeJoin, AcceptedPaths) {
+  struct Case {
+    const char* rel;
+    const char* lands;
+  };
+  const auto cases = std::to_array<Case>({
+      {"mods/a.jar", "mods/a.jar"},
+      {"mods\\a.jar", "mods/a.jar"},
+      {"./mods//a.jar", "mods/a.jar"},
+      {"config/x/../y.toml", "config/y.toml"},
+      {"mods/", "mods"},
+      {"a/./b", "a/b"},
+      {"...", "..."},
+      {"..a", "..a"},
+      {"a..b", "a..b"},
+      {"config\\sub\\..\\x.cfg", "config/x.cfg"},
+      {"моды/мод.jar", "моды/мод.jar"},
+      {"a b/c d.txt", "a b/c d.txt"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
+    auto joined = safeJoin(kRoot, cases[i].rel);
+    ASSERT_TRUE(joined.ok()) << joined.error().message();
+    EXPECT_EQ(*joined, inRoot(cases[i].lands));
+  }
+}
+
+TEST(SafeJoin, RefusedPathsNameTheCleanedPath) {
+  struct Case {
+    const char* rel;
+    const char* cleaned;
+  };
+  const auto cases = std::to_array<Case>({
+      {"", "."},
+      {".", "."},
+      {"./", "."},
+      {"a/..", "."},
+      {"..", ".."},
+      {"../a", "../a"},
+      {"a/../..", ".."},
+      {"mods/../../x", "../x"},
+      {"../x", "../x"},
+      {"/x", "/x"},
+      {"//x", "/x"},
+      {"/../x", "/x"},
+      {"C:/x", "C:/x"},
+      {"c:x", "c:x"},
+      {"mods/a.jar:evil", "mods/a.jar:evil"},
+      {"mods/a.jar::$DATA", "mods/a.jar::$DATA"},
+      // Backslash tricks: UNC and rooted paths, climbing out.
+      {"\\\\server\\share\\x", "/server/share/x"},
+      {"\\x", "/x"},
+      {"..\\..\\Windows\\System32", "../../Windows/System32"},
+      {"mods\\..\\..\\x", "../x"},
+      {"C:\\Windows\\x.dll", "C:/Windows/x.dll"},
+      {"\\\\?\\C:\\x", "/?/C:/x"},
+      {"a\"b:c", "a\"b:c"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
+    auto joined = safeJoin(kRoot, cases[i].rel);
+    ASSERT_FALSE(joined.ok()) << *joined;
+    EXPECT_EQ(joined.error().message(), "плохой путь в сборке: " + quote(cases[i].cleaned));
+  }
+}
+
+}  // namespace
+}  // namespace tv
