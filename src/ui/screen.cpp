@@ -1,7 +1,6 @@
 #include "ui/screen.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/version.h"
 #include "ui/accent.h"
@@ -153,33 +152,34 @@ button drawPlay(Painter& p, const Fonts& f, const UIData& d, const ScreenView& v
   return {"play", p.toDevice(566, 322, 852, 402), d.PlayEnabled};
 }
 
+void drawBar(Painter& p, double fraction, int64_t anim) {
+  // Above 1, or not a number: no bar at all.
+  if (!(fraction <= 1)) return;
+  p.rect(566, 456, 852, 460, kInactiveFace);
+  const Colour fill = accentColour(accent().base);
+  if (fraction >= 0) {
+    const int w = static_cast<int>(286 * fraction);
+    if (w > 0) p.rect(566, 456, 566 + w, 460, fill);
+    return;
+  }
+  // Work of open length: an 80-pixel segment crosses the track 6 pixels per
+  // frame, 61 frames a sweep. (6 × anim) mod 366 is taken as 6 × (anim mod 61)
+  // so that no frame count can overflow it.
+  int64_t frame = anim % 61;
+  if (frame < 0) frame += 61;
+  const int pos = static_cast<int>(6 * frame);
+  const int left = std::max(566, pos + 486);
+  const int right = std::min(852, pos + 566);
+  if (right > left) p.rect(left, 456, right, 460, fill);
+}
+
 void drawProgress(Painter& p, const Fonts& f, const UIData& d, const ScreenView& view) {
   if (!d.Error.empty()) {
     p.text(d.Error, 566, 414, 852, 452, f.phase, kAlert, kWrappedCut);
   } else {
     p.text(d.Phase, 566, 414, 852, 452, f.phase, kLightText, kWrappedCut);
   }
-
-  const double fraction = d.Fraction;
-  if (!(fraction <= 1)) {
-    // Above 1, or not a number: no bar.
-  } else {
-    p.rect(566, 456, 852, 460, kInactiveFace);
-    const Colour fill = accentColour(accent().base);
-    if (fraction >= 0) {
-      const int w = static_cast<int>(286 * fraction);
-      if (w > 0) p.rect(566, 456, 566 + w, 460, fill);
-    } else {
-      // An 80-pixel segment that crosses the track 6 pixels per frame.
-      int64_t frame = view.anim % 61;
-      if (frame < 0) frame += 61;
-      const int pos = static_cast<int>((6 * frame) % 366);
-      const int left = std::max(566, pos + 486);
-      const int right = std::min(852, pos + 566);
-      if (right > left) p.rect(left, 456, right, 460, fill);
-    }
-  }
-
+  drawBar(p, d.Fraction, view.anim);
   p.text(d.Detail, 566, 466, 852, 504, f.detail, kMutedText, kWrappedCut);
 }
 
