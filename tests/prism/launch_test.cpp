@@ -93,6 +93,7 @@ TEST(LaunchGame, StartsPrismInItsFolderWithTheServerAsOneArgument) {
     ASSERT_TRUE(start);
     EXPECT_EQ(start->args, (Args{"--launch", "Torvelund", "--server", address}));
     EXPECT_EQ(resolveLinks(start->workDir).value(), resolveLinks(f.paths.Prism).value());
+    EXPECT_TRUE(start->detached);
   }
 }
 

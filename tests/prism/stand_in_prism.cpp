@@ -37,19 +37,17 @@ std::optional<RecordedStart> waitForRecordedStart(const std::string& folder) {
     if (auto data = readFile(path)) {
       RecordedStart start;
       size_t pos = 0;
-      bool first = true;
+      std::vector<std::string> fields;
       while (pos < data->size()) {
         size_t end = data->find('\0', pos);
         if (end == std::string::npos) break;
-        std::string field = data->substr(pos, end - pos);
-        if (first) {
-          start.workDir = field;
-          first = false;
-        } else {
-          start.args.push_back(field);
-        }
+        fields.push_back(data->substr(pos, end - pos));
         pos = end + 1;
       }
+      if (fields.size() < 2) return std::nullopt;
+      start.workDir = fields[0];
+      start.detached = fields[1] == "detached";
+      start.args.assign(fields.begin() + 2, fields.end());
       return start;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -14,6 +14,7 @@ bool installStandInPrism(const std::string& exePath);
 
 struct RecordedStart {
   std::string workDir;
+  bool detached = false;  // no console or own session, standard handles on the null device
   std::vector<std::string> args;
 };
 // Waits a bounded time for the record in folder; none when none came.
