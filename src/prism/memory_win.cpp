@@ -4,6 +4,9 @@
 
 namespace tv {
 
+// The record's length field must say 64: the size of this record.
+static_assert(sizeof(MEMORYSTATUSEX) == 64);
+
 uint64_t totalRAMMB() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof(status);

@@ -209,6 +209,20 @@ TEST(EnsurePrism, AFailedRequestIsWrapped) {
   EXPECT_FALSE(pathExists(f.archivePath()));
 }
 
+TEST(EnsurePrism, AnEndedContextStopsTheDownload) {
+  Fixture f;
+  f.site.serve("/prism.zip", standInArchive());
+  ContextPtr ctx = Context::withCancel(Context::background());
+  ctx->cancel();
+  Status st = ensurePrismWithDigest(ctx, f.site.url("/prism.zip"), sha256(standInArchive()),
+                                    f.progress, f.paths);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().kind(), ErrorKind::Cancelled);
+  EXPECT_TRUE(st.error().message().starts_with("Prism Launcher: ")) << st.error().message();
+  EXPECT_FALSE(pathExists(f.archivePath()));
+  EXPECT_FALSE(pathExists(f.markerPath()));
+}
+
 TEST(EnsurePrism, TheNextRunAfterAFailedUnpackUsesTheCachedArchive) {
   Fixture f;
   const std::string archive = standInArchive();
