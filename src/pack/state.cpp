@@ -7,89 +7,53 @@
 
 #include "base/file.h"
 #include "base/text.h"
+#include "net/json_read.h"
 
 namespace tv {
 namespace {
 
-using json = nlohmann::json;
 using orderedJson = nlohmann::ordered_json;
 
-// Visits the members of an object whose names match the field's key in any
-// letter case; a later member wins, as it would when read in order.
-template <class Fn>
-void forEachMember(const json& object, std::string_view key, Fn&& fn) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (equalFoldASCII(it.key(), key)) fn(it.value());
-  }
+Status readEntry(const Json& object, stateFile& entry) {
+  return JsonFields(object)
+      .read("index_hash", entry.IndexHash)
+      .read("target", entry.Target)
+      .read("size", entry.Size)
+      .read("mtime", entry.ModTime)
+      .status();
 }
 
-// Members of the wrong type are skipped and leave their field as it was.
-void readText(const json& object, std::string_view key, std::string& out) {
-  forEachMember(object, key, [&](const json& value) {
-    if (value.is_string()) out = value.get<std::string>();
-  });
-}
-
-void readInt(const json& object, std::string_view key, int64_t& out) {
-  forEachMember(object, key, [&](const json& value) {
-    if (value.is_number_unsigned()) {
-      const auto n = value.get<uint64_t>();
-      if (n <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-        out = static_cast<int64_t>(n);
-    } else if (value.is_number_integer()) {
-      out = value.get<int64_t>();
-    }
-  });
-}
-
-stateFile readEntry(const json& object, stateFile entry) {
-  if (!object.is_object()) return entry;
-  readText(object, "index_hash", entry.IndexHash);
-  readText(object, "target", entry.Target);
-  readInt(object, "size", entry.Size);
-  readInt(object, "mtime", entry.ModTime);
-  return entry;
-}
-
-void readState(const json& root, packState& state) {
-  if (!root.is_object()) return;
-  readText(root, "pack_version", state.PackVersion);
-  readText(root, "index_hash", state.IndexHash);
-  forEachMember(root, "versions", [&](const json& value) {
-    if (value.is_null()) {
-      state.Versions.reset();
-    } else if (value.is_object()) {
-      auto& versions = state.Versions ? *state.Versions : state.Versions.emplace();
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        if (it.value().is_string()) versions[it.key()] = it.value().get<std::string>();
-      }
-    }
-  });
-  forEachMember(root, "files", [&](const json& value) {
-    if (value.is_null()) {
-      state.Files.clear();
-    } else if (value.is_object()) {
-      for (auto it = value.begin(); it != value.end(); ++it) {
-        auto found = state.Files.find(it.key());
-        stateFile start = found == state.Files.end() ? stateFile{} : found->second;
-        state.Files[it.key()] = readEntry(it.value(), std::move(start));
-      }
-    }
-  });
+// Reads as far as the text is right: a member of the wrong type ends the
+// reading, and what was read before it stays.
+void readState(const Json& root, packState& state) {
+  (void)JsonFields(root)
+      .read("pack_version", state.PackVersion)
+      .read("index_hash", state.IndexHash)
+      .object("versions",
+              [&](const Json& table) -> Status {
+                auto& versions = state.Versions.emplace();
+                for (auto it = table.begin(); it != table.end(); ++it) {
+                  if (!it.value().is_string()) return Error("versions: " + it.key());
+                  versions[it.key()] = it.value().get<std::string>();
+                }
+                return {};
+              })
+      .object("files",
+              [&](const Json& table) -> Status {
+                for (auto it = table.begin(); it != table.end(); ++it) {
+                  if (auto s = readEntry(it.value(), state.Files[it.key()]); !s) return s;
+                }
+                return {};
+              })
+      .status();
 }
 
 }  // namespace
 
 packState decodeState(std::string_view text) {
   packState state;
-  try {
-    // Without exceptions a text that is not JSON gives a discarded value,
-    // which leaves the state empty.
-    const json root = json::parse(text.begin(), text.end(), nullptr, false);
-    readState(root, state);
-  } catch (const std::exception&) {
-    state = packState{};
-  }
+  auto root = parseJSON(text);
+  if (root) readState(*root, state);
   return state;
 }
 

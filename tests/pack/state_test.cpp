@@ -95,12 +95,14 @@ TEST(StateFile, LoadsLenientlyAndNeverFails) {
       {nullptr, "", 0, false},
       {"not json at all", "", 0, false},
       {"[1, 2]", "", 0, false},
+      {"{\"index_hash\": \"h\", \"files\": {\"a\": {", "", 0, false},  // cut short
       {"{\"index_hash\": \"h\", \"files\": null, \"versions\": null}", "h", 0, false},
       {"{\"INDEX_HASH\": \"h\", \"Files\": {\"a\": {\"Target\": \"a\", \"SIZE\": 3}}, "
        "\"Versions\": {}}",
        "h", 1, true},
-      {"{\"index_hash\": 5, \"extra\": [1], \"files\": {\"a\": {\"size\": \"big\"}, \"b\": 7}}",
-       "", 2, false},
+      // A member of the wrong type ends the reading; what came before stays.
+      {"{\"index_hash\": \"h\", \"versions\": {\"minecraft\": 1}, \"files\": {\"a\": {}}}",
+       "h", 0, true},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     test::TempDir dir;
@@ -114,10 +116,10 @@ TEST(StateFile, LoadsLenientlyAndNeverFails) {
   test::TempDir dir;
   dir.write("state.json",
             "{\"files\": {\"a\": {\"Target\": \"mods/a.jar\", \"SIZE\": 3, \"MTime\": 9, "
-            "\"size\": 1.5}}}");
+            "\"unknown\": [1]}}}");
   const stateFile a = loadState(dir.join("state.json")).Files.at("a");
   EXPECT_EQ(a.Target, "mods/a.jar");
-  EXPECT_EQ(a.Size, 3);  // the later member of the wrong type leaves the field
+  EXPECT_EQ(a.Size, 3);
   EXPECT_EQ(a.ModTime, 9);
 }
 
