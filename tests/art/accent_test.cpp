@@ -32,8 +32,12 @@ TEST(AccentFor, OnlyExactKeysChooseASet) {
   }
 }
 
+// Run once as the test program is, and once more with TORVELUND_ACCENT=green.
 TEST(Accent, FollowsTheEnvironmentAtStart) {
   EXPECT_TRUE(same(accent(), accentFor(getEnv("TORVELUND_ACCENT"))));
+  if (getEnv("TORVELUND_ACCENT") == "green") {
+    EXPECT_EQ(accent().base, 0x2FA35Au);
+  }
 }
 
 }  // namespace

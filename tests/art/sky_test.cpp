@@ -86,6 +86,24 @@ TEST(RenderScene, BackgroundAndGridLines) {
   EXPECT_EQ(crossing.a, 1);
 }
 
+TEST(RenderScene, RowsFromY300ShowOnlyTheGrid) {
+  const Image& img = coralSky();
+  const scene sky(paletteFor(accentFor("coral")));
+  for (int row = 300; row < img.h; ++row) {
+    for (int col = 0; col < img.w; ++col) {
+      double r = 0, g = 0, b = 0;
+      for (double dy : {0.25, 0.75}) {
+        for (double dx : {0.25, 0.75}) {
+          const rgbaF c = sky.gridAt(col + dx, row + dy);
+          r += c.r, g += c.g, b += c.b;
+        }
+      }
+      ASSERT_EQ(pixel(img, col, row), (Pixel{byte(r / 4), byte(g / 4), byte(b / 4), 255}))
+          << col << ", " << row;
+    }
+  }
+}
+
 TEST(Scene, AboveTheLineTheSkyHasItsShapes) {
   const scene sky(paletteFor(accentFor("coral")));
   struct Case {
