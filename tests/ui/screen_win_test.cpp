@@ -160,17 +160,25 @@ TEST(DrawToDC, SkyAndEnabledPlayButton) {
   EXPECT_EQ(canvas.at(880, 500), fromHex(accent().lo));
 }
 
-TEST(PaintWindow, CopiesTheScreenIntoTheWindow) {
+TEST(PaintWindow, CopiesTheWholeScreenInOneStep) {
+  // A hidden window gives the client size; a bitmap stands in for its device
+  // context, so the copied pixels can be read back.
   HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 880, 552, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
-  HDC dc = GetDC(window);
-  ASSERT_NE(dc, nullptr);
+  RECT client{};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, 880);
+  EXPECT_EQ(client.bottom, 552);
+  Canvas canvas(1);
+  ASSERT_TRUE(canvas.ok());
   FontCache fonts;
-  const auto buttons = paintWindow(window, dc, fonts, nullptr, UIData{}, ScreenView{});
-  EXPECT_EQ(buttons.size(), 5u);
-  ReleaseDC(window, dc);
+  const auto buttons = paintWindow(window, canvas.dc(), fonts, nullptr, UIData{}, ScreenView{});
   DestroyWindow(window);
+  EXPECT_EQ(buttons.size(), 5u);
+  EXPECT_EQ(canvas.at(5, 5), fromHex(0x0D1A2B));
+  EXPECT_EQ(canvas.at(875, 547), fromHex(0x0D1A2B));
+  EXPECT_EQ(canvas.at(580, 360), fromHex(0x16304B));
 }
 
 }  // namespace
