@@ -13,7 +13,8 @@ namespace tv {
 namespace {
 
 constexpr size_t kCopyBuffer = 256 * 1024;
-// Unpacked Prism files may be replaced by Prism's own updater.
+// Permission bits of unpacked files where the platform has them; the
+// archive's own bits are not applied.
 constexpr int kUnpackedFilePerm = 0666;
 
 // The top folder shared by every entry, with its "/", or empty.
