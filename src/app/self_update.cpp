@@ -90,7 +90,7 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   Progress report;
   report.Phase = phase;
   report.BytesAll = manifest.Size;
-  progress(report);
+  if (progress) progress(report);
 
   int64_t received = 0;
   auto onBytes = [&](int64_t n) {
@@ -99,7 +99,7 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
     p.Phase = phase;
     p.BytesDone = received;
     p.BytesAll = manifest.Size;
-    progress(p);
+    if (progress) progress(p);
   };
   // The download runs under the caller's context: the manifest's deadline
   // would cut a slow but healthy download.
