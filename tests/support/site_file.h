@@ -20,11 +20,13 @@ struct SiteFile {
   std::string httpUrl(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(http) + path;
   }
+  // TLS through the name localhost: Wine's certificate check matches host
+  // names but not IP addresses against the certificate.
   std::string httpsUrl(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(https) + path;
+    return "https://localhost:" + std::to_string(https) + path;
   }
   std::string untrustedUrl(const std::string& path) const {
-    return "https://127.0.0.1:" + std::to_string(untrusted) + path;
+    return "https://localhost:" + std::to_string(untrusted) + path;
   }
 };
 
