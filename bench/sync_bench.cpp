@@ -140,7 +140,7 @@ std::string metaEntry(TestSite& site, const std::string& key, const std::string&
 }
 
 void upToDate() {
-  TestSite site(TestSite::Options{.https = false, .keepAlive = true});
+  TestSite site(TestSite::Options{.https = false, .keepAlive = false});
   TempDir dir;
   const std::string game = dir.join("minecraft");
   std::string entries;

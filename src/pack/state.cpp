@@ -1,60 +1,20 @@
 #include "pack/state.h"
 
 #include <exception>
-#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "base/file.h"
 #include "base/text.h"
-#include "net/json_read.h"
+#include "pack/state_json.h"
 
 namespace tv {
-namespace {
 
 using orderedJson = nlohmann::ordered_json;
 
-Status readEntry(const Json& object, stateFile& entry) {
-  return JsonFields(object)
-      .read("index_hash", entry.IndexHash)
-      .read("target", entry.Target)
-      .read("size", entry.Size)
-      .read("mtime", entry.ModTime)
-      .status();
-}
-
-// Reads as far as the text is right: a member of the wrong type ends the
-// reading, and what was read before it stays.
-void readState(const Json& root, packState& state) {
-  (void)JsonFields(root)
-      .read("pack_version", state.PackVersion)
-      .read("index_hash", state.IndexHash)
-      .object("versions",
-              [&](const Json& table) -> Status {
-                auto& versions = state.Versions.emplace();
-                for (auto it = table.begin(); it != table.end(); ++it) {
-                  if (!it.value().is_string()) return Error("versions: " + it.key());
-                  versions[it.key()] = it.value().get<std::string>();
-                }
-                return {};
-              })
-      .object("files",
-              [&](const Json& table) -> Status {
-                for (auto it = table.begin(); it != table.end(); ++it) {
-                  if (auto s = readEntry(it.value(), state.Files[it.key()]); !s) return s;
-                }
-                return {};
-              })
-      .status();
-}
-
-}  // namespace
-
 packState decodeState(std::string_view text) {
-  packState state;
-  auto root = parseJSON(text);
-  if (root) readState(*root, state);
-  return state;
+  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark from an editor
+  return readStateJSON(text);
 }
 
 packState loadState(const std::string& path) {

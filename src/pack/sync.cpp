@@ -31,11 +31,12 @@ void report(const ProgressFn& progress, const char* phase) {
   if (progress) progress(Progress{phase, 0, 0, 0, 0, ""});
 }
 
-// The pack's description as the site serves it, verified and decoded.
+// The pack's description as the site serves it, index.toml verified by its
+// digest but not decoded yet.
 struct fetchedPack {
   packToml pack;
   std::string indexURL;
-  indexToml index;
+  std::string indexBytes;
 };
 
 Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL) {
@@ -52,10 +53,8 @@ Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL)
   auto digest = hashBytes(pack->Index.HashFormat, *indexBytes);
   if (!digest || !digestMatches(*digest, pack->Index.Hash))
     return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
-  auto index = decodeIndexToml(*indexBytes);
-  if (!index) return index.error().wrap("index.toml");
   out.pack = std::move(*pack);
-  out.index = std::move(*index);
+  out.indexBytes = std::move(*indexBytes);
   return out;
 }
 
@@ -183,11 +182,12 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (!fetched) return fetched.error();
   const packToml& pack = fetched->pack;
 
-  // The first change to the game folder; everything above only read the site.
-  if (auto made = createDirs(gameDir); !made) return made.error();
+  // The quick test only reads: the state file and the size and time of each
+  // recorded file. It runs before index.toml is decoded, because the index
+  // hash it compares stands for bytes that decoded in the run that wrote the
+  // state, so decoding them again could only cost time on every start.
   const std::string statePath = joinPath(gameDir, kStateFileName);
   const packState loaded = loadState(statePath);
-
   PackResult result;
   result.Version = pack.Version;
   if (pack.Versions) result.Versions = *pack.Versions;
@@ -196,11 +196,17 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     return result;
   }
 
+  auto decoded = decodeIndexToml(fetched->indexBytes);
+  if (!decoded) return decoded.error().wrap("index.toml");
+  const indexToml& index = *decoded;
+  // The first change to the game folder; everything above only read.
+  if (auto made = createDirs(gameDir); !made) return made.error();
+
   report(progress, kPhaseCheckingFiles);
   plan work;
-  for (const indexFile& entry : fetched->index.Files) {
+  for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
-    if (auto s = planEntry(fetched->index, entry, fetched->indexURL, gameDir, loaded.Files, work); !s)
+    if (auto s = planEntry(index, entry, fetched->indexURL, gameDir, loaded.Files, work); !s)
       return s.error();
   }
 

@@ -95,14 +95,15 @@ TEST(StateFile, LoadsLenientlyAndNeverFails) {
       {nullptr, "", 0, false},
       {"not json at all", "", 0, false},
       {"[1, 2]", "", 0, false},
-      {"{\"index_hash\": \"h\", \"files\": {\"a\": {", "", 0, false},  // cut short
+      {"{\"index_hash\": \"h\", \"files\": {\"a\": {", "h", 0, false},  // cut short
       {"{\"index_hash\": \"h\", \"files\": null, \"versions\": null}", "h", 0, false},
       {"{\"INDEX_HASH\": \"h\", \"Files\": {\"a\": {\"Target\": \"a\", \"SIZE\": 3}}, "
        "\"Versions\": {}}",
        "h", 1, true},
-      // A member of the wrong type ends the reading; what came before stays.
-      {"{\"index_hash\": \"h\", \"versions\": {\"minecraft\": 1}, \"files\": {\"a\": {}}}",
-       "h", 0, true},
+      // Members of the wrong type are skipped.
+      {"{\"index_hash\": 5, \"versions\": {\"minecraft\": 1}, \"files\": {\"a\": {}, \"b\": 7}}",
+       "", 1, true},
+      {"{\"index_hash\": \"h\", \"files\": {\"a\": {}, \"b\": {\"size\": tru}}}", "h", 1, false},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     test::TempDir dir;
@@ -116,11 +117,12 @@ TEST(StateFile, LoadsLenientlyAndNeverFails) {
   test::TempDir dir;
   dir.write("state.json",
             "{\"files\": {\"a\": {\"Target\": \"mods/a.jar\", \"SIZE\": 3, \"MTime\": 9, "
-            "\"unknown\": [1]}}}");
+            "\"unknown\": [1, {\"x\": [null, true, -1.5e3]}], \"mtime\": 1.5, \"size\": "
+            "99999999999999999999}}}");
   const stateFile a = loadState(dir.join("state.json")).Files.at("a");
   EXPECT_EQ(a.Target, "mods/a.jar");
-  EXPECT_EQ(a.Size, 3);
-  EXPECT_EQ(a.ModTime, 9);
+  EXPECT_EQ(a.Size, 3);     // a number too large for the field leaves it
+  EXPECT_EQ(a.ModTime, 9);  // so does a fraction
 }
 
 TEST(StatMatches, ComparesSizeAndWholeSecondTime) {

@@ -222,6 +222,16 @@ TEST_F(SyncPackTest, FailuresBeforeTheGameFolderCreateNothing) {
     EXPECT_FALSE(pathExists(gameDir)) << "case " << i;
   }
 
+  // An index whose digest matches but which does not decode.
+  site.serve("/pack/index.toml", "[[files]\n");
+  site.serve("/pack/pack.toml", "[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
+                                    test::sha256("[[files]\n") + "\"\n");
+  auto undecodable = sync(url);
+  ASSERT_FALSE(undecodable.ok());
+  EXPECT_TRUE(undecodable.error().message().starts_with("index.toml: строка 1: "))
+      << undecodable.error().message();
+  EXPECT_FALSE(pathExists(gameDir));
+
   site.remove("/pack/pack.toml");
   auto missing = sync(url);
   ASSERT_FALSE(missing.ok());

@@ -1,0 +1,287 @@
+#include "pack/state_json.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "base/text.h"
+
+namespace tv {
+namespace {
+
+// Deeper nesting than this in a member the state does not know is a fault.
+constexpr int kMaxDepth = 256;
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  void state(packState& out) {
+    if (!object([&](std::string_view key) {
+          if (equalFoldASCII(key, "pack_version")) return text(out.PackVersion);
+          if (equalFoldASCII(key, "index_hash")) return text(out.IndexHash);
+          if (equalFoldASCII(key, "versions")) return versions(out.Versions);
+          if (equalFoldASCII(key, "files")) return files(out.Files);
+          return skipValue(0);
+        })) {
+      return;
+    }
+  }
+
+ private:
+  void space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool peek(char c) {
+    space();
+    return p_ < end_ && *p_ == c;
+  }
+  bool eat(char c) {
+    if (!peek(c)) return false;
+    ++p_;
+    return true;
+  }
+  bool literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+      return false;
+    p_ += word.size();
+    return true;
+  }
+
+  // An object whose members are handed to member(key), which reads the value.
+  // False at a syntax fault; a value that is no object is skipped.
+  template <class Member>
+  bool object(Member&& member) {
+    if (!peek('{')) return skipValue(0);
+    ++p_;
+    if (eat('}')) return true;
+    std::string key;
+    do {
+      space();
+      if (!string(key) || !eat(':') || !member(std::string_view(key))) return false;
+    } while (eat(','));
+    return eat('}');
+  }
+
+  bool text(std::string& out) {
+    space();
+    if (p_ < end_ && *p_ == '"') return string(out);
+    return skipValue(0);
+  }
+
+  bool integer(int64_t& out) {
+    space();
+    const char* start = p_;
+    if (!number()) return skipValue(0);
+    // Only a plain integer that fits; anything else leaves the field.
+    std::string_view digits(start, p_ - start);
+    if (digits.find_first_of(".eE") != std::string_view::npos) return true;
+    const bool negative = digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    uint64_t value = 0;
+    const uint64_t limit = negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
+                                    : uint64_t(std::numeric_limits<int64_t>::max());
+    for (char c : digits) {
+      const uint64_t digit = uint64_t(c - '0');
+      if (value > (limit - digit) / 10) return true;
+      value = value * 10 + digit;
+    }
+    out = negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+    return true;
+  }
+
+  bool versions(std::optional<std::map<std::string, std::string>>& out) {
+    if (peek('n')) {
+      if (!literal("null")) return false;
+      out.reset();
+      return true;
+    }
+    if (!peek('{')) return skipValue(0);
+    auto& table = out ? *out : out.emplace();
+    return object([&](std::string_view key) {
+      if (!peek('"')) return skipValue(0);
+      std::string value;
+      if (!string(value)) return false;
+      table[std::string(key)] = std::move(value);
+      return true;
+    });
+  }
+
+  bool files(std::map<std::string, stateFile>& out) {
+    if (peek('n')) {
+      if (!literal("null")) return false;
+      out.clear();
+      return true;
+    }
+    return object([&](std::string_view key) {
+      if (!peek('{')) return skipValue(0);
+      stateFile entry;
+      if (!object([&](std::string_view field) {
+            if (equalFoldASCII(field, "index_hash")) return text(entry.IndexHash);
+            if (equalFoldASCII(field, "target")) return text(entry.Target);
+            if (equalFoldASCII(field, "size")) return integer(entry.Size);
+            if (equalFoldASCII(field, "mtime")) return integer(entry.ModTime);
+            return skipValue(0);
+          }))
+        return false;
+      out[std::string(key)] = std::move(entry);
+      return true;
+    });
+  }
+
+  static void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+
+  bool hex4(uint32_t& out) {
+    if (end_ - p_ < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *p_++;
+      out <<= 4;
+      if (c >= '0' && c <= '9') out |= uint32_t(c - '0');
+      else if (c >= 'a' && c <= 'f') out |= uint32_t(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') out |= uint32_t(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  }
+
+  // A string at p_ (which must be at its opening quote), escapes decoded; a
+  // lone surrogate becomes U+FFFD.
+  bool string(std::string& out) {
+    out.clear();
+    if (p_ >= end_ || *p_ != '"') return false;
+    ++p_;
+    for (;;) {
+      const char* run = p_;
+      while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
+      out.append(run, p_ - run);
+      if (p_ >= end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
+      if (*p_++ == '"') return true;
+      if (p_ >= end_) return false;
+      const char e = *p_++;
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          uint32_t c = 0;
+          if (!hex4(c)) return false;
+          if (c >= 0xD800 && c <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+            const char* back = p_;
+            p_ += 2;
+            uint32_t low = 0;
+            if (!hex4(low)) return false;
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+              p_ = back;  // the next escape stands for itself
+              c = 0xFFFD;
+            }
+          } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+          }
+          appendUtf8(out, c);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+  bool number() {
+    auto digits = [&] {
+      const char* start = p_;
+      while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      return p_ > start;
+    };
+    if (p_ < end_ && *p_ == '-') ++p_;
+    if (p_ < end_ && *p_ == '0') {
+      ++p_;
+    } else if (!digits()) {
+      return false;
+    }
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) return false;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) return false;
+    }
+    return true;
+  }
+
+  bool skipValue(int depth) {
+    if (depth > kMaxDepth) return false;
+    space();
+    if (p_ >= end_) return false;
+    switch (*p_) {
+      case '"': {
+        std::string ignored;
+        return string(ignored);
+      }
+      case '{': {
+        ++p_;
+        if (eat('}')) return true;
+        std::string key;
+        do {
+          space();
+          if (!string(key) || !eat(':') || !skipValue(depth + 1)) return false;
+        } while (eat(','));
+        return eat('}');
+      }
+      case '[': {
+        ++p_;
+        if (eat(']')) return true;
+        do {
+          if (!skipValue(depth + 1)) return false;
+        } while (eat(','));
+        return eat(']');
+      }
+      case 't':
+        return literal("true");
+      case 'f':
+        return literal("false");
+      case 'n':
+        return literal("null");
+      default:
+        return number();
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
+packState readStateJSON(std::string_view text) {
+  packState state;
+  Reader(text).state(state);
+  return state;
+}
+
+}  // namespace tv
