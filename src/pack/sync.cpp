@@ -14,6 +14,7 @@
 #include "pack/fold_case.h"
 #include "pack/formats.h"
 #include "pack/phases.h"
+#include "pack/quick_test.h"
 #include "pack/state.h"
 
 namespace tv {
@@ -62,12 +63,7 @@ Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL)
 // recorded file still has its recorded size and time. No file is read.
 bool quickTest(const packState& state, const packToml& pack, const std::string& gameDir) {
   if (state.IndexHash != pack.Index.Hash || state.Files.empty()) return false;
-  for (const auto& [key, entry] : state.Files) {
-    if (entry.Target.empty()) continue;
-    auto path = safeJoin(gameDir, entry.Target);
-    if (!path || !statMatches(*path, entry)) return false;
-  }
-  return true;
+  return recordedFilesUnchanged(state.Files, gameDir);
 }
 
 // The decisions of one synchronisation before any network work: what is

@@ -1,0 +1,54 @@
+#include "pack/quick_test.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "net/safe_path.h"
+
+namespace tv {
+namespace {
+
+// Below this many files one task is faster than starting others.
+constexpr size_t kFilesPerTask = 512;
+constexpr unsigned kMaxTasks = 4;
+
+bool unchanged(const stateFile& entry, const std::string& gameDir) {
+  auto path = safeJoin(gameDir, entry.Target);
+  return path && statMatches(*path, entry);
+}
+
+}  // namespace
+
+bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
+                            const std::string& gameDir) {
+  std::vector<const stateFile*> installed;
+  installed.reserve(files.size());
+  for (const auto& [key, entry] : files) {
+    if (!entry.Target.empty()) installed.push_back(&entry);
+  }
+  const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
+      {kMaxTasks, std::max(1u, std::thread::hardware_concurrency()),
+       installed.size() / kFilesPerTask + 1}));
+  if (tasks <= 1) {
+    return std::all_of(installed.begin(), installed.end(),
+                       [&](const stateFile* e) { return unchanged(*e, gameDir); });
+  }
+
+  // The first file that fails ends the look for every task.
+  std::atomic<bool> changed{false};
+  auto look = [&](size_t first) {
+    for (size_t i = first; i < installed.size() && !changed.load(std::memory_order_relaxed);
+         i += tasks) {
+      if (!unchanged(*installed[i], gameDir)) changed.store(true, std::memory_order_relaxed);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < tasks; ++t) helpers.emplace_back(look, t);
+  look(0);
+  for (auto& h : helpers) h.join();
+  return !changed.load();
+}
+
+}  // namespace tv

@@ -1,0 +1,60 @@
+#include "pack/quick_test.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "base/file.h"
+#include "base/text.h"
+#include "file_times.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+// Enough files that several tasks share the look.
+constexpr int kFiles = 1300;
+
+class RecordedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string target = format("mods/f%04d.jar", i);
+      dir.write(target, "x");
+      test::setModTime(dir.join(target), 1700000000 + i);
+      files[format("mods/f%04d.toml", i)] = stateFile{"h", target, 1, 1700000000 + i};
+    }
+    files["mods/server.toml"] = stateFile{"h", "", 0, 0};
+  }
+  test::TempDir dir;
+  std::map<std::string, stateFile> files;
+};
+
+TEST_F(RecordedFiles, AllUnchanged) { EXPECT_TRUE(recordedFilesUnchanged(files, dir.path())); }
+
+TEST_F(RecordedFiles, AnyOneChangedFileFailsTheLook) {
+  for (int i : std::to_array({0, 651, kFiles - 1})) {
+    const std::string target = format("mods/f%04d.jar", i);
+    test::setModTime(dir.join(target), 1600000000);
+    EXPECT_FALSE(recordedFilesUnchanged(files, dir.path())) << i;
+    test::setModTime(dir.join(target), 1700000000 + i);
+  }
+  ASSERT_TRUE(recordedFilesUnchanged(files, dir.path()));
+
+  files["zz-outside.toml"] = stateFile{"h", "../outside.jar", 1, 1700000000};
+  EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
+}
+
+TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {
+  test::TempDir dir;
+  dir.write("config/a.txt", "abc");
+  auto info = statPath(dir.join("config/a.txt"));
+  ASSERT_TRUE(info.ok());
+  std::map<std::string, stateFile> files{{"config/a.txt", stateFile{"h", "config/a.txt", 3, info->mtime}}};
+  EXPECT_TRUE(recordedFilesUnchanged(files, dir.path()));
+  files["config/b.txt"] = stateFile{"h", "config/b.txt", 3, info->mtime};
+  EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
+}
+
+}  // namespace
+}  // namespace tv
