@@ -6,6 +6,8 @@
 if(TORVELUND_TESTS)
   enable_testing()
   include(GoogleTest)
+  # Every test program labelled tsan, for the ThreadSanitizer build.
+  add_custom_target(tsan_tests)
 endif()
 
 function(tv_add_test)
@@ -14,6 +16,9 @@ function(tv_add_test)
     set(T_TIMEOUT 600)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  if("tsan" IN_LIST T_LABELS)
+    add_dependencies(tsan_tests ${T_NAME})
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(WIN32)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -24,13 +24,8 @@ step ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600
 
 # ThreadSanitizer for the worker pools and contexts (tests labelled tsan).
 step cmake --preset native-tsan -B build/native-tsan
-tsan_targets=$(cmake --build build/native-tsan --target help 2>/dev/null |
-  grep -oE '^(base_test|pack_test)(:| )' | tr -d ': ' | tr '\n' ' ')
-if [ -n "$tsan_targets" ]; then
-  # shellcheck disable=SC2086
-  step cmake --build build/native-tsan -j "$jobs" --target $tsan_targets
-  step ctest --test-dir build/native-tsan -L tsan -j "$jobs" --output-on-failure --timeout 600
-fi
+step cmake --build build/native-tsan -j "$jobs" --target tsan_tests
+step ctest --test-dir build/native-tsan -L tsan -j "$jobs" --output-on-failure --timeout 600
 
 # Windows: the product .exe and the Windows-side tests under Wine, with the
 # native demo and test sites serving them over loopback.
