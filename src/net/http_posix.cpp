@@ -1,7 +1,9 @@
 // The shared client on libcurl. Each request has its own easy handle driven
-// by its own multi handle, so the body is pulled by the caller's reads;
-// connections, DNS answers and TLS sessions are shared between requests
-// through one share handle.
+// by a multi handle of its own while it runs, so the body is pulled by the
+// caller's reads. Multi handles go back to a pool afterwards with their
+// connection caches, which is how connections are reused; DNS answers and
+// TLS sessions are shared through one share handle. (libcurl cannot share
+// one connection cache between threads safely, so that is not shared.)
 #include <curl/curl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -25,9 +27,11 @@ constexpr size_t kPendingLimit = 65536;
 
 class SharedClient {
  public:
+  // Lives for the whole process and is never destroyed: requests may still
+  // run while static destructors do.
   static SharedClient& get() {
-    static SharedClient client;
-    return client;
+    static SharedClient* client = new SharedClient;
+    return *client;
   }
 
   CURLSH* share() const { return share_; }
@@ -56,6 +60,31 @@ class SharedClient {
     return !extraCA_.empty();
   }
 
+  // A multi handle for one request, with the connections that earlier
+  // requests left open in it.
+  CURLM* takeMulti() {
+    {
+      std::lock_guard lock(poolMu_);
+      if (!idle_.empty()) {
+        CURLM* multi = idle_.back();
+        idle_.pop_back();
+        return multi;
+      }
+    }
+    return curl_multi_init();
+  }
+
+  void giveBackMulti(CURLM* multi) {
+    {
+      std::lock_guard lock(poolMu_);
+      if (idle_.size() < kPoolSize) {
+        idle_.push_back(multi);
+        return;
+      }
+    }
+    curl_multi_cleanup(multi);
+  }
+
  private:
   SharedClient() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -65,11 +94,7 @@ class SharedClient {
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
   }
-  // Lives for the whole process: requests may still run while static
-  // destructors do, so the share handle is never cleaned up.
-  ~SharedClient() = default;
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<SharedClient*>(self)->locks_[index(data)].lock();
@@ -85,6 +110,10 @@ class SharedClient {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;  // one per kind of shared data
   std::mutex caMu_;                                    // guards extraCA_
   std::vector<std::string> extraCA_;
+  // As many as the downloads and metafile reads that run at once, and a few more.
+  static constexpr size_t kPoolSize = 16;
+  std::mutex poolMu_;  // guards idle_; never held with caMu_ or a share lock
+  std::vector<CURLM*> idle_;
 };
 
 CURLcode onSslContext(CURL*, void* ssl, void*) {
@@ -101,14 +130,16 @@ class CurlRequest final : public HttpBody {
 
   ~CurlRequest() override {
     hook_.reset();  // no wake() after this
-    if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
+    // An unfinished transfer's connection is closed here, a finished one's
+    // stays in the multi handle's cache for the next request.
+    if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
     if (easy_) curl_easy_cleanup(easy_);
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) SharedClient::get().giveBackMulti(multi_);
   }
 
   Status start(const std::string& userAgent) {
     easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
+    multi_ = SharedClient::get().takeMulti();
     if (!easy_ || !multi_) return Error("запрос " + url_ + ": нет памяти для запроса");
     errorText_[0] = '\0';
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
@@ -142,6 +173,7 @@ class CurlRequest final : public HttpBody {
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
       return Error("запрос " + url_ + ": не удалось начать запрос");
     }
+    added_ = true;
     hook_ = ctx_->onDone([this] { curl_multi_wakeup(multi_); });
     while (!headersDone_ && !finished_) {
       if (Status s = pump(); !s) return s;
@@ -253,6 +285,7 @@ class CurlRequest final : public HttpBody {
   const std::string url_;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
+  bool added_ = false;
   Context::Hook hook_;
   char errorText_[CURL_ERROR_SIZE];
   std::string pending_;
