@@ -82,6 +82,7 @@ BENCHMARK(BM_unzipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 // Keeps each benchmark's real time per iteration for the ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_None) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
