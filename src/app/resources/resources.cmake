@@ -22,6 +22,8 @@ add_custom_command(
 add_custom_target(torvelund-icon DEPENDS ${TV_ICON_FILE})
 
 function(tv_launcher_resources target version)
+  set(TV_RESOURCES_DIR ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  set(TV_ICON_FILE ${CMAKE_BINARY_DIR}/generated/torvelund.ico)
   set(TV_VERSION ${version})
   string(REGEX MATCHALL "[0-9]+" parts "${version}")
   list(APPEND parts 0 0 0 0)

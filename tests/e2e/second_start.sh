@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A second start finds everything up to date and offers "Играть"; a copy
+# started meanwhile hands over to it and ends at once, leaving its log alone.
+source "$(dirname "$0")/e2e.sh"
+fresh_work
+site=$(site_url)
+shot="$E2E_WORK/shot.png"
+launches=$(launch_count "$E2E_DATA")
+
+start_launcher "$E2E_WORK/first.out" "$LAUNCHER" --dir "$(winpath "$E2E_DATA")" \
+  --site "$site" --prism-url "$site$PRISM_PATH" --shot "$(winpath "$shot")"
+first=$LAUNCHER_PID
+wait_for 60 log_has "$E2E_DATA" "актуальна=true" || fail "the pack was not up to date"
+log_before=$(cat "$E2E_DATA/launcher.log")
+
+# The second copy: no log, no clean-up, status 0, and quickly.
+begin=$(date +%s)
+start_launcher "$E2E_WORK/second.out" "$LAUNCHER" --dir "$(winpath "$E2E_DATA")" --site "$site"
+wait_exit "$LAUNCHER_PID" 30 || fail "the second copy kept running"
+[ "$EXIT_STATUS" = 0 ] || fail "the second copy ended with $EXIT_STATUS"
+[ $(($(date +%s) - begin)) -lt 20 ] || fail "the second copy took too long"
+kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+[ "$(cat "$E2E_DATA/launcher.log")" = "$log_before" ] || fail "the second copy touched the log"
+
+# Ready: the play button is on, nothing was started.
+fresh_shot "$shot"
+check_shot "$shot" size=880x552 redface=580,330 px=400,512,#2E4560
+[ "$(launch_count "$E2E_DATA")" = "$launches" ] || fail "Prism was started without a click"
+LAUNCHER_PID=$first
+stop_launcher
+echo "second start: ok"
