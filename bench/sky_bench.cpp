@@ -42,16 +42,17 @@ double secondsFor(double scale, int workers) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One worker against all, alternately, so both see the same machine load.
-// "per_processor" is the speed-up divided by the number of logical
-// processors; the target is at least 0.7.
+// One worker against all, alternately, so both see the same machine load;
+// the best time of each is kept, since other work on a shared machine only
+// ever adds time. "per_processor" is the speed-up divided by the number of
+// logical processors; the target is at least 0.7.
 void BM_SpeedUp(benchmark::State& state) {
   const double scale = static_cast<double>(state.range(0));
   const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  double one = 0, many = 0;
+  double one = 1e9, many = 1e9;
   for (auto _ : state) {
-    one += secondsFor(scale, 1);
-    many += secondsFor(scale, all);
+    one = std::min(one, secondsFor(scale, 1));
+    many = std::min(many, secondsFor(scale, all));
   }
   state.counters["speedup"] = one / many;
   state.counters["per_processor"] = one / many / all;
