@@ -84,7 +84,6 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
     target = *running;
   }
   const std::string fresh = target + ".new";
-  const std::string old = target + ".old";
 
   const std::string phase = format("Обновляю лаунчер до %s…", manifest.Version.c_str());
   Progress report;
@@ -108,16 +107,23 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
     return got.error();
   }
 
-  (void)removePath(old);
-  if (Status moved = renamePath(target, old); !moved) {
-    (void)removePath(fresh);
-    return moved.error();
-  }
-  if (Status moved = renamePath(fresh, target); !moved) {
-    (void)renamePath(old, target);
-    return moved.error();
-  }
+  if (Status swapped = replaceExecutable(target); !swapped) return swapped.error();
   return target;
+}
+
+Status replaceExecutable(const std::string& exe) {
+  const std::string fresh = exe + ".new";
+  const std::string old = exe + ".old";
+  (void)removePath(old);
+  if (Status moved = renamePath(exe, old); !moved) {
+    (void)removePath(fresh);
+    return moved;
+  }
+  if (Status moved = renamePath(fresh, exe); !moved) {
+    (void)renamePath(old, exe);
+    return moved;
+  }
+  return {};
 }
 
 void cleanupOldExe() {

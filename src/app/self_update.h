@@ -22,6 +22,12 @@ Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site, c
 Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site, const std::string& exe,
                                  const ProgressFn& progress);
 
+// Puts exe + ".new" in the place of exe, keeping the previous file as
+// exe + ".old" (an earlier ".old" is removed first). Works while exe runs.
+// On failure exe is left in place: a download that cannot be swapped in is
+// removed, and an old file already moved aside is moved back.
+Status replaceExecutable(const std::string& exe);
+
 // a is older than b: dot-separated parts compared as integers, a missing or
 // non-numeric part counting as 0.
 bool versionLess(std::string_view a, std::string_view b);

@@ -18,26 +18,34 @@ namespace tv {
 namespace {
 
 constexpr wchar_t kRecordFlag[] = L"--tv-record-args=";
+constexpr wchar_t kHoldFlag[] = L"--tv-hold=";
 
-// When this test program is started as the "new copy", it writes the
-// arguments it received (as CommandLineToArgvW reads them, one per line) and
-// its working folder to the named file, then ends before any test runs.
-[[maybe_unused]] const bool kRecordedArguments = [] {
+// This test program doubles as the launcher's "new copy": started with
+// --tv-record-args=<file> it writes its working folder and the arguments it
+// received (as CommandLineToArgvW reads them), one per line, to the file;
+// started with --tv-hold=<file> it writes the file and keeps running for a
+// second. Either way it ends before any test runs.
+[[maybe_unused]] const bool kChildMode = [] {
   int count = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!argv) return false;
-  const std::wstring flag = kRecordFlag;
-  if (count < 2 || std::wstring(argv[1]).rfind(flag, 0) != 0) {
-    LocalFree(argv);
-    return false;
+  const std::wstring first = count >= 2 ? argv[1] : L"";
+  const std::wstring record = kRecordFlag;
+  const std::wstring hold = kHoldFlag;
+  if (first.rfind(record, 0) == 0) {
+    wchar_t cwd[MAX_PATH * 2];
+    std::string text = narrow(std::wstring(cwd, GetCurrentDirectoryW(MAX_PATH * 2, cwd))) + "\n";
+    for (int i = 2; i < count; ++i) text += narrow(argv[i]) + "\n";
+    (void)writeFileAtomic(narrow(first.substr(record.size())), text);
+    ExitProcess(0);
   }
-  const std::string out = narrow(std::wstring(argv[1]).substr(flag.size()));
-  wchar_t cwd[MAX_PATH * 2];
-  std::string text = narrow(std::wstring(cwd, GetCurrentDirectoryW(MAX_PATH * 2, cwd))) + "\n";
-  for (int i = 2; i < count; ++i) text += narrow(argv[i]) + "\n";
+  if (first.rfind(hold, 0) == 0) {
+    (void)writeFileAtomic(narrow(first.substr(hold.size())), "running");
+    Sleep(1000);
+    ExitProcess(0);
+  }
   LocalFree(argv);
-  (void)writeFileAtomic(out, text);
-  ExitProcess(0);
+  return false;
 }();
 
 std::string awaitFile(const test::TempDir& dir, const std::string& rel) {
@@ -67,6 +75,30 @@ TEST(StartExecutable, MissingProgramIsAnError) {
   ASSERT_FALSE(started.ok());
   EXPECT_TRUE(startsWith(started.error().message(), "запуск " + dir.join("missing.exe") + ": "))
       << started.error().message();
+}
+
+TEST(ReplaceExecutable, SwapsAnExecutableWhileItRuns) {
+  test::TempDir dir;
+  Result<std::string> self = executablePath();
+  ASSERT_TRUE(self.ok());
+  Result<std::string> image = readFile(*self);
+  ASSERT_TRUE(image.ok());
+  const std::string exe = dir.join("Торвелунд/launcher.exe");
+  dir.write("Торвелунд/launcher.exe", *image);
+  ASSERT_TRUE(startExecutable(exe, {"--tv-hold=" + dir.join("running.txt")}).ok());
+  ASSERT_EQ(awaitFile(dir, "running.txt"), "running");
+
+  dir.write("Торвелунд/launcher.exe.new", "the next build");
+  Status swapped = replaceExecutable(exe);
+
+  EXPECT_TRUE(swapped.ok()) << swapped.error().message();
+  EXPECT_EQ(dir.read("Торвелунд/launcher.exe"), "the next build");
+  EXPECT_TRUE(dir.exists("Торвелунд/launcher.exe.old"));
+  // The running copy holds its image until it ends; then the folder can go.
+  for (int i = 0; i < 200 && pathExists(exe + ".old"); ++i) {
+    (void)removePath(exe + ".old");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The swap of an executable with its verified successor, on real files.
+#include <gtest/gtest.h>
+
+#include "app/self_update.h"
+#include "base/file.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+TEST(ReplaceExecutable, PutsTheNewFileInPlaceAndKeepsTheOldOne) {
+  test::TempDir dir;
+  dir.write("Лаунчер/launcher.exe", "old build");
+  dir.write("Лаунчер/launcher.exe.new", "new build");
+  dir.write("Лаунчер/launcher.exe.old", "an even older build");
+
+  ASSERT_TRUE(replaceExecutable(dir.join("Лаунчер/launcher.exe")).ok());
+
+  EXPECT_EQ(dir.read("Лаунчер/launcher.exe"), "new build");
+  EXPECT_EQ(dir.read("Лаунчер/launcher.exe.old"), "old build");
+  EXPECT_FALSE(dir.exists("Лаунчер/launcher.exe.new"));
+}
+
+TEST(ReplaceExecutable, OldFileThatCannotMoveAsideDropsTheDownload) {
+  test::TempDir dir;
+  dir.write("launcher.exe", "old build");
+  dir.write("launcher.exe.new", "new build");
+  dir.write("launcher.exe.old/busy", "a folder that is not empty stands in the way");
+
+  EXPECT_FALSE(replaceExecutable(dir.join("launcher.exe")).ok());
+
+  EXPECT_EQ(dir.read("launcher.exe"), "old build");
+  EXPECT_FALSE(dir.exists("launcher.exe.new"));
+}
+
+TEST(ReplaceExecutable, NewFileThatCannotMoveInPutsTheOldOneBack) {
+  test::TempDir dir;
+  dir.write("launcher.exe", "old build");  // and no launcher.exe.new to move in
+
+  EXPECT_FALSE(replaceExecutable(dir.join("launcher.exe")).ok());
+
+  EXPECT_EQ(dir.read("launcher.exe"), "old build");
+  EXPECT_FALSE(dir.exists("launcher.exe.old"));
+}
+
+TEST(CleanupOldExe, RemovesTheRunningExecutablesOldFile) {
+  Result<std::string> self = executablePath();
+  ASSERT_TRUE(self.ok());
+  const std::string old = *self + ".old";
+  ASSERT_TRUE(writeFile(old, "left by a swap").ok());
+
+  cleanupOldExe();
+
+  EXPECT_FALSE(pathExists(old));
+  cleanupOldExe();  // nothing left to remove is fine
+}
+
+}  // namespace
+}  // namespace tv
