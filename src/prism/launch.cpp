@@ -8,7 +8,7 @@ namespace tv {
 
 namespace {
 
-// An accounts.json of Prism without any account is about this size.
+// An accounts.json that holds no account stays within this size.
 constexpr int64_t kEmptyAccountsSize = 64;
 
 }  // namespace
