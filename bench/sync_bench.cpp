@@ -8,9 +8,9 @@
 //               sha1sum of the same files; also the peak memory of that run,
 //               measured in a child process of its own.
 // Usage: sync_bench [up-to-date] [full] [reverify]   (all when none is named)
-//        sync_bench --sync-once <pack url> <game folder>   (the child)
+//        sync_bench --sync-once <pack url> <game folder> <peak file>   (the child,
+//        which writes its peak resident memory, VmHWM in KiB, to the peak file)
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -72,7 +72,6 @@ double timeIt(const std::function<void()>& fn) {
 
 struct ChildRun {
   double seconds = 0;
-  long maxRssKiB = 0;
 };
 
 // Runs a program to its end, its output thrown away.
@@ -90,10 +89,8 @@ ChildRun runProgram(const std::vector<std::string>& args) {
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
     fail("cannot start " + args[0]);
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   run.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-  run.maxRssKiB = usage.ru_maxrss;
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed");
   return run;
@@ -255,9 +252,9 @@ void reverify(const char* self) {
   long peakKiB = 0;
   for (int round = 0; round < 3; ++round) {
     (void)tv::removePath(statePath);  // the state file is lost
-    const ChildRun run = runProgram({self, "--sync-once", url, game});
-    ours.push_back(run.seconds);
-    peakKiB = std::max(peakKiB, run.maxRssKiB);
+    const std::string peakFile = dir.join("peak.txt");
+    ours.push_back(runProgram({self, "--sync-once", url, game, peakFile}).seconds);
+    peakKiB = std::max(peakKiB, std::atol(must(tv::readFile(peakFile), "peak file").c_str()));
     std::vector<std::string> args = {"sha1sum"};
     args.insert(args.end(), paths.begin(), paths.end());
     sums.push_back(runProgram(args).seconds);
@@ -270,13 +267,24 @@ void reverify(const char* self) {
 
 }  // namespace
 
+// The peak resident memory of this process since it started, in KiB. Read
+// here rather than from the parent's rusage, which on Linux also counts the
+// parent's memory at the moment of the spawn.
+static long peakResidentKiB() {
+  auto status = tv::readFile("/proc/self/status");
+  if (!status.ok()) return -1;
+  const size_t at = status->find("VmHWM:");
+  return at == std::string::npos ? -1 : std::atol(status->c_str() + at + 6);
+}
+
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--sync-once") == 0) {
+  if (argc == 5 && std::strcmp(argv[1], "--sync-once") == 0) {
     auto r = syncOnce(argv[2], argv[3]);
     if (!r.ok()) {
       std::fprintf(stderr, "%s\n", r.error().message().c_str());
       return 1;
     }
+    writeFileOrDie(argv[4], std::to_string(peakResidentKiB()));
     return r->Downloaded == 0 ? 0 : 2;
   }
   std::set<std::string> wanted(argv + 1, argv + argc);
