@@ -55,6 +55,10 @@ struct Exchange {
   HINTERNET request = nullptr;
   bool requestClosed = false;
   bool aborted = false;    // the context ended and closed the request
+  // A WinHTTP call on the request handle is under way on the caller's
+  // thread; a close that the context asks for then waits until it returns,
+  // so that the call never meets a handle closed (and maybe reused) under it.
+  bool calling = false;
   bool stepDone = false;
   DWORD stepError = 0;
   DWORD stepBytes = 0;
@@ -85,7 +89,7 @@ struct Exchange {
     {
       std::lock_guard lock(mu);
       if (byContext) aborted = true;
-      if (!requestClosed) {
+      if (!requestClosed && !(byContext && calling)) {
         requestClosed = true;
         handle = request;
       }
@@ -190,18 +194,30 @@ class WinHttpRequest final : public HttpBody {
     }
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(ex.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                             WINHTTP_NO_HEADER_INDEX)) {
-      return failure(GetLastError());
+    DWORD error = 0;
+    if (!onRequest(
+            [&] {
+              return WinHttpQueryHeaders(ex.request,
+                                         WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+                                         WINHTTP_NO_HEADER_INDEX);
+            },
+            error)) {
+      if (ctx_->done()) return transportError(ctx_, url_, "");
+      return failure(error);
     }
     status_ = static_cast<int>(status);
     // The announced length, to tell a body that ended early from a whole one:
     // a connection dropped mid-body may read as a plain end.
     wchar_t length[32];
     DWORD lengthSize = sizeof length;
-    if (WinHttpQueryHeaders(ex.request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
-                            length, &lengthSize, WINHTTP_NO_HEADER_INDEX)) {
+    if (onRequest(
+            [&] {
+              return WinHttpQueryHeaders(ex.request, WINHTTP_QUERY_CONTENT_LENGTH,
+                                         WINHTTP_HEADER_NAME_BY_INDEX, length, &lengthSize,
+                                         WINHTTP_NO_HEADER_INDEX);
+            },
+            error)) {
       announced_ = _wcstoi64(length, nullptr, 10);
     }
     return {};
@@ -250,31 +266,56 @@ class WinHttpRequest final : public HttpBody {
   template <class Start>
   Status step(Start start) {
     Exchange& ex = *exchange_;
+    if (ctx_->done()) return transportError(ctx_, url_, "");
     {
       std::lock_guard lock(ex.mu);
-      if (ex.aborted || ctx_->done()) return transportError(ctx_, url_, "");
-      if (ex.requestClosed) return failure(ERROR_WINHTTP_OPERATION_CANCELLED);
       ex.stepDone = false;
       ex.stepError = 0;
       ex.stepBytes = 0;
     }
-    if (!start()) {
-      DWORD error = GetLastError();
+    DWORD error = 0;
+    if (!onRequest(start, error)) {
       if (ctx_->done()) return transportError(ctx_, url_, "");
       return failure(error);
     }
-    std::unique_lock lock(ex.mu);
-    ex.cv.wait(lock, [&] { return ex.stepDone || ex.aborted; });
-    if (ex.aborted) {
-      lock.unlock();
-      return transportError(ctx_, url_, "");
+    bool aborted = false;
+    {
+      std::unique_lock lock(ex.mu);
+      ex.cv.wait(lock, [&] { return ex.stepDone || ex.aborted; });
+      aborted = ex.aborted;
+      error = ex.stepError;
     }
-    if (ex.stepError != 0) {
-      DWORD error = ex.stepError;
-      lock.unlock();
-      return failure(error);
-    }
+    // The context's error is read outside the exchange's lock: the
+    // context's hook takes that lock.
+    if (aborted) return transportError(ctx_, url_, "");
+    if (error != 0) return failure(error);
     return {};
+  }
+
+  // Runs one WinHTTP call on the request handle, which a cancellation may
+  // not close while the call runs; false and the error code when the handle
+  // is already closed or the call fails.
+  template <class Call>
+  bool onRequest(Call call, DWORD& error) {
+    Exchange& ex = *exchange_;
+    {
+      std::lock_guard lock(ex.mu);
+      if (ex.requestClosed) {
+        error = ERROR_WINHTTP_OPERATION_CANCELLED;
+        return false;
+      }
+      ex.calling = true;
+    }
+    BOOL ok = call();
+    error = ok ? 0 : GetLastError();
+    bool closeNow = false;
+    {
+      std::lock_guard lock(ex.mu);
+      ex.calling = false;
+      closeNow = ex.aborted && !ex.requestClosed;
+    }
+    if (closeNow) ex.closeRequest(false);  // the close the context asked for meanwhile
+    return ok;
   }
 
   // Per-stage limits from the time left, so that WinHTTP itself gives up at
