@@ -1,7 +1,7 @@
 #include "test_ca.h"
 
 #include <openssl/bio.h>
-#include <openssl/rsa.h>
+#include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -19,11 +19,9 @@ namespace {
   std::abort();
 }
 
-// RSA rather than EC: Wine's TLS stack does not take every EC certificate,
-// and the Windows tests meet the same site.
 EVP_PKEY* newKey() {
-  EVP_PKEY* key = EVP_RSA_gen(2048);
-  if (!key) fail("EVP_RSA_gen");
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  if (!key) fail("EVP_EC_gen");
   return key;
 }
 
