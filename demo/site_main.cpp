@@ -15,6 +15,8 @@
 //   --launcher-version <v>    ... announced as version v (default 1.0.0: no update)
 //   --server-address <a>      the address /api/info names
 //   --port <n>                0 (default) picks a free one
+//   --slow-ms <n>             sends every body in 8 KiB pieces, n ms apart, so
+//                             that downloads take long enough to be watched
 //
 // <state-dir>/site.txt then holds "port=<n>", "pid=<n>" and "url=<origin>";
 // <state-dir>/access.log one line per request.
@@ -22,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,12 +49,14 @@ struct Options {
   std::string root, prism, launcher, launcherVersion = "1.0.0";
   std::string serverAddress = "demo.torvelund.local:25565";
   int port = 0;
+  int slowMs = 0;
 };
 
 [[noreturn]] void usage(const std::string& why) {
   std::fprintf(stderr, "torvelund-demo-site: %s\n"
                "usage: torvelund-demo-site run|start|stop <state-dir> [--root dir] [--prism zip]\n"
-               "       [--launcher exe] [--launcher-version v] [--server-address a] [--port n]\n",
+               "       [--launcher exe] [--launcher-version v] [--server-address a] [--port n]\n"
+               "       [--slow-ms n]\n",
                why.c_str());
   std::exit(2);
 }
@@ -71,6 +76,7 @@ Options parse(int argc, char** argv) {
     else if (name == "--launcher-version") o.launcherVersion = value;
     else if (name == "--server-address") o.serverAddress = value;
     else if (name == "--port") o.port = std::atoi(value.c_str());
+    else if (name == "--slow-ms") o.slowMs = std::atoi(value.c_str());
     else usage("unknown option " + name);
   }
   return o;
@@ -104,9 +110,17 @@ void stopOnSignal(int) {
 }
 
 void serveFile(httplib::Server& server, const std::string& path, std::shared_ptr<std::string> body,
-               const char* type) {
-  server.Get(path, [body, type](const httplib::Request&, httplib::Response& res) {
-    res.set_content(*body, type);
+               const char* type, int slowMs) {
+  server.Get(path, [body, type, slowMs](const httplib::Request&, httplib::Response& res) {
+    if (slowMs <= 0) {
+      res.set_content(*body, type);
+      return;
+    }
+    res.set_content_provider(
+        body->size(), type, [body, slowMs](size_t offset, size_t length, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+          return sink.write(body->data() + offset, std::min<size_t>(length, 8192));
+        });
   });
 }
 
@@ -146,7 +160,8 @@ int run(const Options& o) {
     const bool toml = path.ends_with(".toml");
     serveFile(server, path, std::make_shared<std::string>(std::move(body)),
               json ? "application/json; charset=utf-8"
-                   : toml ? "application/toml; charset=utf-8" : "application/octet-stream");
+                   : toml ? "application/toml; charset=utf-8" : "application/octet-stream",
+              o.slowMs);
   }
 
   auto log = std::make_shared<std::ofstream>(o.stateDir + "/access.log", std::ios::app);

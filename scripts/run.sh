@@ -10,7 +10,8 @@
 # RUN_SECONDS seconds (default 30), after which it says where the picture is.
 # The launcher's data folder is build/demo-run/data (DATA_DIR overrides it);
 # NATIVE_BUILD and WINDOWS_BUILD name other build folders than build/native
-# and build/windows.
+# and build/windows. DEMO_SLOW_MS=<n> makes the site send its files slowly,
+# n ms per 8 KiB, to watch the progress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,7 +36,7 @@ cmake --build "$windows" -j "$jobs" --target torvelund-launcher
 archive=$windows/demo-prism/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip
 site_program=$native/demo/torvelund-demo-site
 mkdir -p "$run_dir" "$data"
-"$site_program" start "$run_dir/site" --prism "$archive" >/dev/null
+"$site_program" start "$run_dir/site" --prism "$archive" ${DEMO_SLOW_MS:+--slow-ms "$DEMO_SLOW_MS"} >/dev/null
 trap '"$site_program" stop "$run_dir/site"' EXIT
 site=$(grep '^url=' "$run_dir/site/site.txt" | cut -d= -f2-)
 echo "run: demo site at $site (requests in $run_dir/site/access.log)"

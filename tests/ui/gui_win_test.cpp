@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "art/sky.h"
 #include "base/file.h"
 #include "support/temp_dir.h"
 #include "ui/snapshot.h"
@@ -182,6 +183,15 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
           EXPECT_EQ(divider.r, 0x2E);
           EXPECT_EQ(divider.g, 0x45);
           EXPECT_EQ(divider.b, 0x60);
+          // Where nothing is drawn over it, the sky shows pixel for pixel.
+          const Image sky = renderScene(gui.scale);
+          for (auto [x, y] : {std::pair{700, 30}, std::pair{600, 110}, std::pair{300, 250}}) {
+            Pixel shown = pixelOf(picture, x, y);
+            Pixel rendered = pixelOf(sky, x, y);
+            EXPECT_EQ(shown.r, rendered.r) << x << "," << y;
+            EXPECT_EQ(shown.g, rendered.g) << x << "," << y;
+            EXPECT_EQ(shown.b, rendered.b) << x << "," << y;
+          }
         }
         // The play button is enabled now and hovers.
         ASSERT_EQ(gui.buttons.size(), 5u);
