@@ -4,12 +4,76 @@
 //                                          (device pixels) of the launcher's window
 //   torvelund-e2e-window wait-gone <s>     waits up to s seconds for no launcher
 //                                          window to be left
+//   torvelund-e2e-window resources <exe>   prints what Explorer reads from the
+//                                          program: its icons, manifest and version
 //
 // Exit status 0 on success, 1 when there is no window to press or it stays.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+BOOL CALLBACK countIcon(HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR counter) {
+  // The sizes of the group's images: an icon directory entry is 14 bytes
+  // after the 6-byte header, its first byte the width (0 for 256).
+  HRSRC found = FindResourceW(module, name, MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  if (HGLOBAL loaded = found ? LoadResource(module, found) : nullptr) {
+    const auto* group = static_cast<const unsigned char*>(LockResource(loaded));
+    const int count = group[4] | (group[5] << 8);
+    for (int i = 0; i < count; ++i) {
+      const int width = group[6 + 14 * i];
+      std::printf("icon=%d\n", width == 0 ? 256 : width);
+    }
+  }
+  ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+int describe(const wchar_t* exe) {
+  HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return 1;
+  int groups = 0;
+  EnumResourceNamesW(module, MAKEINTRESOURCEW(14), countIcon, reinterpret_cast<LONG_PTR>(&groups));
+  std::printf("icon-groups=%d\n", groups);
+  HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  if (manifest) {
+    const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+    const std::string body(text, SizeofResource(module, manifest));
+    for (const char* key : {"dpiAware", "longPathAware", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+      std::printf("manifest-%s=%d\n", key, body.find(key) != std::string::npos ? 1 : 0);
+    }
+  }
+  FreeLibrary(module);
+
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe, &ignored);
+  std::vector<unsigned char> info(size);
+  if (size && GetFileVersionInfoW(exe, 0, size, info.data())) {
+    for (const wchar_t* key : {L"ProductName", L"ProductVersion"}) {
+      std::wstring query = std::wstring(L"\\StringFileInfo\\041904B0\\") + key;
+      void* value = nullptr;
+      UINT length = 0;
+      if (VerQueryValueW(info.data(), query.c_str(), &value, &length) && length) {
+        std::printf("%s=%s\n", utf8(key).c_str(), utf8(static_cast<wchar_t*>(value)).c_str());
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && std::wcscmp(argv[1], L"press") == 0) {
@@ -29,5 +93,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 1;
   }
+  if (argc >= 3 && std::wcscmp(argv[1], L"resources") == 0) return describe(argv[2]);
   return 2;
 }
