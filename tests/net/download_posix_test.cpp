@@ -2,6 +2,7 @@
 #include "net/download.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -60,6 +61,12 @@ TEST_F(Download, StoresTheVerifiedBodyAndReportsEveryChunk) {
     total += n;
   }
   EXPECT_EQ(total, int64_t(kSize));
+  // The partial file is made 0666 (less the umask) and renamed, bits and all.
+  mode_t mask = umask(0);
+  umask(mask);
+  struct stat info {};
+  ASSERT_EQ(::stat(dest.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
 }
 
 TEST_F(Download, ReplacesAnOlderFileAndTruncatesAStalePart) {
