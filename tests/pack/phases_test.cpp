@@ -62,6 +62,14 @@ TEST(DownloadJob, GivesUpAfterThreeAttemptsNamingTheFile) {
   EXPECT_FALSE(dir.exists("mods/gone.jar"));
   EXPECT_FALSE(dir.exists("mods/gone.jar.part"));
 
+  // An entry without any hash format never passes: nothing is fetched.
+  job noFormat = jobFor(site, "mods/e.jar", "x");
+  noFormat.hashFmt = "";
+  got = downloadJob(Context::background(), dir.path(), nullptr, noFormat, 1ms);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().message(), "e.jar: неизвестный формат хеша \"\"");
+  EXPECT_EQ(site.hits("/files/mods/e.jar"), 0);
+
   job hostile = jobFor(site, "../out.jar", "x");
   got = downloadJob(Context::background(), dir.path(), nullptr, hostile, 1ms);
   ASSERT_FALSE(got.ok());
