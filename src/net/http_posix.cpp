@@ -122,14 +122,14 @@ CURLcode onSslContext(CURL*, void* ssl, void*) {
 }
 
 // One request: its handles, the bytes received but not yet read, and where
-// the transfer stands. Used by one thread at a time (the caller's), except
-// for wake(), which the context's hook calls from any thread.
+// the transfer stands. Used by one thread at a time (the caller's); only the
+// context's hook, which wakes the multi handle's wait, runs on other threads.
 class CurlRequest final : public HttpBody {
  public:
   CurlRequest(ContextPtr ctx, std::string url) : ctx_(std::move(ctx)), url_(std::move(url)) {}
 
   ~CurlRequest() override {
-    hook_.reset();  // no wake() after this
+    hook_.reset();  // no wake-up from the context after this
     // An unfinished transfer's connection is closed here, a finished one's
     // stays in the multi handle's cache for the next request.
     if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
