@@ -82,7 +82,7 @@ stateFile keptFile(const indexFile& entry, const std::string& target, const File
 Status planEntry(const indexToml& index, const indexFile& entry, const std::string& indexURL,
                  const std::string& gameDir, const fileTable& old, plan& out) {
   const std::string key = entryKey(entry);
-  const std::string format = entryFormat(index, entry);
+  const std::string hashFmt = entryFormat(index, entry);
   const auto recorded = old.find(key);
   const bool unchanged = recorded != old.end() && recorded->second.IndexHash == entry.Hash;
 
@@ -99,7 +99,7 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
         return {};
       }
     }
-    out.tasks.push_back(metaTask{key, entry.Hash, format});
+    out.tasks.push_back(metaTask{key, entry.Hash, hashFmt});
     return {};
   }
 
@@ -123,13 +123,13 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
       out.files[key] = keptFile(entry, target, *info);
       return {};
     }
-    auto have = hashFile(format, *path);
+    auto have = hashFile(hashFmt, *path);
     if (have && digestMatches(*have, entry.Hash)) {
       out.files[key] = keptFile(entry, target, *info);
       return {};
     }
   }
-  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), format, entry.Hash, 0});
+  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash, 0});
   return {};
 }
 
