@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <system_error>
 #include <thread>
 
 #include "art/logo.h"
@@ -58,7 +59,11 @@ void apply(GUI& gui, HWND hwnd, const InputAnswer& answer) {
   if (answer.invalidate) InvalidateRect(hwnd, nullptr, FALSE);
   if (!answer.click.empty() && gui.onClick) {
     // The controller may block for seconds; the window never waits for it.
-    std::thread([click = gui.onClick, id = answer.click] { click(id); }).detach();
+    // A task that cannot be started loses this click, not the window.
+    try {
+      std::thread([click = gui.onClick, id = answer.click] { click(id); }).detach();
+    } catch (const std::system_error&) {
+    }
   }
 }
 
@@ -141,9 +146,16 @@ ScreenView viewOf(const GUI& gui) {
 
 }  // namespace
 
-void GUI::refresh() { PostMessageW(hwnd, kRefreshMessage, 0, 0); }
-void GUI::minimize() { ShowWindow(hwnd, SW_MINIMIZE); }
-void GUI::close() { PostMessageW(hwnd, WM_CLOSE, 0, 0); }
+// Without a window a null handle would post to the calling thread's queue.
+void GUI::refresh() {
+  if (hwnd) PostMessageW(hwnd, kRefreshMessage, 0, 0);
+}
+void GUI::minimize() {
+  if (hwnd) ShowWindow(hwnd, SW_MINIMIZE);
+}
+void GUI::close() {
+  if (hwnd) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
 
 int GUI::clientWidth() const { return clientSize(scale).w; }
 int GUI::clientHeight() const { return clientSize(scale).h; }
