@@ -114,6 +114,7 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
 Status replaceExecutable(const std::string& exe) {
   const std::string fresh = exe + ".new";
   const std::string old = exe + ".old";
+  copyPermissions(exe, fresh);
   (void)removePath(old);
   if (Status moved = renamePath(exe, old); !moved) {
     (void)removePath(fresh);

@@ -36,6 +36,10 @@ bool versionLess(std::string_view a, std::string_view b);
 // executable; errors are ignored.
 void cleanupOldExe();
 
+// Gives the file to the permission bits of the file from, where the
+// platform has them: a download carries no execute bit. Nothing on Windows.
+void copyPermissions(const std::string& from, const std::string& to);
+
 // Starts exe with args as a new process in the current working folder,
 // without waiting for it.
 Status startExecutable(const std::string& exe, const std::vector<std::string>& args);

@@ -1,4 +1,5 @@
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -22,6 +23,11 @@ Status startExecutable(const std::string& exe, const std::vector<std::string>& a
   int rc = posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) return Error(format("запуск %s: %s", exe.c_str(), std::strerror(rc)));
   return {};
+}
+
+void copyPermissions(const std::string& from, const std::string& to) {
+  struct stat info {};
+  if (stat(from.c_str(), &info) == 0) chmod(to.c_str(), info.st_mode & 07777);
 }
 
 void endProcessNow() {

@@ -71,6 +71,8 @@ Status startExecutable(const std::string& exe, const std::vector<std::string>& a
   return {};
 }
 
+void copyPermissions(const std::string&, const std::string&) {}
+
 void endProcessNow() {
   std::fflush(nullptr);
   ExitProcess(0);
