@@ -27,8 +27,15 @@ function(tv_add_test)
       set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
     endif()
   else()
+    # Discovered cases take one label (the property list cannot carry a
+    # list); a program labelled tsan also runs once as a whole under the
+    # label tsan, which is what the ThreadSanitizer tree runs.
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "native;${T_LABELS}")
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS native)
+    if("tsan" IN_LIST T_LABELS)
+      add_test(NAME ${T_NAME}_tsan COMMAND ${T_NAME})
+      set_tests_properties(${T_NAME}_tsan PROPERTIES LABELS tsan TIMEOUT ${T_TIMEOUT})
+    endif()
   endif()
 endfunction()
 

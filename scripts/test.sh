@@ -20,7 +20,7 @@ step() {
 # Native: everything portable, against real local servers.
 step cmake --preset native -B build/native
 step cmake --build build/native -j "$jobs"
-step ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 600
+step ctest --test-dir build/native -LE tsan -j "$jobs" --output-on-failure --timeout 600
 
 # ThreadSanitizer for the worker pools and contexts (tests labelled tsan).
 step cmake --preset native-tsan -B build/native-tsan
