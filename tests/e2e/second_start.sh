@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A second start finds everything up to date and offers "Играть"; a copy
-# started meanwhile hands over to it and ends at once, leaving its log alone.
+# started meanwhile hands over to it (restores its minimised window) and
+# ends at once, leaving its log alone.
 source "$(dirname "$0")/e2e.sh"
 fresh_work
 site=$(site_url)
@@ -14,6 +15,7 @@ wait_for 60 log_has "$E2E_DATA" "актуальна=true" || fail "the pack was 
 log_before=$(cat "$E2E_DATA/launcher.log")
 
 # The second copy: no log, no clean-up, status 0, and quickly.
+wine "$E2E_HELPER" minimize || fail "cannot minimise the first copy"
 begin=$(date +%s)
 start_launcher "$E2E_WORK/second.out" "$LAUNCHER" --dir "$(winpath "$E2E_DATA")" --site "$site"
 wait_exit "$LAUNCHER_PID" 30 || fail "the second copy kept running"
@@ -21,6 +23,7 @@ wait_exit "$LAUNCHER_PID" 30 || fail "the second copy kept running"
 [ $(($(date +%s) - begin)) -lt 20 ] || fail "the second copy took too long"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
 [ "$(cat "$E2E_DATA/launcher.log")" = "$log_before" ] || fail "the second copy touched the log"
+wine "$E2E_HELPER" restored 5 || fail "the first copy's window was not restored"
 
 # Ready: the play button is on, nothing was started.
 fresh_shot "$shot"

@@ -4,6 +4,9 @@
 //                                          (device pixels) of the launcher's window
 //   torvelund-e2e-window wait-gone <s>     waits up to s seconds for no launcher
 //                                          window to be left
+//   torvelund-e2e-window minimize          minimises the launcher's window
+//   torvelund-e2e-window restored <s>      waits up to s seconds for the window
+//                                          to be shown, not minimised
 //   torvelund-e2e-window resources <exe>   prints what Explorer reads from the
 //                                          program: its icons, manifest and version
 //
@@ -89,6 +92,22 @@ int wmain(int argc, wchar_t** argv) {
     const long tenths = std::wcstol(argv[2], nullptr, 10) * 10;
     for (long i = 0; i <= tenths; ++i) {
       if (!FindWindowW(L"TorvelundLauncher", nullptr)) return 0;
+      Sleep(100);
+    }
+    return 1;
+  }
+  if (argc >= 2 && std::wcscmp(argv[1], L"minimize") == 0) {
+    HWND window = FindWindowW(L"TorvelundLauncher", nullptr);
+    if (!window) return 1;
+    ShowWindow(window, SW_MINIMIZE);
+    for (int i = 0; i < 50 && !IsIconic(window); ++i) Sleep(100);
+    return IsIconic(window) ? 0 : 1;
+  }
+  if (argc >= 3 && std::wcscmp(argv[1], L"restored") == 0) {
+    const long tenths = std::wcstol(argv[2], nullptr, 10) * 10;
+    for (long i = 0; i <= tenths; ++i) {
+      HWND window = FindWindowW(L"TorvelundLauncher", nullptr);
+      if (window && IsWindowVisible(window) && !IsIconic(window)) return 0;
       Sleep(100);
     }
     return 1;
