@@ -70,6 +70,16 @@ Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out) {
   return decode(bytes, out);
 }
 
+Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out) {
+  Result<Json> json = parseJSON(bytes);
+  if (!json) return json.error();
+  std::vector<NewsItem> items;
+  Status read = JsonFields(*json).array("items", [&](const Json& list) { return tv::read(list, items); }).status();
+  if (!read) return read;
+  out = std::move(items);
+  return {};
+}
+
 template <class T>
 Status getJSON(const ContextPtr& ctx, const std::string& url, T& out) {
   Result<std::string> bytes = fetchBytes(ctx, url, kMiB);

@@ -44,6 +44,9 @@ Status decodeJSON(std::string_view bytes, NewsItem& out);
 Status decodeJSON(std::string_view bytes, launcherManifest& out);
 // A bare JSON array of news items (null gives an empty list).
 Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out);
+// An object whose "items" member holds that array; without the member the
+// list is empty.
+Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out);
 
 // fetchBytes with the 1 MiB cap, then decodeJSON into out.
 template <class T>

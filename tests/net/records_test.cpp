@@ -134,3 +134,34 @@ TEST(JsonFields, NestedObjectsAndArraysReportTheirFailures) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(Records, NewsInsideAnObject) {
+  struct Case {
+    const char* json;
+    size_t items;  // the list's length when the decode succeeds
+    bool ok;
+  } cases[] = {
+      {R"({"items": [{"title": "a"}, {"title": "b"}]})", 2, true},
+      {R"({"Items": [{"title": "a]}"}], "other": 1})", 1, true},
+      {R"({"ITEMS": null})", 0, true},
+      {R"({"x": [1, {"y": 2}]})", 0, true},
+      {"{}", 0, true},
+      {"42", 0, false},
+      {R"({"items": "b"})", 0, false},
+      {R"({"items": [1, 2]})", 0, false},
+      {R"({"items": [{"title": "a"}})", 0, false},
+      {R"({"items": []} {"items": []})", 0, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<NewsItem> items{NewsItem{"d", "old", "t"}};
+    Status s = decodeNewsObject(c.json, items);
+    EXPECT_EQ(s.ok(), c.ok) << c.json;
+    if (c.ok) EXPECT_EQ(items.size(), c.items) << c.json;
+  }
+}
+
+}  // namespace
+}  // namespace tv
