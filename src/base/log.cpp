@@ -40,16 +40,7 @@ void logLine(std::string_view message) {
 void logf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  int size = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  std::string message;
-  if (size > 0) {
-    message.resize(static_cast<size_t>(size) + 1);
-    std::vsnprintf(message.data(), message.size(), fmt, args);
-    message.resize(static_cast<size_t>(size));
-  }
+  std::string message = vformat(fmt, args);
   va_end(args);
   logLine(message);
 }

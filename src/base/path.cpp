@@ -40,17 +40,18 @@ size_t volumeLength(std::string_view path) {
   return 0;
 }
 
-// Lexical clean of the part after the volume: separators collapsed to sep,
-// "." steps dropped, "name/.." pairs dropped, ".." above a root dropped.
-std::string cleanRest(std::string_view rest, char sep) {
-  bool rooted = !rest.empty() && isSeparator(rest[0]);
+// Lexical clean: separators (as isSep tells them) collapsed to sep, "."
+// steps dropped, "name/.." pairs dropped, ".." above a root dropped; "."
+// when nothing is left.
+std::string cleanElements(std::string_view path, bool (*isSep)(char), char sep) {
+  bool rooted = !path.empty() && isSep(path[0]);
   std::vector<std::string_view> parts;
   size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && isSeparator(rest[i])) ++i;
+  while (i < path.size()) {
+    while (i < path.size() && isSep(path[i])) ++i;
     size_t start = i;
-    while (i < rest.size() && !isSeparator(rest[i])) ++i;
-    std::string_view part = rest.substr(start, i - start);
+    while (i < path.size() && !isSep(path[i])) ++i;
+    std::string_view part = path.substr(start, i - start);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!parts.empty() && parts.back() != "..") {
@@ -68,39 +69,15 @@ std::string cleanRest(std::string_view rest, char sep) {
     if (k > 0) out += sep;
     out.append(parts[k]);
   }
-  if (out.empty()) out = ".";
+  if (out.empty()) return std::string(1, '.');
   return out;
 }
 
+bool isSlash(char c) { return c == '/'; }
+
 }  // namespace
 
-std::string cleanSlashPath(std::string_view path) {
-  std::vector<std::string_view> parts;
-  bool rooted = !path.empty() && path[0] == '/';
-  size_t i = 0;
-  while (i < path.size()) {
-    while (i < path.size() && path[i] == '/') ++i;
-    size_t start = i;
-    while (i < path.size() && path[i] != '/') ++i;
-    std::string_view part = path.substr(start, i - start);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '/';
-    out.append(parts[k]);
-  }
-  return out.empty() ? "." : out;
-}
+std::string cleanSlashPath(std::string_view path) { return cleanElements(path, isSlash, '/'); }
 
 std::string cleanPath(std::string_view path) {
   size_t vol = volumeLength(path);
@@ -115,7 +92,7 @@ std::string cleanPath(std::string_view path) {
     // "C:" stays a drive-relative path; a bare UNC share keeps its volume.
     return vol == 2 ? volume + "." : volume;
   }
-  std::string cleaned = cleanRest(rest, kPathSeparator);
+  std::string cleaned = cleanElements(rest, isSeparator, kPathSeparator);
   if (vol > 2 && cleaned == ".") return volume;
   return volume + cleaned;
 }

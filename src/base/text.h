@@ -1,6 +1,7 @@
 // Small text helpers: printf-style formatting, %q quoting, case and trimming.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@ namespace tv {
 
 // printf-style formatting into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
 
 // The text in double quotes with backslash escapes: a double quote and a
 // backslash are escaped, control and other unprintable characters become
