@@ -13,7 +13,9 @@ shot="$E2E_WORK/снимок.png"
 start_launcher "$E2E_WORK/launcher.out" "$LAUNCHER" --dir "$(winpath "$E2E_DATA")" \
   --site "$site" --prism-url "$site$PRISM_PATH" --autoplay --shot "$(winpath "$shot")"
 # The update, the game start, 4 s to the minimise and 20 s to the close.
-wait_exit "$LAUNCHER_PID" 120 || fail "the launcher did not close itself"
+wait_for 60 launched_more_than "$E2E_DATA" 0 || fail "Prism was not started"
+wine "$E2E_HELPER" iconic 15 || fail "the window was not minimised after the game start"
+wait_exit "$LAUNCHER_PID" 60 || fail "the launcher did not close itself"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
 
 prism="$E2E_DATA/prism"

@@ -7,6 +7,8 @@
 //   torvelund-e2e-window minimize          minimises the launcher's window
 //   torvelund-e2e-window restored <s>      waits up to s seconds for the window
 //                                          to be shown, not minimised
+//   torvelund-e2e-window iconic <s>        waits up to s seconds for the window
+//                                          to be minimised
 //   torvelund-e2e-window resources <exe>   prints what Explorer reads from the
 //                                          program: its icons, manifest and version
 //
@@ -103,11 +105,13 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < 50 && !IsIconic(window); ++i) Sleep(100);
     return IsIconic(window) ? 0 : 1;
   }
-  if (argc >= 3 && std::wcscmp(argv[1], L"restored") == 0) {
+  const bool restored = argc >= 3 && std::wcscmp(argv[1], L"restored") == 0;
+  const bool iconic = argc >= 3 && std::wcscmp(argv[1], L"iconic") == 0;
+  if (restored || iconic) {
     const long tenths = std::wcstol(argv[2], nullptr, 10) * 10;
     for (long i = 0; i <= tenths; ++i) {
       HWND window = FindWindowW(L"TorvelundLauncher", nullptr);
-      if (window && IsWindowVisible(window) && !IsIconic(window)) return 0;
+      if (window && IsWindowVisible(window) && (IsIconic(window) != 0) == iconic) return 0;
       Sleep(100);
     }
     return 1;
