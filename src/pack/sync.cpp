@@ -1,6 +1,7 @@
 #include "pack/sync.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -163,6 +164,17 @@ Status removeDropped(const fileTable& old, const fileTable& files, const std::st
   return {};
 }
 
+// Two jobs for one file (in any letter case, as Windows sees names) would
+// write the same ".part" at once and could put a mixed file in place that
+// each believes it verified: a pack that names a file twice is refused.
+std::optional<Error> sharedTarget(const std::vector<job>& jobs) {
+  std::set<std::string> seen;
+  for (const job& j : jobs) {
+    if (!seen.insert(foldCase(j.target)).second) return Error("плохой путь в сборке: " + quote(j.target));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
@@ -213,6 +225,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     if (auto why = ctx->err()) return *why;
   }
 
+  if (auto twice = sharedTarget(work.jobs)) return *twice;
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });

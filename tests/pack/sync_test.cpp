@@ -192,6 +192,23 @@ TEST_F(SyncPackTest, HostilePlainPathFailsBeforeAnythingIsDownloadedOrRemoved) {
   }
 }
 
+TEST_F(SyncPackTest, AFileNamedTwiceIsRefusedBeforeAnyDownload) {
+  pack.plain("old.txt", "old");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  const std::string before = stateText();
+
+  // A plain mods/x.jar and a metafile that also installs mods/X.jar.
+  pack.plain("mods/x.jar", "PLAIN");
+  pack.meta("mods/x.toml", "META", {.filename = "X.jar"});
+  auto run = sync(pack.publish("2"));
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error().message(), "плохой путь в сборке: \"mods/X.jar\"");
+  EXPECT_EQ(site.hits("/pack/mods/x.jar") + site.hits("/real/X.jar"), 0);
+  EXPECT_FALSE(exists("mods/x.jar"));
+  EXPECT_TRUE(exists("old.txt"));
+  EXPECT_EQ(stateText(), before);
+}
+
 TEST_F(SyncPackTest, FailuresBeforeTheGameFolderCreateNothing) {
   pack.plain("a.txt", "A");
   const std::string url = pack.publish();
