@@ -33,13 +33,24 @@ if(TORVELUND_DEMO AND WIN32)
 
   # All entries under one top folder, as in the real portable archive.
   file(REMOVE ${TORVELUND_DEMO_PRISM_ARCHIVE})
-  # cmake -E tar would store the files' access and change times.
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  execute_process(
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/demo/prism/make_archive.py
-            ${TORVELUND_DEMO_PRISM_ARCHIVE} ${demo_dir}
-            PrismLauncher-12.0.0/prismlauncher.exe PrismLauncher-12.0.0/README.txt
-    RESULT_VARIABLE zipped)
+  # cmake -E tar stores the files' access and change times as well, so the
+  # archive is only deterministic through the small Python writer; without
+  # Python it still works, with a digest that changes at each configure.
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    execute_process(
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/demo/prism/make_archive.py
+              ${TORVELUND_DEMO_PRISM_ARCHIVE} ${demo_dir}
+              PrismLauncher-12.0.0/prismlauncher.exe PrismLauncher-12.0.0/README.txt
+      RESULT_VARIABLE zipped)
+  else()
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E tar cf ${TORVELUND_DEMO_PRISM_ARCHIVE} --format=zip
+              "--mtime=2020-01-01 00:00:00 UTC"
+              PrismLauncher-12.0.0/prismlauncher.exe PrismLauncher-12.0.0/README.txt
+      WORKING_DIRECTORY ${demo_dir}
+      RESULT_VARIABLE zipped)
+  endif()
   if(NOT zipped EQUAL 0 OR NOT EXISTS ${TORVELUND_DEMO_PRISM_ARCHIVE})
     message(FATAL_ERROR "cannot make the stand-in Prism archive")
   endif()

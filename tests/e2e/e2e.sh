@@ -5,7 +5,8 @@
 # E2E_SITE (the native demo site program), E2E_SITE_STATE (the fixture's
 # site), E2E_PRISM_ARCHIVE, E2E_HELPER (torvelund-e2e-window.exe), E2E_WORK
 # (this test's own folder), E2E_DATA (the shared data folder: Cyrillic
-# letters and blanks in its path), E2E_SOURCE (this folder).
+# letters and blanks in its path), E2E_SOURCE (this folder), E2E_SHOT_CHECK
+# (the native picture checker).
 set -euo pipefail
 
 # One X server for the whole script, so that every copy of the launcher and
@@ -132,7 +133,7 @@ fresh_shot() {
 }
 
 check_shot() {
-  python3 "$E2E_SOURCE/check_shot.py" "$@" || fail "the snapshot $1 looks wrong"
+  "$E2E_SHOT_CHECK" "$@" || fail "the snapshot $1 looks wrong"
 }
 
 press_play() {
