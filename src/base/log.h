@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace tv {
 
 // Where log lines go; standard error until a file is set. The logger does not
 // own the file.
 void logSetOutput(std::FILE* out);
 void logLine(std::string_view message);
-void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void logf(const char* fmt, ...) TV_PRINTF(1, 2);
 
 }  // namespace tv

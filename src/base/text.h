@@ -7,11 +7,19 @@
 #include <string_view>
 #include <vector>
 
+// The format check for printf-style functions. MinGW's own printf knows no
+// %zu or %lld; our formatting goes through its C99 printf, which does.
+#if defined(__MINGW32__) && !defined(__clang__)
+#define TV_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#else
+#define TV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
+
 namespace tv {
 
 // printf-style formatting into a std::string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string vformat(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+std::string format(const char* fmt, ...) TV_PRINTF(1, 2);
+std::string vformat(const char* fmt, va_list args) TV_PRINTF(1, 0);
 
 // The text in double quotes with backslash escapes: a double quote and a
 // backslash are escaped, control and other unprintable characters become
