@@ -7,7 +7,7 @@
 
 namespace tv {
 
-std::string windowsMessage(unsigned long code, const wchar_t* module) {
+std::string windowsMessageText(unsigned long code, const wchar_t* module) {
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
   HMODULE handle = nullptr;
   if (module) {
@@ -20,6 +20,11 @@ std::string windowsMessage(unsigned long code, const wchar_t* module) {
   std::string text;
   if (n > 0 && buffer) text = trimSpace(narrow(std::wstring_view(buffer, n)));
   if (buffer) LocalFree(buffer);
+  return text;
+}
+
+std::string windowsMessage(unsigned long code, const wchar_t* module) {
+  std::string text = windowsMessageText(code, module);
   if (text.empty()) text = format("ошибка %lu", code);
   return text;
 }

@@ -85,8 +85,5 @@ void messageBox(HWND owner, const std::string& text, const std::string& caption,
 // NUL-terminated UTF-16 for a wide Windows call; none when the text holds a NUL.
 std::optional<std::wstring> u16(const std::string& text);
 
-// The system's text for an error code, without the trailing line end.
-std::string systemMessage(unsigned long code);
-
 }  // namespace tv
 #endif

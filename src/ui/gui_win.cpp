@@ -8,6 +8,7 @@
 #include "art/logo.h"
 #include "art/sky.h"
 #include "base/utf.h"
+#include "base/win_error.h"
 #include "ui/dib.h"
 
 namespace tv {
@@ -198,22 +199,6 @@ void messageBox(HWND owner, const std::string& text, const std::string& caption,
               wideCaption ? wideCaption->c_str() : nullptr, flags);
 }
 
-std::string systemMessage(unsigned long code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text;
-  if (length && buffer) text = narrow(std::wstring_view(buffer, length));
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.')) {
-    text.pop_back();
-  }
-  if (text.empty()) text = "код " + std::to_string(code);
-  return text;
-}
-
 void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
             std::function<void(GUI&)> onReady) {
   declareDPIAware();
@@ -249,7 +234,7 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
   HWND hwnd = CreateWindowExW(0, kWindowClass, L"Torvelund", kWindowStyle, at.x, at.y, outer.w,
                               outer.h, nullptr, nullptr, instance, nullptr);
   if (!hwnd) {
-    messageBox(nullptr, "Не удалось создать окно: " + systemMessage(GetLastError()), "Torvelund",
+    messageBox(nullptr, "Не удалось создать окно: " + windowsMessage(GetLastError()), "Torvelund",
                MB_ICONERROR);
     return;
   }

@@ -159,7 +159,9 @@ TEST(Records, NewsInsideAnObject) {
     std::vector<NewsItem> items{NewsItem{"d", "old", "t"}};
     Status s = decodeNewsObject(c.json, items);
     EXPECT_EQ(s.ok(), c.ok) << c.json;
-    if (c.ok) EXPECT_EQ(items.size(), c.items) << c.json;
+    if (c.ok) {
+      EXPECT_EQ(items.size(), c.items) << c.json;
+    }
   }
 }
 
