@@ -2,6 +2,8 @@
 #pragma once
 
 #ifdef _WIN32
+#include <cstdint>
+
 #include "art/image.h"
 #include "ui/win_handles.h"
 
@@ -10,6 +12,11 @@ namespace tv {
 // A 32-bit top-down DIB section with the bytes B, G, R, A (alpha copied, not
 // premultiplied); null when the system refuses. The caller deletes it.
 HBITMAP makeDIB(const Image& picture);
+
+// An empty 32-bit top-down DIB section of the given size and its pixel
+// memory (B, G, R, A per pixel, rows without gaps); null when the system
+// refuses. The caller deletes it.
+HBITMAP makeBlankDIB(int width, int height, uint8_t** bits);
 
 }  // namespace tv
 #endif

@@ -6,26 +6,33 @@
 
 namespace tv {
 
+HBITMAP makeBlankDIB(int width, int height, uint8_t** bits) {
+  BITMAPINFO info;
+  std::memset(&info, 0, sizeof info);
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // rows from top to bottom
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* memory = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+  if (!bitmap || !memory) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  *bits = static_cast<uint8_t*>(memory);
+  return bitmap;
+}
+
 HBITMAP makeDIB(const Image& picture) {
   if (picture.w <= 0 || picture.h <= 0 ||
       picture.rgba.size() < static_cast<size_t>(picture.w) * picture.h * 4) {
     return nullptr;
   }
-  BITMAPINFO info;
-  std::memset(&info, 0, sizeof info);
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = picture.w;
-  info.bmiHeader.biHeight = -picture.h;  // rows from top to bottom
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
-  }
-  auto* out = static_cast<uint8_t*>(bits);
+  uint8_t* out = nullptr;
+  HBITMAP bitmap = makeBlankDIB(picture.w, picture.h, &out);
+  if (!bitmap) return nullptr;
   const uint8_t* in = picture.rgba.data();
   const size_t pixels = static_cast<size_t>(picture.w) * picture.h;
   for (size_t i = 0; i < pixels; ++i, in += 4, out += 4) {

@@ -6,35 +6,24 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
+#include "ui/dib.h"
 #include "ui/gui.h"
 
 namespace tv {
 
 Image GUI::Snapshot() {
   const PixelSize size = clientSize(scale);
-  BITMAPINFO info;
-  std::memset(&info, 0, sizeof info);
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = size.w;
-  info.bmiHeader.biHeight = -size.h;  // rows from top to bottom
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return {};
-  }
+  uint8_t* bits = nullptr;
+  HBITMAP bitmap = makeBlankDIB(size.w, size.h, &bits);
+  if (!bitmap) return {};
   Image picture;
   if (HDC memory = CreateCompatibleDC(nullptr)) {
     HGDIOBJ previous = SelectObject(memory, bitmap);
     drawTo(memory);
     GdiFlush();
-    picture = pictureFromBGRA(static_cast<const uint8_t*>(bits), size.w, size.h);
+    picture = pictureFromBGRA(bits, size.w, size.h);
     SelectObject(memory, previous);
     DeleteDC(memory);
   }
