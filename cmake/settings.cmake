@@ -10,6 +10,7 @@ set(TORVELUND_PRISM_SHA256 "" CACHE STRING "SHA-256 of the pinned Prism Launcher
 set(TORVELUND_VERSION "1.0.0" CACHE STRING "Launcher version (tests build other versions for self-update)")
 option(TORVELUND_TESTS "Build the tests" ON)
 option(TORVELUND_BENCH "Build the benchmarks" OFF)
+option(TORVELUND_FUZZ "Build the libFuzzer targets (clang)" OFF)
 set(TORVELUND_SANITIZE "" CACHE STRING "Sanitizers for -fsanitize= (native builds)")
 
 foreach(var TORVELUND_SITE TORVELUND_DISCORD)
