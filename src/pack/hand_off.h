@@ -42,11 +42,13 @@ class HandOff {
     return false;
   }
 
-  // The next item; none once the queue is closed and empty.
+  // The next item; none once the queue is closed and empty, or once the
+  // context ended: an item still waiting then is the giver's to withdraw,
+  // so nothing is handed out after the end, whoever wakes first.
   std::optional<T> take() {
     std::unique_lock lock(mu_);
-    changed_.wait(lock, [&] { return slot_ || closed_; });
-    if (!slot_) return std::nullopt;
+    changed_.wait(lock, [&] { return slot_ || closed_ || ended_; });
+    if (!slot_ || ended_) return std::nullopt;
     std::optional<T> item = std::move(slot_);
     slot_.reset();
     ++taken_;

@@ -279,5 +279,19 @@ TEST(HandOff, GivesOnlyWhenAWorkerTakesAndGivesUpWhenTheContextEnds) {
   EXPECT_EQ(queue.take(), std::nullopt);  // the withdrawn item is gone
 }
 
+TEST(HandOff, NothingIsTakenOnceTheContextEnded) {
+  auto ctx = Context::withCancel(Context::background());
+  HandOff<int> queue(ctx);
+  std::atomic<bool> refused{false};
+  std::thread giver([&] { refused = !queue.give(1); });
+  std::this_thread::sleep_for(50ms);  // the item now waits in the hand-over
+  ctx->cancel();
+  // A worker that comes for it after the end gets nothing, even before the
+  // giver has woken to withdraw it.
+  EXPECT_EQ(queue.take(), std::nullopt);
+  giver.join();
+  EXPECT_TRUE(refused.load());
+}
+
 }  // namespace
 }  // namespace tv
