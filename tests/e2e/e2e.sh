@@ -109,6 +109,19 @@ last_launch() {
     "$1/prism/launches.txt"
 }
 
+# expect_game_launch <data folder>: the last start of Prism was exactly the
+# game start into the server, in the Prism folder.
+expect_game_launch() {
+  local expected="cwd=$(winpath "$1/prism")
+arg=--launch
+arg=Torvelund
+arg=--server
+arg=$SERVER_ADDRESS
+end"
+  [ "$(last_launch "$1")" = "$expected" ] || fail "Prism started as:
+$(last_launch "$1")"
+}
+
 launch_count() {
   if [ -f "$1/prism/launches.txt" ]; then grep -c '^end$' "$1/prism/launches.txt"; else echo 0; fi
 }

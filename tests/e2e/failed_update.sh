@@ -16,14 +16,7 @@ check_shot "$shot" size=880x552 redface=580,330 anynear=566,414,852,452,#E4665A
 
 press_play
 wait_for 30 launched_more_than "$E2E_DATA" "$launches" || fail "pressing play started nothing"
-expected="cwd=$(winpath "$E2E_DATA/prism")
-arg=--launch
-arg=Torvelund
-arg=--server
-arg=$SERVER_ADDRESS
-end"
-[ "$(last_launch "$E2E_DATA")" = "$expected" ] || fail "Prism started as:
-$(last_launch "$E2E_DATA")"
+expect_game_launch "$E2E_DATA"
 wait_for 10 log_has "$E2E_DATA" "повторная сверка:" || fail "no second sync in the log"
 stop_launcher
 echo "failed update: ok"

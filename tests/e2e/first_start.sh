@@ -33,14 +33,7 @@ grep -q '21.1.77' "$prism/instances/Torvelund/mmc-pack.json" || fail "mmc-pack.j
 [ -f "$prism/instances/Torvelund/instance.cfg" ] || fail "no instance.cfg"
 
 [ "$(launch_count "$E2E_DATA")" = 1 ] || fail "Prism was started $(launch_count "$E2E_DATA") times"
-expected="cwd=$(winpath "$prism")
-arg=--launch
-arg=Torvelund
-arg=--server
-arg=$SERVER_ADDRESS
-end"
-[ "$(last_launch "$E2E_DATA")" = "$expected" ] || fail "Prism started as:
-$(last_launch "$E2E_DATA")"
+expect_game_launch "$E2E_DATA"
 log_has "$E2E_DATA" "запуск игры, сервер $SERVER_ADDRESS" || fail "no game start in the log"
 log_has "$E2E_DATA" "Torvelund launcher 1.0.0, dir=$(winpath "$E2E_DATA")" || fail "no start line"
 
