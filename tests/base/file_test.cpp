@@ -2,31 +2,22 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <random>
 
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "support/temp_dir.h"
 
 namespace tv {
 namespace {
 
-// A fresh folder with a Cyrillic name and a blank, removed afterwards.
+// A fresh folder whose name holds Cyrillic letters and a blank, removed
+// with everything in it afterwards.
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmp = getEnv("TEMP");
-    if (tmp.empty()) tmp = getEnv("TMPDIR");
-    if (tmp.empty()) tmp = "/tmp";
-    dir_ = joinPath(tmp, format("base test Иван %u", unsigned(std::random_device{}())));
-    ASSERT_TRUE(createDirs(joinPath(dir_, "a", "b")).ok());
-  }
-  void TearDown() override {
-    for (const char* f : {"a/b/x.txt", "a/b/x.txt.tmp", "a/b", "a", "locked", ""}) {
-      (void)removePath(joinPath(dir_, f));
-    }
-  }
-  std::string dir_;
+  void SetUp() override { ASSERT_TRUE(createDirs(joinPath(dir_, "a", "b")).ok()); }
+  test::TempDir tmp_;
+  const std::string dir_ = tmp_.join("base test Иван");
 };
 
 TEST_F(FileTest, WritesAtomicallyAndReadsBack) {
