@@ -41,7 +41,7 @@ Result<bool> removePath(const std::string& path);
 class File {
  public:
   enum class Mode {
-    Read,           // existing file, read only
+    Read,           // existing file (not a folder), read only
     ReadWriteTrunc, // created or truncated, read and write
   };
   static Result<File> open(const std::string& path, Mode mode, int perm = 0644);
@@ -55,6 +55,10 @@ class File {
 
   // Bytes read; 0 at the end.
   Result<size_t> read(char* buffer, size_t size);
+  // Exactly size bytes from offset, leaving the sequential position alone
+  // (pread / an OVERLAPPED offset); running past the end is an error.
+  Status readAt(uint64_t offset, void* buffer, size_t size) const;
+  Result<uint64_t> size() const;
   Status writeAll(const char* data, size_t size);
   // Flushes the file's data to the disk (FlushFileBuffers / fsync).
   Status sync();

@@ -76,6 +76,11 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
   int flags = mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, perm);
   if (fd < 0) return sysError("open", path, errno);
+  struct stat st {};
+  if (mode == Mode::Read && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);  // a folder opens for reading here, unlike on Windows
+    return sysError("open", path, EISDIR);
+  }
   File file;
   file.fd_ = fd;
   file.path_ = path;
@@ -102,6 +107,28 @@ Result<size_t> File::read(char* buffer, size_t size) {
     if (n >= 0) return static_cast<size_t>(n);
     if (errno != EINTR) return sysError("read", path_, errno);
   }
+}
+
+Status File::readAt(uint64_t offset, void* buffer, size_t size) const {
+  auto* out = static_cast<char*>(buffer);
+  while (size > 0) {
+    ssize_t n = ::pread(fd_, out, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sysError("read", path_, errno);
+    }
+    if (n == 0) return Error("read " + path_ + ": неожиданный конец файла");
+    out += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return {};
+}
+
+Result<uint64_t> File::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return sysError("stat", path_, errno);
+  return static_cast<uint64_t>(st.st_size);
 }
 
 Status File::writeAll(const char* data, size_t size) {

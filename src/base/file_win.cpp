@@ -153,6 +153,33 @@ Result<size_t> File::read(char* buffer, size_t size) {
   return static_cast<size_t>(got);
 }
 
+Status File::readAt(uint64_t offset, void* buffer, size_t size) const {
+  auto* out = static_cast<char*>(buffer);
+  while (size > 0) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle_, out, chunk, &got, &at)) {
+      DWORD code = GetLastError();
+      if (code != ERROR_HANDLE_EOF) return sysError("read", path_, code);
+      got = 0;
+    }
+    if (got == 0) return Error("read " + path_ + ": неожиданный конец файла");
+    out += got;
+    size -= got;
+    offset += got;
+  }
+  return {};
+}
+
+Result<uint64_t> File::size() const {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_, &size)) return sysError("stat", path_, GetLastError());
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
 Status File::writeAll(const char* data, size_t size) {
   while (size > 0) {
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);

@@ -74,11 +74,11 @@ struct DirectoryLocation {
   uint64_t end = 0;  // where the directory must end: the next record's start
 };
 
-Result<DirectoryLocation> findDirectory(const ArchiveFile& file) {
+Result<DirectoryLocation> findDirectory(const File& file, uint64_t fileSize) {
   const std::string& path = file.path();
-  if (file.size() < kEndSize) return notZip(path);
-  const uint64_t tailSize = std::min<uint64_t>(file.size(), kEndSize + kMaxCommentSize);
-  const uint64_t tailStart = file.size() - tailSize;
+  if (fileSize < kEndSize) return notZip(path);
+  const uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + kMaxCommentSize);
+  const uint64_t tailStart = fileSize - tailSize;
   std::vector<unsigned char> tail(tailSize);
   if (auto st = file.readAt(tailStart, tail.data(), tail.size()); !st) return st.error();
 
@@ -166,9 +166,11 @@ bool applyZip64Extra(const unsigned char* extra, size_t size, ZipEntry& entry, b
 }  // namespace
 
 Result<ZipArchive> ZipArchive::open(const std::string& path) {
-  auto file = ArchiveFile::open(path);
+  auto file = File::open(path, File::Mode::Read);
   if (!file) return file.error();
-  auto dir = findDirectory(*file);
+  auto size = file->size();
+  if (!size) return size.error();
+  auto dir = findDirectory(*file, *size);
   if (!dir) return dir.error();
 
   std::vector<unsigned char> records(dir->size);
@@ -216,7 +218,7 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
 }
 
 struct ZipEntryReader::State {
-  const ArchiveFile* file = nullptr;
+  const File* file = nullptr;
   std::string name;
   uint16_t method = 0;
   uint32_t wantCRC = 0;

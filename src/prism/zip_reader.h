@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "prism/archive_file.h"
+#include "base/file.h"
 
 namespace tv {
 
@@ -42,7 +42,7 @@ class ZipArchive {
   Result<ZipEntryReader> openEntry(const ZipEntry& entry) const;
 
  private:
-  ArchiveFile file_;
+  File file_;
   uint64_t directoryOffset_ = 0;  // entries' data lies before this
   std::vector<ZipEntry> entries_;
 };
