@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native build with ASan and UBSan, the concurrent
-# parts again under ThreadSanitizer, then the Windows build under Wine (and
-# Xvfb when there is no display). Installs what is missing first.
+# parts again under ThreadSanitizer, the clang build, a short fuzz run, then
+# the Windows build under Wine (and Xvfb when there is no display). Installs what is missing first.
 # The exit status is non-zero when anything fails; ctest's summary of the
 # Windows run ends the output.
 set -uo pipefail
@@ -26,6 +26,14 @@ step ctest --test-dir build/native -LE tsan -j "$jobs" --output-on-failure --tim
 step cmake --preset native-tsan -B build/native-tsan
 step cmake --build build/native-tsan -j "$jobs" --target tsan_tests
 step ctest --test-dir build/native-tsan -L tsan -j "$jobs" --output-on-failure --timeout 600
+
+# The same tree with clang 14, which warns about other things than g++.
+step cmake --preset native-clang -B build/native-clang
+step cmake --build build/native-clang -j "$jobs"
+step ctest --test-dir build/native-clang -LE tsan -j "$jobs" --output-on-failure --timeout 600
+
+# Each fuzz target for a short while on the seeds kept in fuzz/seeds.
+step bash scripts/fuzz.sh 20
 
 # Windows: the product .exe and the Windows-side tests under Wine, with the
 # native demo and test sites serving them over loopback.
