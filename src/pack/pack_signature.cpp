@@ -22,12 +22,11 @@ Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view pack
   Result<packSignature> sig = parsePackSignature(sigText);
   if (!sig) return sig.error().wrap("pack.toml.sig");
   if (!signedByAny(trust.keys, packSignedMessage(packBytes, sig->Time), sig->Signature)) {
-    return Error("подпись сборки не подходит: pack.toml изменён или подписан чужим ключом");
+    return Error("подпись pack.toml неверна");
   }
   std::optional<int64_t> last = lastPackSigned(trust.signedFile);
   if (last && sig->Time < *last) {
-    return Error(format("сайт отдаёт сборку, подписанную %s, а установлена подписанная %s: старая сборка не "
-                        "устанавливается",
+    return Error(format("сборка на сайте старее установленной (подписана %s, установленная — %s)",
                         utcTimeText(sig->Time).c_str(), utcTimeText(*last).c_str()));
   }
   return sig->Time;

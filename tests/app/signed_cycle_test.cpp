@@ -29,7 +29,7 @@ TEST(SignedCycle, SignedPackPlaysAndATamperedOneFallsBackToTheInstalledPack) {
   site.publishPack("2.0", "second");
   l.app->update();
   EXPECT_EQ(l.st.copy().Error,
-            "Не удалось обновить сборку: подпись сборки не подходит: pack.toml изменён или подписан чужим ключом");
+            "Не удалось обновить сборку: подпись pack.toml неверна");
   EXPECT_EQ(l.st.copy().PlayLabel, "Играть");
   EXPECT_TRUE(l.app->ready());
   EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"), "first");

@@ -16,7 +16,7 @@ launches=$(launch_count "$E2E_DATA")
 
 start_launcher "$E2E_WORK/launcher.out" "$LAUNCHER" --dir "$(winpath "$E2E_DATA")" \
   --site "$site" --prism-url "$site$PRISM_PATH" --shot "$(winpath "$shot")"
-wait_for 60 log_has "$E2E_DATA" "ошибка: подпись сборки не подходит: pack.toml изменён или подписан чужим ключом" ||
+wait_for 60 log_has "$E2E_DATA" "ошибка: подпись pack.toml неверна" ||
   fail "the tampered pack.toml was not refused: $(cat "$E2E_DATA/launcher.log")"
 ! grep -q '^GET /pack/index.toml' "$state/access.log" || fail "the launcher read past the tampered pack.toml"
 [ "$(cd "$mc" && find . -type f -exec sha256sum {} + | sort)" = "$before" ] || fail "the game folder changed"

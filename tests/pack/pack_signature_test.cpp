@@ -36,7 +36,7 @@ TEST(PackSignature, OnlyTheExactBytesTheKeySigned) {
 
   std::string changed = kPack;
   changed[20] ^= 1;
-  const std::string wrong = "подпись сборки не подходит: pack.toml изменён или подписан чужим ключом";
+  const std::string wrong = "подпись pack.toml неверна";
   struct Case {
     const char* name;
     std::string pack, sig, error;
@@ -77,8 +77,8 @@ TEST(PackSignature, AnOlderSignedPackAfterANewerOneIsRefused) {
   Result<int64_t> older = checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt - 86400));
   ASSERT_FALSE(older.ok());
   EXPECT_EQ(older.error().message(),
-            "сайт отдаёт сборку, подписанную 2026-12-30 09:52:11 UTC, а установлена подписанная 2026-12-31 "
-            "09:52:11 UTC: старая сборка не устанавливается");
+            "сборка на сайте старее установленной (подписана 2026-12-30 09:52:11 UTC, установленная — 2026-12-31 "
+            "09:52:11 UTC)");
   EXPECT_TRUE(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt)).ok())
       << "the installed pack itself stays acceptable";
   EXPECT_TRUE(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt + 1)).ok());

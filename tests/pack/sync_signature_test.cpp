@@ -72,7 +72,7 @@ TEST_F(SignedSync, BadSignaturesChangeNothingInTheGameFolder) {
     void (*serve)(SignedSync&, test::TestKey&);
     std::string error;  // the message's start
   };
-  const std::string wrong = "подпись сборки не подходит: pack.toml изменён или подписан чужим ключом";
+  const std::string wrong = "подпись pack.toml неверна";
   const auto cases = std::to_array<Case>({
       {"pack.toml changed by one byte after signing",
        [](SignedSync& s, test::TestKey&) {
@@ -98,8 +98,8 @@ TEST_F(SignedSync, BadSignaturesChangeNothingInTheGameFolder) {
        [](SignedSync& s, test::TestKey&) {
          s.site.serve("/pack/pack.toml.sig", s.key.packSignature(s.pack.packToml(), kMonday - kDay));
        },
-       "сайт отдаёт сборку, подписанную 2026-12-26 00:00:00 UTC, а установлена подписанная 2026-12-27 00:00:00 "
-       "UTC: старая сборка не устанавливается"},
+       "сборка на сайте старее установленной (подписана 2026-12-26 00:00:00 UTC, установленная — 2026-12-27 "
+       "00:00:00 UTC)"},
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

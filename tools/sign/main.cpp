@@ -142,14 +142,11 @@ Status release(const Command& c) {
 
 int main(int argc, char** argv) {
   std::optional<Command> c = parse(argc, argv);
-  if (!c) {
+  if (!c || (c->name != "keygen" && c->name != "pack" && c->name != "release")) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  Status done = c->name == "keygen"  ? keygen(*c)
-                : c->name == "pack"    ? pack(*c)
-                : c->name == "release" ? release(*c)
-                                       : Status(Error("неизвестная команда " + c->name));
+  Status done = c->name == "keygen" ? keygen(*c) : c->name == "pack" ? pack(*c) : release(*c);
   if (!done) {
     std::fprintf(stderr, "torvelund-sign: %s\n", done.error().message().c_str());
     return 1;
