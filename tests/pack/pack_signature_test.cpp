@@ -91,6 +91,14 @@ TEST(PackSignature, AnOlderSignedPackAfterANewerOneIsRefused) {
   EXPECT_EQ(lastPackSigned(t.trust.signedFile), kSignedAt + 5);
 }
 
+TEST(PackSignature, WithoutKeysNothingIsFetchedOrChecked) {
+  // Nothing listens on the discard port: a fetch would fail.
+  Result<std::optional<int64_t>> unsigned_ =
+      verifyPackSignature(Context::background(), PackTrust{}, "http://127.0.0.1:9/pack/pack.toml", kPack);
+  ASSERT_TRUE(unsigned_.ok()) << unsigned_.error().message();
+  EXPECT_EQ(*unsigned_, std::nullopt);
+}
+
 TEST(PackSignature, AnUnreadableRecordCountsAsNone) {
   test::TempDir dir;
   const std::string file = dir.join(kPackSignedFileName);
