@@ -58,4 +58,31 @@ if(TORVELUND_DEMO AND WIN32)
   set(TORVELUND_PRISM_SHA256 ${demo_digest} CACHE STRING
     "SHA-256 of the pinned Prism Launcher archive (64 hex digits)" FORCE)
   message(STATUS "Demo Prism archive: ${TORVELUND_DEMO_PRISM_ARCHIVE} (${demo_digest})")
+
+  # The demo's signing key: made once per build tree (a launcher built with
+  # it must keep matching the site that signs with it), kept beside the
+  # build and never in the sources. Its public half becomes the build's key,
+  # and the demo site signs with the private half (--signing-key).
+  set(TORVELUND_DEMO_SIGNING_KEY ${CMAKE_BINARY_DIR}/demo-signing/demo-key.pem)
+  if(NOT EXISTS ${TORVELUND_DEMO_SIGNING_KEY})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/demo-signing)
+    execute_process(
+      COMMAND openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out ${TORVELUND_DEMO_SIGNING_KEY}
+      RESULT_VARIABLE made ERROR_VARIABLE made_errors)
+    if(NOT made EQUAL 0)
+      file(REMOVE ${TORVELUND_DEMO_SIGNING_KEY})
+      message(FATAL_ERROR "cannot make the demo signing key (openssl):\n${made_errors}")
+    endif()
+  endif()
+  execute_process(
+    COMMAND openssl pkey -in ${TORVELUND_DEMO_SIGNING_KEY} -pubout -outform DER
+    COMMAND base64 -w0
+    OUTPUT_VARIABLE demo_public_key RESULT_VARIABLE read_key)
+  if(NOT read_key EQUAL 0 OR demo_public_key STREQUAL "")
+    message(FATAL_ERROR "cannot read the demo signing key ${TORVELUND_DEMO_SIGNING_KEY}")
+  endif()
+  set(TORVELUND_SIGNING_KEY ${demo_public_key} CACHE STRING
+    "Public key(s) that sign packs and releases: base64 of a P-256 SubjectPublicKeyInfo, at most two, separated by , or ;"
+    FORCE)
+  message(STATUS "Demo signing key: ${TORVELUND_DEMO_SIGNING_KEY}")
 endif()

@@ -7,6 +7,8 @@ set(TORVELUND_PRISM_URL
   "https://github.com/PrismLauncher/PrismLauncher/releases/download/12.0.0/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip"
   CACHE STRING "Default Prism Launcher download address")
 set(TORVELUND_PRISM_SHA256 "" CACHE STRING "SHA-256 of the pinned Prism Launcher archive (64 hex digits)")
+set(TORVELUND_SIGNING_KEY "" CACHE STRING
+  "Public key(s) that sign packs and releases: base64 of a P-256 SubjectPublicKeyInfo, at most two, separated by , or ;")
 set(TORVELUND_VERSION "1.0.0" CACHE STRING "Launcher version (tests build other versions for self-update)")
 option(TORVELUND_TESTS "Build the tests" ON)
 option(TORVELUND_BENCH "Build the benchmarks" OFF)
@@ -27,6 +29,31 @@ if(TORVELUND_PRISM_SHA256 STREQUAL "")
     "SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip.")
 elseif(NOT TORVELUND_PRISM_SHA256 MATCHES "^[0-9a-f]+$" OR NOT TORVELUND_PRISM_SHA256 MATCHES "^................................................................$")
   message(FATAL_ERROR "TORVELUND_PRISM_SHA256 must be 64 hexadecimal digits")
+endif()
+
+# Each key is the base64 of the 91 bytes of a P-256 SubjectPublicKeyInfo:
+# the same 27 bytes of algorithm and point tag (36 characters), then the
+# point. The launcher reads it again strictly; a key it would refuse stops
+# the build here instead.
+string(REGEX REPLACE "[ \t\r\n]" "" signing_keys "${TORVELUND_SIGNING_KEY}")
+string(REPLACE "," ";" signing_keys "${signing_keys}")
+list(REMOVE_ITEM signing_keys "")
+list(LENGTH signing_keys signing_key_count)
+if(signing_key_count GREATER 2)
+  message(FATAL_ERROR "TORVELUND_SIGNING_KEY holds ${signing_key_count} keys; at most two")
+endif()
+foreach(key IN LISTS signing_keys)
+  if(NOT key MATCHES "^MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE[A-Za-z0-9+/]+[AQgw]==$")
+    message(FATAL_ERROR "TORVELUND_SIGNING_KEY: '${key}' is no base64 P-256 public key (torvelund-sign keygen prints one)")
+  endif()
+  string(LENGTH "${key}" key_length)
+  if(NOT key_length EQUAL 124)
+    message(FATAL_ERROR "TORVELUND_SIGNING_KEY: '${key}' is no base64 P-256 public key (torvelund-sign keygen prints one)")
+  endif()
+endforeach()
+string(REPLACE ";" "," TORVELUND_SIGNING_KEYS "${signing_keys}")
+if(signing_key_count EQUAL 0)
+  message(STATUS "TORVELUND_SIGNING_KEY is empty: this build takes packs and launcher releases unsigned")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -17,6 +17,12 @@
 //   --port <n>                0 (default) picks a free one
 //   --slow-ms <n>             sends every body in 8 KiB pieces, n ms apart, so
 //                             that downloads take long enough to be watched
+//   --signing-key <pem>       the demo's private key: pack.toml.sig beside
+//                             pack.toml and a signed launcher.json, as a
+//                             launcher built with the demo key expects
+//   --tamper-pack             changes one byte of pack.toml after signing it
+//                             (its version 1.4 becomes 1.5), as a hijacked
+//                             site would
 //
 // <state-dir>/site.txt then holds "port=<n>", "pid=<n>" and "url=<origin>";
 // <state-dir>/access.log one line per request.
@@ -29,16 +35,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <httplib.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "demo_pack.h"
+#include "signer.h"
 
 namespace {
 
@@ -46,7 +55,8 @@ const char kPrismPath[] = "/download/PrismLauncher-Windows-MinGW-w64-Portable-12
 
 struct Options {
   std::string command, stateDir;
-  std::string root, prism, launcher, launcherVersion = "1.0.0";
+  std::string root, prism, launcher, launcherVersion = "1.0.0", signingKey;
+  bool tamperPack = false;
   std::string serverAddress = "demo.torvelund.local:25565";
   int port = 0;
   int slowMs = 0;
@@ -56,7 +66,7 @@ struct Options {
   std::fprintf(stderr, "torvelund-demo-site: %s\n"
                "usage: torvelund-demo-site run|start|stop <state-dir> [--root dir] [--prism zip]\n"
                "       [--launcher exe] [--launcher-version v] [--server-address a] [--port n]\n"
-               "       [--slow-ms n]\n",
+               "       [--slow-ms n] [--signing-key pem] [--tamper-pack]\n",
                why.c_str());
   std::exit(2);
 }
@@ -68,6 +78,10 @@ Options parse(int argc, char** argv) {
   o.stateDir = argv[2];
   for (int i = 3; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--tamper-pack") {
+      o.tamperPack = true;
+      continue;
+    }
     if (i + 1 >= argc) usage(name + " needs a value");
     const std::string value = argv[++i];
     if (name == "--root") o.root = value;
@@ -77,6 +91,7 @@ Options parse(int argc, char** argv) {
     else if (name == "--server-address") o.serverAddress = value;
     else if (name == "--port") o.port = std::atoi(value.c_str());
     else if (name == "--slow-ms") o.slowMs = std::atoi(value.c_str());
+    else if (name == "--signing-key") o.signingKey = value;
     else usage("unknown option " + name);
   }
   return o;
@@ -141,15 +156,38 @@ int run(const Options& o) {
       bodies[std::string("/api/") + record] =
           demo::readWhole(o.root + "/api/" + record + ".json");
     }
+    std::optional<tv::sign::PrivateKey> key;
+    if (!o.signingKey.empty()) {
+      auto loaded = tv::sign::PrivateKey::load(o.signingKey, std::nullopt);
+      if (!loaded) throw std::runtime_error(loaded.error().message());
+      key = std::move(*loaded);
+      auto sig = tv::sign::signPack(*key, bodies["/pack/pack.toml"], static_cast<int64_t>(std::time(nullptr)));
+      if (!sig) throw std::runtime_error(sig.error().message());
+      bodies["/pack/pack.toml.sig"] = *sig;
+    }
+    if (o.tamperPack) {
+      std::string& pack = bodies["/pack/pack.toml"];
+      const size_t at = pack.find("1.4-demo");
+      if (at == std::string::npos) throw std::runtime_error("pack.toml: no version 1.4-demo to tamper with");
+      pack[at + 2] = '5';
+    }
     nlohmann::json manifest = {{"version", o.launcherVersion}};
+    std::string record = manifest.dump(2);
     if (!o.launcher.empty()) {
       std::string exe = demo::readWhole(o.launcher);
-      manifest["url"] = "torvelund-launcher.exe";
-      manifest["sha256"] = demo::sha256Hex(exe);
-      manifest["size"] = exe.size();
+      if (key) {
+        auto signedRecord = tv::sign::releaseRecord(*key, exe, o.launcherVersion, "torvelund-launcher.exe");
+        if (!signedRecord) throw std::runtime_error(signedRecord.error().message());
+        record = *signedRecord;
+      } else {
+        manifest["url"] = "torvelund-launcher.exe";
+        manifest["sha256"] = demo::sha256Hex(exe);
+        manifest["size"] = exe.size();
+        record = manifest.dump(2);
+      }
       bodies["/download/torvelund-launcher.exe"] = std::move(exe);
     }
-    bodies["/download/launcher.json"] = manifest.dump(2);
+    bodies["/download/launcher.json"] = record;
     if (!o.prism.empty()) bodies[kPrismPath] = demo::readWhole(o.prism);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "torvelund-demo-site: %s\n", e.what());

@@ -5,9 +5,11 @@
 #
 # Installs what is missing, builds what is missing (the native demo site,
 # the Windows launcher of the demo build, which installs the demo site's
-# stand-in Prism), starts the site and then the launcher: in a window on
-# your display when DISPLAY is set; otherwise under Xvfb with --shot for
-# RUN_SECONDS seconds (default 30), after which it says where the picture is.
+# stand-in Prism and trusts the demo signing key), starts the site, which
+# signs pack.toml and launcher.json with that key, and then the launcher:
+# in a window on your display when DISPLAY is set; otherwise under Xvfb
+# with --shot for RUN_SECONDS seconds (default 30), after which it says
+# where the picture is.
 # The launcher's data folder is build/demo-run/data (DATA_DIR overrides it);
 # NATIVE_BUILD and WINDOWS_BUILD name other build folders than build/native
 # and build/windows. DEMO_SLOW_MS=<n> makes the site send its files slowly,
@@ -36,10 +38,15 @@ cmake --build "$windows" -j "$jobs" --target torvelund-launcher
 archive=$windows/demo-prism/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip
 site_program=$native/demo/torvelund-demo-site
 mkdir -p "$run_dir" "$data"
-"$site_program" start "$run_dir/site" --prism "$archive" ${DEMO_SLOW_MS:+--slow-ms "$DEMO_SLOW_MS"} >/dev/null
+# The demo build carries the public half of the demo key (made by its
+# configure step); the site signs pack.toml and launcher.json with the other.
+signing_key=$windows/demo-signing/demo-key.pem
+"$site_program" start "$run_dir/site" --prism "$archive" --signing-key "$signing_key" \
+  ${DEMO_SLOW_MS:+--slow-ms "$DEMO_SLOW_MS"} >/dev/null
 trap '"$site_program" stop "$run_dir/site"' EXIT
 site=$(grep '^url=' "$run_dir/site/site.txt" | cut -d= -f2-)
 echo "run: demo site at $site (requests in $run_dir/site/access.log)"
+echo "run: the site signs with $signing_key; the launcher takes only what that key signed"
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

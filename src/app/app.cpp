@@ -5,6 +5,7 @@
 #include "app/progress_view.h"
 #include "app/self_update.h"
 #include "app/shell_open.h"
+#include "base/path.h"
 
 namespace tv {
 
@@ -24,7 +25,16 @@ App::App(AppConfig config, UIState& st)
     : config_(withRealEdges(std::move(config))),
       st_(st),
       ctx_(Context::background()),
+      keys_(parseSigningKeys(config_.signingKeys)),
       autoplay_(config_.autoplay) {}
+
+Result<SyncOptions> App::syncOptions() const {
+  if (!keys_) return keys_.error().wrap("ключ подписи в сборке повреждён");
+  SyncOptions options;
+  options.trust.keys = *keys_;
+  options.trust.signedFile = joinPath(config_.paths.Root, kPackSignedFileName);
+  return options;
+}
 
 void App::attachWindow(Window* gui) { gui_ = gui; }
 

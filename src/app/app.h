@@ -18,6 +18,8 @@
 #include "base/paths.h"
 #include "base/progress.h"
 #include "net/records.h"
+#include "net/signature.h"
+#include "pack/sync.h"
 
 namespace tv {
 
@@ -38,7 +40,13 @@ struct AppConfig {
   Paths paths;
   bool autoplay = false;
   bool selfUpd = true;
+  // Started by a self-update (the after-update option): this copy never
+  // updates itself again, whatever the site says.
+  bool afterUpdate = false;
   std::vector<std::string> args;  // the process arguments after the program name, for the restart
+  // The keys that sign packs and launcher releases, in the build setting's
+  // form (net/signature.h); empty: nothing is signed.
+  std::string signingKeys;
 
   // The edges to the platform. Left empty, each is the real one; tests put
   // stand-ins here.
@@ -58,6 +66,11 @@ struct AppConfig {
 // on both sides, so "-after-update" also drops "--after-update". A form with
 // a value ("--after-update=true") is kept.
 std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const std::string& option);
+
+// The arguments for the copy that a self-update starts: "--after-update"
+// goes where the option parser still reads it, before the first argument
+// that ends the options (a stray word or "--"), and earlier forms of it go.
+std::vector<std::string> restartArguments(const std::vector<std::string>& args);
 
 // The sync state file exists in the game folder.
 bool hasState(const Paths& paths);
@@ -98,11 +111,16 @@ class App {
   bool selfUpdateAndRestart();
   // doUpdate's steps; restarted tells that the process was handed over.
   Status runCycle(bool& restarted);
+  // The synchronisation's settings with the pack's keys and the data
+  // folder's record of the last signed pack.
+  Result<SyncOptions> syncOptions() const;
 
   const AppConfig config_;
   UIState& st_;
   Window* gui_ = nullptr;  // written once before any background task, then read only
   const ContextPtr ctx_;   // never ends
+  // The parsed signing keys; an error fails every check that needs them.
+  const Result<std::vector<SigningKey>> keys_;
 
   // Guards busy_, ready_ and info_. Never held together with st_.mu: release
   // it before calling set().

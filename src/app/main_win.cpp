@@ -87,7 +87,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   config.paths = newPaths(opt.dir);
   config.autoplay = opt.autoplay;
   config.selfUpd = !opt.noSelfUpdate;
+  config.afterUpdate = opt.afterUpdate;
   config.args = args;
+  config.signingKeys = settings::kSigningKeys;
 
   // Both live until the process ends: background tasks still hold them
   // when the window closes, so they are never destroyed.

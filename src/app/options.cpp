@@ -89,11 +89,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const OptionDef
     return parsed;
   };
 
+  parsed.optionsEnd = args.size();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') break;  // the first non-option ends the options
+    parsed.optionsEnd = i;
+    if (arg.size() < 2 || arg[0] != '-') return parsed;  // the first non-option ends the options
     size_t dashes = arg[1] == '-' ? 2 : 1;
-    if (dashes == 2 && arg.size() == 2) break;  // "--"
+    if (dashes == 2 && arg.size() == 2) return parsed;  // "--"
     std::string name = arg.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + arg);
     std::optional<std::string> value;
@@ -126,6 +128,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const OptionDef
     }
     def->setText(parsed.options, *value);
   }
+  parsed.optionsEnd = args.size();
   return parsed;
 }
 

@@ -35,6 +35,9 @@ struct ParsedOptions {
   // -help. message then holds what goes to the standard error stream.
   std::optional<int> exitCode;
   std::string message;
+  // Where parsing stopped: the index of the first argument that is neither
+  // an option nor an option's value ("--" included), or the count of them.
+  size_t optionsEnd = 0;
 };
 
 // args are the process arguments after the program name.

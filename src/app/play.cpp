@@ -122,7 +122,10 @@ void App::play() {
   });
 
   // Best effort: the game starts with whatever the game folder holds.
-  Result<PackResult> pack = SyncPack(ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); });
+  Result<SyncOptions> sync = syncOptions();
+  Result<PackResult> pack = sync ? SyncPack(ctx_, config_.packURL, config_.paths.MC,
+                                            [this](const Progress& p) { progress(p); }, *sync)
+                                 : Result<PackResult>(sync.error());
   if (!pack) {
     logf("повторная сверка: %s", pack.error().message().c_str());
   } else {

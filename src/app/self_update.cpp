@@ -5,10 +5,13 @@
 #include <limits>
 
 #include "base/file.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "net/download.h"
+#include "net/hash.h"
 #include "net/records.h"
+#include "net/signed_documents.h"
 #include "net/url.h"
 
 namespace tv {
@@ -59,12 +62,24 @@ bool versionLess(std::string_view a, std::string_view b) {
   return false;
 }
 
-Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site, const ProgressFn& progress) {
-  return selfUpdateAt(ctx, site, "", progress);
+Status checkManifestSignature(const launcherManifest& manifest, const std::vector<SigningKey>& keys) {
+  if (manifest.Signature.empty()) return Error("launcher.json: нет подписи, обновление отклонено");
+  Result<std::string> signature = parseReleaseSignature(manifest.Signature);
+  if (!signature) return Error("launcher.json: " + signature.error().message() + ", обновление отклонено");
+  if (!signedByAny(keys, releaseSignedMessage(manifest.Version, manifest.SHA256, manifest.Size), *signature)) {
+    return Error("launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление "
+                 "отклонено");
+  }
+  return {};
+}
+
+Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site, const std::vector<SigningKey>& keys,
+                               const ProgressFn& progress) {
+  return selfUpdateAt(ctx, site, "", keys, progress);
 }
 
 Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site, const std::string& exe,
-                                 const ProgressFn& progress) {
+                                 const std::vector<SigningKey>& keys, const ProgressFn& progress) {
   const std::string manifestURL = site + "/download/launcher.json";
   launcherManifest manifest;
   {
@@ -76,6 +91,9 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   }
   if (manifest.Version.empty() || !versionLess(launcherVersion, manifest.Version)) return std::string();
   if (manifest.SHA256.empty() || manifest.URL.empty()) return Error("launcher.json: нет url/sha256");
+  if (!keys.empty()) {
+    if (Status trusted = checkManifestSignature(manifest, keys); !trusted) return trusted.error();
+  }
 
   std::string target = exe;
   if (target.empty()) {
@@ -84,6 +102,15 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
     target = *running;
   }
   const std::string fresh = target + ".new";
+
+  // A site that announces a new version but serves the build that runs
+  // would otherwise have it downloaded, swapped in and restarted forever.
+  if (Result<std::string> running = hashFile("sha256", target);
+      running && digestMatches(*running, manifest.SHA256)) {
+    logf("самообновление: версия %s на сайте — та же сборка, что запущена, обновлять нечего",
+         manifest.Version.c_str());
+    return std::string();
+  }
 
   const std::string phase = format("Обновляю лаунчер до %s…", manifest.Version.c_str());
   Progress report;
@@ -105,6 +132,14 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   const std::string url = resolveURL(manifestURL, manifest.URL);
   if (Status got = downloadVerified(ctx, url, fresh, "sha256", onBytes, manifest.SHA256); !got) {
     return got.error();
+  }
+  // The signed size is part of what the key vouches for.
+  if (!keys.empty()) {
+    Result<FileInfo> info = statPath(fresh);
+    if (!info || info->size != manifest.Size) {
+      (void)removePath(fresh);
+      return Error("launcher.json: размер файла не совпал с подписанным, обновление отклонено");
+    }
   }
 
   if (Status swapped = replaceExecutable(target); !swapped) return swapped.error();

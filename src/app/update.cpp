@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/options.h"
 #include "app/self_update.h"
 #include "base/file.h"
 #include "base/log.h"
@@ -31,6 +32,15 @@ std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const
     if (withoutDashes(arg) != name) kept.push_back(arg);
   }
   return kept;
+}
+
+std::vector<std::string> restartArguments(const std::vector<std::string>& args) {
+  const size_t end = parseOptions(args, OptionDefaults{}, "").optionsEnd;
+  std::vector<std::string> restart = withoutFlag({args.begin(), args.begin() + static_cast<std::ptrdiff_t>(end)},
+                                                 "-after-update");
+  restart.push_back("--after-update");
+  restart.insert(restart.end(), args.begin() + static_cast<std::ptrdiff_t>(end), args.end());
+  return restart;
 }
 
 bool hasState(const Paths& paths) { return pathExists(joinPath(paths.MC, kStateFileName)); }
@@ -90,8 +100,12 @@ Status App::doUpdate() {
 }
 
 bool App::selfUpdateAndRestart() {
+  if (!keys_) {
+    logf("самообновление: %s", keys_.error().wrap("ключ подписи в сборке повреждён").message().c_str());
+    return false;
+  }
   Result<std::string> replaced =
-      selfUpdateAt(ctx_, config_.site, config_.executable, [this](const Progress& p) { progress(p); });
+      selfUpdateAt(ctx_, config_.site, config_.executable, *keys_, [this](const Progress& p) { progress(p); });
   if (!replaced) {
     logf("самообновление: %s", replaced.error().message().c_str());
     return false;
@@ -99,8 +113,7 @@ bool App::selfUpdateAndRestart() {
   if (replaced->empty()) return false;
 
   logLine("лаунчер обновлён, перезапуск");
-  std::vector<std::string> args = withoutFlag(config_.args, "-after-update");
-  args.push_back("--after-update");
+  const std::vector<std::string> args = restartArguments(config_.args);
   // A restart that cannot start carries on with the running copy, silently.
   if (!config_.startProcess(*replaced, args)) return false;
   config_.endProcess();
@@ -110,7 +123,9 @@ bool App::selfUpdateAndRestart() {
 Status App::runCycle(bool& restarted) {
   const ProgressFn report = [this](const Progress& p) { progress(p); };
   restarted = false;
-  if (config_.selfUpd && selfUpdateAndRestart()) {
+  // A copy that a self-update started never updates itself in the same
+  // start: a site that keeps offering a build cannot make it loop.
+  if (config_.selfUpd && !config_.afterUpdate && selfUpdateAndRestart()) {
     restarted = true;
     return {};
   }
@@ -120,7 +135,9 @@ Status App::runCycle(bool& restarted) {
                      : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256, report, config_.paths);
   if (!prism) return prism.error();
 
-  Result<PackResult> pack = SyncPack(ctx_, config_.packURL, config_.paths.MC, report);
+  Result<SyncOptions> sync = syncOptions();
+  if (!sync) return sync.error();
+  Result<PackResult> pack = SyncPack(ctx_, config_.packURL, config_.paths.MC, report, *sync);
   if (!pack) return pack.error();
   if (Status instance = EnsureInstance(config_.paths, pack->Versions); !instance) return instance.error();
 

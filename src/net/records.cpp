@@ -34,6 +34,7 @@ Status read(const Json& json, launcherManifest& out) {
       .read("url", out.URL)
       .read("sha256", out.SHA256)
       .read("size", out.Size)
+      .read("signature", out.Signature)
       .status();
 }
 

@@ -36,6 +36,9 @@ struct launcherManifest {
   std::string URL;      // "url"
   std::string SHA256;   // "sha256"
   int64_t Size = 0;     // "size"
+  // "signature": the server key's signature over version, digest and size
+  // (net/signed_documents.h); checked only by a build with a key.
+  std::string Signature;
 };
 
 Status decodeJSON(std::string_view bytes, ServerInfo& out);

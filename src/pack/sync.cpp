@@ -39,11 +39,15 @@ struct fetchedPack {
   packToml pack;
   std::string indexURL;
   std::string indexBytes;
+  std::optional<int64_t> signedAt;  // pack.toml's signing time, when signed
 };
 
-Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL) {
+Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL, const PackTrust& trust) {
   auto packBytes = fetchBytes(ctx, packURL, kPackTomlCap);
   if (!packBytes) return packBytes.error().wrap("не удалось получить сборку");
+  // Nothing of an unsigned or wrongly signed pack.toml is even decoded.
+  auto signedAt = verifyPackSignature(ctx, trust, packURL, *packBytes);
+  if (!signedAt) return signedAt.error();
   auto pack = decodePackToml(*packBytes);
   if (!pack) return pack.error().wrap("pack.toml");
   if (pack->Index.File.empty()) return Error("pack.toml: нет index");
@@ -57,6 +61,7 @@ Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL)
     return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
   out.pack = std::move(*pack);
   out.indexBytes = std::move(*indexBytes);
+  out.signedAt = *signedAt;
   return out;
 }
 
@@ -186,7 +191,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                             const std::string& gameDir, const ProgressFn& progress,
                             const SyncOptions& options) {
   report(progress, kPhaseCheckingSite);
-  auto fetched = fetchPack(ctx, packURL);
+  auto fetched = fetchPack(ctx, packURL, options.trust);
   if (!fetched) return fetched.error();
   const packToml& pack = fetched->pack;
 
@@ -201,6 +206,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (pack.Versions) result.Versions = *pack.Versions;
   if (quickTest(loaded, pack, gameDir)) {
     result.UpToDate = true;
+    rememberPackSigned(options.trust, fetched->signedAt);
     return result;
   }
 
@@ -248,6 +254,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   next.Versions = pack.Versions;
   next.Files = std::move(work.files);
   if (auto saved = saveState(statePath, next); !saved) return saved.error();
+  rememberPackSigned(options.trust, fetched->signedAt);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/progress.h"
+#include "pack/pack_signature.h"
 
 namespace tv {
 
@@ -24,6 +25,8 @@ struct PackResult {
 struct SyncOptions {
   // The wait before download attempt n (counted from 0) is n times this.
   std::chrono::milliseconds retryStep{2000};
+  // The keys pack.toml must be signed by, checked before it is decoded.
+  PackTrust trust;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

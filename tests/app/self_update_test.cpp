@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "app/self_update.h"
+#include "base/log.h"
 #include "launcher_fixture.h"
+#include "support/test_signer.h"
 
 namespace tv::test {
 namespace {
@@ -19,6 +21,7 @@ struct Swap {
   TempDir dir;
   std::string exe = dir.join("Торвелунд/torvelund-launcher.exe");
   std::vector<Progress> reports;
+  std::vector<SigningKey> keys;  // none: the build takes releases unsigned
 
   Swap() { dir.write("Торвелунд/torvelund-launcher.exe", kOld); }
 
@@ -28,7 +31,7 @@ struct Swap {
              R"(", "size": )" + std::to_string(size) + "}");
   }
   Result<std::string> run() {
-    return selfUpdateAt(Context::background(), site.url(), exe, [this](const Progress& p) { reports.push_back(p); });
+    return selfUpdateAt(Context::background(), site.url(), exe, keys, [this](const Progress& p) { reports.push_back(p); });
   }
 };
 
@@ -135,6 +138,128 @@ TEST(SelfUpdate, SwapThatCannotMoveTheOldFileRemovesTheDownload) {
   ASSERT_FALSE(replaced.ok());
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
   EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
+}
+
+TEST(SelfUpdate, TheRunningBuildOfferedAsNewerIsNoUpdate) {
+  Swap s;
+  TempDir logDir;
+  std::FILE* log = std::fopen(logDir.join("launcher.log").c_str(), "wb");
+  logSetOutput(log);
+  // A site whose record names a newer version but serves the build that
+  // runs: swapping it in and restarting would never end.
+  s.site.serve("/download/same.exe", kOld);
+  s.manifest(R"({"version": "1.0.1", "url": "same.exe", "sha256": ")" + sha256Of(kOld) + R"("})");
+
+  Result<std::string> replaced = s.run();
+  logSetOutput(nullptr);
+  std::fclose(log);
+
+  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  EXPECT_EQ(*replaced, "");
+  EXPECT_EQ(s.site.hits("/download/same.exe"), 0);
+  EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));
+  EXPECT_NE(logDir.read("launcher.log").find(
+                "самообновление: версия 1.0.1 на сайте — та же сборка, что запущена, обновлять нечего"),
+            std::string::npos)
+      << logDir.read("launcher.log");
+}
+
+// A build with a key follows only records that the key signed.
+struct SignedSwap : Swap {
+  TestKey key;
+  SignedSwap() {
+    keys.push_back(*parseSigningKey(key.publicKey()));
+    site.serve("/download/new.exe", kNew);
+  }
+  std::string record(const std::string& version, const std::string& digest, int64_t size,
+                     const std::string& signature) {
+    std::string json = R"({"version": ")" + version + R"(", "url": "new.exe", "sha256": ")" + digest +
+                       R"(", "size": )" + std::to_string(size);
+    if (!signature.empty()) json += R"(, "signature": ")" + signature + R"(")";
+    return json + "}";
+  }
+  std::string signedRecord(const std::string& version) {
+    const auto size = static_cast<int64_t>(kNew.size());
+    return record(version, sha256Of(kNew), size, key.releaseSignature(version, sha256Of(kNew), size));
+  }
+};
+
+TEST(SelfUpdate, SignedReleaseInstalls) {
+  SignedSwap s;
+  s.manifest(s.signedRecord("1.0.1"));
+  Result<std::string> replaced = s.run();
+  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  EXPECT_EQ(*replaced, s.exe);
+  EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
+}
+
+TEST(SelfUpdate, RecordsTheKeyDidNotSignAreRefused) {
+  struct Case {
+    const char* name;
+    std::string (*record)(SignedSwap&);
+    std::string error;
+  };
+  const auto cases = std::to_array<Case>({
+      {"unsigned",
+       [](SignedSwap& s) { return s.record("1.0.1", sha256Of(kNew), static_cast<int64_t>(kNew.size()), ""); },
+       "launcher.json: нет подписи, обновление отклонено"},
+      {"another digest",
+       [](SignedSwap& s) {
+         const auto size = static_cast<int64_t>(kNew.size());
+         return s.record("1.0.1", sha256Of(kOld), size, s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
+       },
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
+      {"another size",
+       [](SignedSwap& s) {
+         const auto size = static_cast<int64_t>(kNew.size());
+         return s.record("1.0.1", sha256Of(kNew), size + 1, s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
+       },
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
+      {"another version",
+       [](SignedSwap& s) {
+         const auto size = static_cast<int64_t>(kNew.size());
+         return s.record("9.0", sha256Of(kNew), size, s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
+       },
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
+      {"another key",
+       [](SignedSwap& s) {
+         TestKey other;
+         const auto size = static_cast<int64_t>(kNew.size());
+         return s.record("1.0.1", sha256Of(kNew), size, other.releaseSignature("1.0.1", sha256Of(kNew), size));
+       },
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
+      {"a mangled signature", [](SignedSwap& s) { return s.record("1.0.1", sha256Of(kNew), 1, "2:AAAA"); },
+       "launcher.json: неверный формат подписи, обновление отклонено"},
+      {"a signed size the file does not have",
+       [](SignedSwap& s) {
+         return s.record("1.0.1", sha256Of(kNew), 3, s.key.releaseSignature("1.0.1", sha256Of(kNew), 3));
+       },
+       "launcher.json: размер файла не совпал с подписанным, обновление отклонено"},
+  });
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    SignedSwap s;
+    s.manifest(test.record(s));
+    Result<std::string> replaced = s.run();
+    ASSERT_FALSE(replaced.ok());
+    EXPECT_EQ(replaced.error().message(), test.error);
+    EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
+    EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
+    EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));
+  }
+}
+
+TEST(SelfUpdate, SignedOlderOrSameVersionIsNeverInstalled) {
+  for (const char* version : {"1.0.0", "0.9.9", "1.0"}) {
+    SCOPED_TRACE(version);
+    SignedSwap s;
+    s.manifest(s.signedRecord(version));
+    Result<std::string> replaced = s.run();
+    ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+    EXPECT_EQ(*replaced, "");
+    EXPECT_EQ(s.site.hits("/download/new.exe"), 0);
+    EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/options.h"
 #include "app/self_update.h"
 
 namespace tv {
@@ -59,6 +60,33 @@ TEST(WithoutFlag, DropsEveryDashFormOfTheOption) {
     const Args input = cases[i].args;
     EXPECT_EQ(withoutFlag(input, "-after-update"), cases[i].kept) << "case " << i;
     EXPECT_EQ(input, cases[i].args) << "case " << i << ": the input list changed";
+  }
+}
+
+TEST(RestartArguments, AfterUpdateGoesWhereTheParserStillReadsIt) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args args;
+    Args restart;
+  };
+  const auto cases = std::to_array<Case>({
+      {{}, {"--after-update"}},
+      {{"-dir", "X", "--after-update", "-autoplay"}, {"-dir", "X", "-autoplay", "--after-update"}},
+      // A stray word or "--" ends the options: the flag goes before it.
+      {{"-dir", "X", "stray", "-autoplay"}, {"-dir", "X", "--after-update", "stray", "-autoplay"}},
+      {{"--", "-autoplay"}, {"--after-update", "--", "-autoplay"}},
+      {{"-autoplay", "--", "--after-update"}, {"-autoplay", "--after-update", "--", "--after-update"}},
+      // A text option's value is no stray word, even one that looks like one.
+      {{"-dir", "--", "-site=https://x"}, {"-dir", "--", "-site=https://x", "--after-update"}},
+      {{"-dir=--", "word"}, {"-dir=--", "--after-update", "word"}},
+  });
+  const OptionDefaults defaults{"Torvelund", "https://example.test", "https://example.test/prism.zip"};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Args restart = restartArguments(cases[i].args);
+    EXPECT_EQ(restart, cases[i].restart) << "case " << i;
+    ParsedOptions parsed = parseOptions(restart, defaults, "torvelund-launcher.exe");
+    EXPECT_FALSE(parsed.exitCode) << "case " << i << ": " << parsed.message;
+    EXPECT_TRUE(parsed.options.afterUpdate) << "case " << i;
   }
 }
 

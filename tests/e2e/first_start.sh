@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A first start with --autoplay and a stored account: installs Prism,
-# synchronises the pack, writes the instance, starts Prism straight into the
+# synchronises the signed pack, writes the instance, starts Prism straight into the
 # server, then minimises and closes itself. The data folder's path holds
 # Cyrillic letters and blanks; the next tests start from what this one left.
 source "$(dirname "$0")/e2e.sh"
@@ -32,6 +32,10 @@ grep -q '1.21.1' "$prism/instances/Torvelund/mmc-pack.json" || fail "mmc-pack.js
 grep -q '21.1.77' "$prism/instances/Torvelund/mmc-pack.json" || fail "mmc-pack.json lacks NeoForge"
 [ -f "$prism/instances/Torvelund/instance.cfg" ] || fail "no instance.cfg"
 
+# The demo build carries the demo key and the site signs: the pack was
+# taken only after its signature checked, and its signing time is kept.
+grep -qE '^[0-9]+$' "$E2E_DATA/pack-signed.txt" || fail "no signing time of the installed pack"
+grep -q '^GET /pack/pack.toml.sig 200' "$E2E_SITE_STATE/access.log" || fail "pack.toml.sig was not read"
 [ "$(launch_count "$E2E_DATA")" = 1 ] || fail "Prism was started $(launch_count "$E2E_DATA") times"
 expect_game_launch "$E2E_DATA"
 log_has "$E2E_DATA" "запуск игры, сервер $SERVER_ADDRESS" || fail "no game start in the log"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Self-update: the site offers 1.0.1; the running 1.0.0 downloads and checks
-# it, swaps it in, restarts it with its own arguments plus --after-update and
+# Self-update: the site offers 1.0.1 in a record signed with the demo key;
+# the running 1.0.0 checks the record, downloads and checks the build, swaps it in, restarts it with its own arguments plus --after-update and
 # ends. The new copy waits for the old one, removes the ".old" file, runs the
 # whole cycle and, with --autoplay, plays and closes itself.
 source "$(dirname "$0")/e2e.sh"
 fresh_work
 state="$E2E_WORK/site"
-"$E2E_SITE" start "$state" --prism "$E2E_PRISM_ARCHIVE" \
+"$E2E_SITE" start "$state" --prism "$E2E_PRISM_ARCHIVE" --signing-key "$E2E_SIGNING_KEY" \
   --launcher "$E2E_LAUNCHER_NEW" --launcher-version 1.0.1 >/dev/null
 trap '"$E2E_SITE" stop "$state"; cleanup' EXIT
 site=$(site_url "$state")

@@ -78,10 +78,12 @@ class PackSite {
                        "\n[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
                        indexHash_ + "\"\n[versions]\nminecraft = \"1.21.1\"\nneoforge = \"21.1.77\"\n";
     site_.serve("/pack/pack.toml", pack);
+    packToml_ = pack;
     return site_.url("/pack/pack.toml");
   }
 
   const std::string& indexHash() const { return indexHash_; }
+  const std::string& packToml() const { return packToml_; }  // as last published
 
   static std::string tomlText(const std::string& text) {
     std::string out = "\"";
@@ -96,6 +98,7 @@ class PackSite {
   TestSite& site_;
   std::map<std::string, std::string> entries_;  // written in key order
   std::string indexHash_;
+  std::string packToml_;
 };
 
 }  // namespace tv::test

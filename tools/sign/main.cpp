@@ -1,0 +1,155 @@
+// torvelund-sign: the server operator's signing tool.
+//
+//   torvelund-sign keygen <key.pem> [--no-passphrase]
+//       makes a private key (keep it off the web server) and prints the
+//       public key for the build setting TORVELUND_SIGNING_KEY
+//   torvelund-sign pack <pack.toml> --key <key.pem>
+//       writes pack.toml.sig beside pack.toml, signed now
+//   torvelund-sign release <exe> --version <v> --url <u> --key <key.pem> [--out <file>]
+//       writes the signed version record (launcher.json beside the exe by default)
+//
+// The key file is encrypted with a passphrase, taken from the environment
+// variable TORVELUND_SIGN_PASSPHRASE when set, else asked on the terminal.
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "signer.h"
+
+namespace {
+
+using tv::Error;
+using tv::Result;
+using tv::Status;
+using tv::sign::PrivateKey;
+
+constexpr const char* kUsage =
+    "использование:\n"
+    "  torvelund-sign keygen <key.pem> [--no-passphrase]\n"
+    "  torvelund-sign pack <pack.toml> --key <key.pem>\n"
+    "  torvelund-sign release <exe> --version <v> --url <u> --key <key.pem> [--out <file>]\n"
+    "Пароль ключа: переменная TORVELUND_SIGN_PASSPHRASE или запрос в терминале.\n";
+
+struct Command {
+  std::string name;
+  std::string file;
+  std::map<std::string, std::string> values;
+  bool noPassphrase = false;
+};
+
+std::optional<Command> parse(int argc, char** argv) {
+  if (argc < 3) return std::nullopt;
+  Command c{argv[1], argv[2], {}, false};
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--no-passphrase") {
+      c.noPassphrase = true;
+    } else if ((arg == "--key" || arg == "--version" || arg == "--url" || arg == "--out") && i + 1 < argc) {
+      c.values[arg.substr(2)] = argv[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  return c;
+}
+
+std::optional<std::string> environmentPassphrase() {
+  const char* text = std::getenv("TORVELUND_SIGN_PASSPHRASE");
+  if (!text) return std::nullopt;
+  return std::string(text);
+}
+
+// A new key's passphrase: from the environment, else typed twice.
+Result<std::string> newPassphrase() {
+  if (auto text = environmentPassphrase()) return *text;
+  char buffer[1024];
+  if (EVP_read_pw_string(buffer, sizeof buffer, "Пароль для нового ключа: ", 1) != 0) {
+    return Error("пароль не введён или не совпал");
+  }
+  std::string text(buffer);
+  OPENSSL_cleanse(buffer, sizeof buffer);
+  if (text.size() < 8) return Error("пароль короче 8 символов");
+  return text;
+}
+
+Status keygen(const Command& c) {
+  if (!c.values.empty()) return Error("keygen: лишние параметры");
+  std::optional<std::string> passphrase;
+  if (!c.noPassphrase) {
+    Result<std::string> typed = newPassphrase();
+    if (!typed) return typed.error();
+    passphrase = *typed;
+  }
+  Result<PrivateKey> key = PrivateKey::generate();
+  if (!key) return key.error();
+  if (Status saved = key->save(c.file, passphrase); !saved) return saved;
+  std::fprintf(stderr, "Закрытый ключ записан в %s. Храните его не на веб-сервере и не теряйте.\n"
+                       "Открытый ключ для TORVELUND_SIGNING_KEY:\n", c.file.c_str());
+  std::printf("%s\n", key->publicKey().c_str());
+  return {};
+}
+
+Result<PrivateKey> loadKey(const Command& c) {
+  auto path = c.values.find("key");
+  if (path == c.values.end()) return Error("нужен --key <key.pem>");
+  return PrivateKey::load(path->second, environmentPassphrase());
+}
+
+Status pack(const Command& c) {
+  if (c.values.size() != 1) return Error("pack: нужен только --key");
+  Result<std::string> bytes = tv::readFile(c.file);
+  if (!bytes) return bytes.error();
+  Result<PrivateKey> key = loadKey(c);
+  if (!key) return key.error();
+  const auto now = static_cast<int64_t>(std::time(nullptr));
+  Result<std::string> sig = tv::sign::signPack(*key, *bytes, now);
+  if (!sig) return sig.error();
+  const std::string out = tv::joinPath(tv::parentPath(c.file), "pack.toml.sig");
+  if (Status written = tv::writeFileAtomic(out, *sig); !written) return written;
+  std::fprintf(stderr, "Подпись записана в %s (время подписи %lld).\n", out.c_str(), static_cast<long long>(now));
+  return {};
+}
+
+Status release(const Command& c) {
+  for (const auto& [name, value] : c.values) {
+    if (name != "key" && name != "version" && name != "url" && name != "out") return Error("release: " + name);
+  }
+  if (!c.values.count("version") || !c.values.count("url")) return Error("release: нужны --version и --url");
+  Result<std::string> exe = tv::readFile(c.file);
+  if (!exe) return exe.error();
+  Result<PrivateKey> key = loadKey(c);
+  if (!key) return key.error();
+  Result<std::string> record = tv::sign::releaseRecord(*key, *exe, c.values.at("version"), c.values.at("url"));
+  if (!record) return record.error();
+  const std::string out =
+      c.values.count("out") ? c.values.at("out") : tv::joinPath(tv::parentPath(c.file), "launcher.json");
+  if (Status written = tv::writeFileAtomic(out, *record); !written) return written;
+  std::fprintf(stderr, "Запись версии %s записана в %s.\n", c.values.at("version").c_str(), out.c_str());
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<Command> c = parse(argc, argv);
+  if (!c || (c->name != "keygen" && c->name != "pack" && c->name != "release")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  Status done = c->name == "keygen" ? keygen(*c) : c->name == "pack" ? pack(*c) : release(*c);
+  if (!done) {
+    std::fprintf(stderr, "torvelund-sign: %s\n", done.error().message().c_str());
+    return 1;
+  }
+  return 0;
+}
