@@ -29,10 +29,11 @@ run_one() {
 
 names=()
 pids=()
-for seeds in fuzz/seeds/*/; do
-  name=$(basename "$seeds")
-  if [ ! -x "build/fuzz/fuzz/$name" ]; then
-    echo "== fuzz: no target $name"
+for source in fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  seeds=fuzz/seeds/$name
+  if [ ! -d "$seeds" ]; then
+    echo "== fuzz: $name has no seeds in $seeds"
     exit 1
   fi
   echo "== fuzz $name for $seconds s"
