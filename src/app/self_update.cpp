@@ -164,7 +164,13 @@ Status replaceExecutable(const std::string& exe) {
 
 void cleanupOldExe() {
   Result<std::string> path = executablePath();
-  if (path) (void)removePath(*path + ".old");
+  if (path) cleanupOldExeAt(*path);
+}
+
+void cleanupOldExeAt(const std::string& exe) {
+  // The swap put the old file beside the link's target, not beside the link.
+  Result<std::string> resolved = resolveLinks(exe);
+  (void)removePath((resolved ? *resolved : exe) + ".old");
 }
 
 }  // namespace tv

@@ -43,6 +43,9 @@ bool versionLess(std::string_view a, std::string_view b);
 // Removes the ".old" file that an earlier swap left beside the running
 // executable; errors are ignored.
 void cleanupOldExe();
+// The same for a given executable path, its links resolved as the swap
+// resolves them.
+void cleanupOldExeAt(const std::string& exe);
 
 // Gives the file to the permission bits of the file from, where the
 // platform has them: a download carries no execute bit. Nothing on Windows.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "ui/gui.h"
+
 namespace tv {
 
 bool singleInstance(bool afterUpdate) {
@@ -14,7 +16,7 @@ bool singleInstance(bool afterUpdate) {
       Sleep(250);
       continue;
     }
-    if (HWND other = FindWindowW(L"TorvelundLauncher", nullptr)) {
+    if (HWND other = FindWindowW(kWindowClass, nullptr)) {
       ShowWindow(other, SW_RESTORE);
       SetForegroundWindow(other);
     }

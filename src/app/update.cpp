@@ -63,16 +63,17 @@ void App::update() {
   // The process has been handed to the new executable: nothing else runs.
   if (restarted) return;
 
-  {
-    std::lock_guard lock(mu_);
-    busy_ = false;
-    ready_ = result.ok();
-  }
-
   if (!result) {
     const std::string& message = result.error().message();
     logf("ошибка: %s", message.c_str());
     const bool fallback = prismInstalled(config_.paths) && hasState(config_.paths);
+    // The flags take their final values before the button is enabled, so a
+    // click on it at once finds them.
+    {
+      std::lock_guard lock(mu_);
+      busy_ = false;
+      ready_ = fallback;
+    }
     set([&](UIState& s) {
       s.Fraction = 2;
       s.Detail.clear();
@@ -86,11 +87,14 @@ void App::update() {
         s.PlayLabel = "Повторить";
       }
     });
-    std::lock_guard lock(mu_);
-    ready_ = fallback;
     return;
   }
 
+  {
+    std::lock_guard lock(mu_);
+    busy_ = false;
+    ready_ = true;
+  }
   if (autoplay_.exchange(false)) play();
 }
 

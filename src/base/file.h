@@ -56,7 +56,8 @@ class File {
   // Bytes read; 0 at the end.
   Result<size_t> read(char* buffer, size_t size);
   // Exactly size bytes from offset, leaving the sequential position alone
-  // (pread / an OVERLAPPED offset); running past the end is an error.
+  // (pread / an OVERLAPPED offset, the position put back afterwards);
+  // running past the end is an error.
   Status readAt(uint64_t offset, void* buffer, size_t size) const;
   Result<uint64_t> size() const;
   Status writeAll(const char* data, size_t size);

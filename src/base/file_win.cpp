@@ -154,24 +154,37 @@ Result<size_t> File::read(char* buffer, size_t size) {
 }
 
 Status File::readAt(uint64_t offset, void* buffer, size_t size) const {
-  auto* out = static_cast<char*>(buffer);
-  while (size > 0) {
-    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    if (!ReadFile(handle_, out, chunk, &got, &at)) {
-      DWORD code = GetLastError();
-      if (code != ERROR_HANDLE_EOF) return sysError("read", path_, code);
-      got = 0;
-    }
-    if (got == 0) return Error("read " + path_ + ": неожиданный конец файла");
-    out += got;
-    size -= got;
-    offset += got;
+  // On a handle opened without FILE_FLAG_OVERLAPPED, ReadFile with an offset
+  // also moves the file position past what it read: keep the position and
+  // put it back on every way out.
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    return sysError("seek", path_, GetLastError());
   }
-  return {};
+  Status read = [&]() -> Status {
+    auto* out = static_cast<char*>(buffer);
+    while (size > 0) {
+      DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      DWORD got = 0;
+      if (!ReadFile(handle_, out, chunk, &got, &at)) {
+        DWORD code = GetLastError();
+        if (code != ERROR_HANDLE_EOF) return sysError("read", path_, code);
+        got = 0;
+      }
+      if (got == 0) return Error("read " + path_ + ": неожиданный конец файла");
+      out += got;
+      size -= got;
+      offset += got;
+    }
+    return {};
+  }();
+  if (!SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) && read) {
+    return sysError("seek", path_, GetLastError());
+  }
+  return read;
 }
 
 Result<uint64_t> File::size() const {

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "pack/hand_off.h"
@@ -29,33 +30,44 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
                         targetBaseName(j.target)});
   };
 
-  auto worker = [&] {
-    while (auto next = queue.take()) {
-      const job& j = **next;
-      const OnBytes onBytes = [&](int64_t n) {
-        bytes.fetch_add(n);
-        report(j);
-      };
-      auto got = downloadJob(phase, gameDir, onBytes, j, retryStep);
-      {
-        std::lock_guard lock(mu);
-        if (got) {
-          files[j.key] = std::move(*got);
-        } else if (!firstError) {
-          firstError = got.error();
-          phase->cancel();
-        }
-      }
-      finished.fetch_add(1);
+  auto download = [&](const job& j) {
+    const OnBytes onBytes = [&](int64_t n) {
+      bytes.fetch_add(n);
       report(j);
+    };
+    auto got = downloadJob(phase, gameDir, onBytes, j, retryStep);
+    {
+      std::lock_guard lock(mu);
+      if (got) {
+        files[j.key] = std::move(*got);
+      } else if (!firstError) {
+        firstError = got.error();
+        phase->cancel();
+      }
     }
+    finished.fetch_add(1);
+    report(j);
+  };
+  auto worker = [&] {
+    while (auto next = queue.take()) download(**next);
   };
 
   std::vector<std::thread> workers;
   workers.reserve(kDownloadWorkers);
-  for (int i = 0; i < kDownloadWorkers; ++i) workers.emplace_back(worker);
+  for (int i = 0; i < kDownloadWorkers; ++i) {
+    try {
+      workers.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: the ones running take the whole queue
+    }
+  }
   for (const job& j : jobs) {
-    if (phase->done() || !queue.give(&j)) break;
+    if (phase->done()) break;
+    if (workers.empty()) {
+      download(j);  // not one worker: the calling thread does the work itself
+    } else if (!queue.give(&j)) {
+      break;
+    }
   }
   queue.close();
   for (auto& t : workers) t.join();

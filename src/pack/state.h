@@ -27,7 +27,8 @@ struct packState {
 };
 
 // Never fails: a missing or unreadable file gives an empty state, and keys
-// are matched whatever their letter case.
+// are matched whatever their letter case (the exact key first, as the site's
+// records are read).
 packState loadState(const std::string& path);
 // Writes path + ".tmp", flushes it and renames it over path.
 Status saveState(const std::string& path, const packState& state);

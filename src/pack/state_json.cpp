@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "base/text.h"
 
@@ -11,16 +13,48 @@ namespace {
 // Deeper nesting than this in a member the state does not know is a fault.
 constexpr int kMaxDepth = 256;
 
+// Which of the keys that name one field is read, as jsonMember picks it from
+// a parsed object: the exact key over any other; else, among spellings in
+// another letter case, the one that sorts first byte by byte (the order of a
+// parsed object's members); of a repeated key, the last value.
+class KeyChoice {
+ public:
+  explicit KeyChoice(std::string_view wanted) : wanted_(wanted) {}
+
+  bool names(std::string_view key) const { return equalFoldASCII(key, wanted_); }
+
+  // key names the field; true when it takes the field over from the keys before it.
+  bool wins(std::string_view key) {
+    if (chosen_) {
+      const bool exact = key == wanted_;
+      const bool chosenExact = *chosen_ == wanted_;
+      if (chosenExact && !exact) return false;
+      if (!chosenExact && !exact && key > *chosen_) return false;
+    }
+    chosen_ = std::string(key);
+    return true;
+  }
+
+ private:
+  std::string_view wanted_;
+  std::optional<std::string> chosen_;
+};
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
   void state(packState& out) {
+    KeyChoice packVersion("pack_version"), indexHash("index_hash"), versionsKey("versions"),
+        filesKey("files");
+    auto asText = [&](std::string& f) { return text(f); };
     if (!object([&](std::string_view key) {
-          if (equalFoldASCII(key, "pack_version")) return text(out.PackVersion);
-          if (equalFoldASCII(key, "index_hash")) return text(out.IndexHash);
-          if (equalFoldASCII(key, "versions")) return versions(out.Versions);
-          if (equalFoldASCII(key, "files")) return files(out.Files);
+          if (packVersion.names(key)) return field(packVersion, key, out.PackVersion, asText);
+          if (indexHash.names(key)) return field(indexHash, key, out.IndexHash, asText);
+          if (versionsKey.names(key))
+            return field(versionsKey, key, out.Versions, [&](auto& f) { return versions(f); });
+          if (filesKey.names(key))
+            return field(filesKey, key, out.Files, [&](auto& f) { return files(f); });
           return skipValue(0);
         })) {
       return;
@@ -47,6 +81,23 @@ class Reader {
     return true;
   }
 
+  // What reading a member's value came to. A null is taken as the empty
+  // value; a value of the wrong type is skipped, as if the member were not
+  // there; at a fault what was read so far is kept.
+  enum class Outcome { Taken, Skipped, Fault };
+
+  // The value of a key that names out, put into out when the key wins it.
+  template <class Field, class Read>
+  bool field(KeyChoice& choice, std::string_view key, Field& out, Read read) {
+    Field value{};
+    const Outcome got = read(value);
+    if (got != Outcome::Skipped && choice.wins(key)) out = std::move(value);
+    return got != Outcome::Fault;
+  }
+
+  Outcome null() { return literal("null") ? Outcome::Taken : Outcome::Fault; }
+  Outcome skipped() { return skipValue(0) ? Outcome::Skipped : Outcome::Fault; }
+
   // An object whose members are handed to member(key), which reads the value.
   // False at a syntax fault; a value that is no object is skipped.
   template <class Member>
@@ -62,19 +113,19 @@ class Reader {
     return eat('}');
   }
 
-  bool text(std::string& out) {
-    space();
-    if (p_ < end_ && *p_ == '"') return string(out);
-    return skipValue(0);
+  Outcome text(std::string& out) {
+    if (peek('"')) return string(out) ? Outcome::Taken : Outcome::Fault;
+    if (peek('n')) return null();
+    return skipped();
   }
 
-  bool integer(int64_t& out) {
-    space();
+  Outcome integer(int64_t& out) {
+    if (peek('n')) return null();
     const char* start = p_;
-    if (!number()) return skipValue(0);
+    if (!number()) return skipped();
     // Only a plain integer that fits; anything else leaves the field.
     std::string_view digits(start, p_ - start);
-    if (digits.find_first_of(".eE") != std::string_view::npos) return true;
+    if (digits.find_first_of(".eE") != std::string_view::npos) return Outcome::Skipped;
     const bool negative = digits[0] == '-';
     if (negative) digits.remove_prefix(1);
     uint64_t value = 0;
@@ -82,51 +133,49 @@ class Reader {
                                     : uint64_t(std::numeric_limits<int64_t>::max());
     for (char c : digits) {
       const uint64_t digit = uint64_t(c - '0');
-      if (value > (limit - digit) / 10) return true;
+      if (value > (limit - digit) / 10) return Outcome::Skipped;
       value = value * 10 + digit;
     }
     out = negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
-    return true;
+    return Outcome::Taken;
   }
 
-  bool versions(std::optional<std::map<std::string, std::string>>& out) {
-    if (peek('n')) {
-      if (!literal("null")) return false;
-      out.reset();
-      return true;
-    }
-    if (!peek('{')) return skipValue(0);
-    auto& table = out ? *out : out.emplace();
-    return object([&](std::string_view key) {
+  Outcome versions(std::optional<std::map<std::string, std::string>>& out) {
+    if (peek('n')) return null();  // out is empty already
+    if (!peek('{')) return skipped();
+    auto& table = out.emplace();
+    return taken(object([&](std::string_view key) {
       if (!peek('"')) return skipValue(0);
       std::string value;
       if (!string(value)) return false;
       table[std::string(key)] = std::move(value);
       return true;
-    });
+    }));
   }
 
-  bool files(std::map<std::string, stateFile>& out) {
-    if (peek('n')) {
-      if (!literal("null")) return false;
-      out.clear();
-      return true;
-    }
-    return object([&](std::string_view key) {
+  Outcome files(std::map<std::string, stateFile>& out) {
+    if (peek('n')) return null();
+    if (!peek('{')) return skipped();
+    return taken(object([&](std::string_view key) {
       if (!peek('{')) return skipValue(0);
       stateFile entry;
-      if (!object([&](std::string_view field) {
-            if (equalFoldASCII(field, "index_hash")) return text(entry.IndexHash);
-            if (equalFoldASCII(field, "target")) return text(entry.Target);
-            if (equalFoldASCII(field, "size")) return integer(entry.Size);
-            if (equalFoldASCII(field, "mtime")) return integer(entry.ModTime);
+      KeyChoice indexHash("index_hash"), target("target"), size("size"), mtime("mtime");
+      auto asText = [&](std::string& f) { return text(f); };
+      auto asInteger = [&](int64_t& f) { return integer(f); };
+      if (!object([&](std::string_view name) {
+            if (indexHash.names(name)) return field(indexHash, name, entry.IndexHash, asText);
+            if (target.names(name)) return field(target, name, entry.Target, asText);
+            if (size.names(name)) return field(size, name, entry.Size, asInteger);
+            if (mtime.names(name)) return field(mtime, name, entry.ModTime, asInteger);
             return skipValue(0);
           }))
         return false;
       out[std::string(key)] = std::move(entry);
       return true;
-    });
+    }));
   }
+
+  static Outcome taken(bool read) { return read ? Outcome::Taken : Outcome::Fault; }
 
   static void appendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {

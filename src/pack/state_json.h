@@ -10,9 +10,10 @@
 
 namespace tv {
 
-// Any JSON text. Keys match in any letter case, unknown keys and members of
-// the wrong type are skipped, and at a syntax fault the reading stops: what
-// was read before it stays.
+// Any JSON text. Keys match in any letter case and, where several name one
+// field, the one that jsonMember would pick is read; unknown keys and members
+// of the wrong type are skipped, and at a syntax fault the reading stops:
+// what was read before it stays.
 packState readStateJSON(std::string_view text);
 
 }  // namespace tv

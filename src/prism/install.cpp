@@ -20,7 +20,7 @@ void report(const ProgressFn& progress, const Progress& p) {
 
 bool cachedArchiveMatches(const std::string& archive, const std::string& sha256) {
   auto digest = hashFile("sha256", archive);
-  return digest && digest->size() == 64 && *digest == sha256;
+  return digest && digest->size() == 64 && digestMatches(*digest, sha256);
 }
 
 }  // namespace

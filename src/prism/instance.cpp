@@ -1,7 +1,5 @@
 #include "prism/instance.h"
 
-#include <nlohmann/json.hpp>
-
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -9,6 +7,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "net/json_read.h"
 
 namespace tv {
 
@@ -60,22 +59,10 @@ std::string lookup(const std::map<std::string, std::string>& versions, const cha
   return it == versions.end() ? std::string() : it->second;
 }
 
-using Json = nlohmann::ordered_json;
-
-// The value of a key matched without regard to case; the last match wins,
-// as JSON readers that fill records do.
-const Json* member(const Json& object, std::string_view key) {
-  const Json* found = nullptr;
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    if (equalFoldASCII(it.key(), key)) found = &it.value();
-  }
-  return found;
-}
-
 // A text field of a record: missing or null reads as empty; another type is
 // a document that does not fit the record.
 bool textField(const Json& record, std::string_view key, std::string& out) {
-  const Json* value = member(record, key);
+  const Json* value = jsonMember(record, key);
   if (value == nullptr || value->is_null()) return true;
   if (!value->is_string()) return false;
   out = value->get<std::string>();
@@ -90,7 +77,7 @@ std::optional<std::map<std::string, std::string>> componentVersions(const std::s
   std::map<std::string, std::string> versions;
   if (doc.is_null()) return versions;
   if (!doc.is_object()) return std::nullopt;
-  const Json* components = member(doc, "components");
+  const Json* components = jsonMember(doc, "components");
   if (components == nullptr || components->is_null()) return versions;
   if (!components->is_array()) return std::nullopt;
   for (const Json& component : *components) {

@@ -216,6 +216,58 @@ TEST(UpdateCycle, LaterFailureStillPlaysTheInstalledPack) {
   EXPECT_FALSE(l.app->busy());
 }
 
+// Stands in for the window and, at every repaint request (the first moment
+// a player could click), notes an enabled play button whose click would not
+// do what its label says: "Играть" starts the game, "Повторить" a cycle.
+class PlayButtonWatch : public Window {
+ public:
+  PlayButtonWatch(UIState& st, App& app) : st_(st), app_(app) {}
+  void refresh() override {
+    const UIData shown = st_.copy();
+    if (!shown.PlayEnabled || app_.busy()) return;  // a click would do nothing
+    if ((shown.PlayLabel == "Играть") == app_.ready()) return;
+    std::lock_guard lock(mu_);
+    wrong_.push_back(std::string(shown.PlayLabel == "Играть" ? "play" : "retry") + " label, ready=" +
+                     (app_.ready() ? "true" : "false"));
+  }
+  void minimize() override {}
+  void close() override {}
+  std::vector<std::string> wrong() {
+    std::lock_guard lock(mu_);
+    return wrong_;
+  }
+
+ private:
+  UIState& st_;
+  App& app_;
+  std::mutex mu_;
+  std::vector<std::string> wrong_;
+};
+
+TEST(UpdateCycle, AnEnabledPlayButtonAlwaysDoesWhatItsLabelSays) {
+  LauncherSite site;
+  site.publishPack("1.0");
+  Launcher l;
+  l.start(l.config(site));
+  PlayButtonWatch watch(l.st, *l.app);
+  l.app->attachWindow(&watch);
+
+  l.app->update();
+  ASSERT_TRUE(l.app->ready());
+  site.site.serve("/pack/pack.toml", "down for maintenance", 503);
+  l.app->update();  // fails, but the installed pack can be played
+  ASSERT_TRUE(l.app->ready());
+  Launcher fresh;
+  fresh.start(fresh.config(site));
+  PlayButtonWatch freshWatch(fresh.st, *fresh.app);
+  fresh.app->attachWindow(&freshWatch);
+  fresh.app->update();  // fails with nothing to play: "Повторить"
+  ASSERT_FALSE(fresh.app->ready());
+
+  EXPECT_EQ(watch.wrong(), std::vector<std::string>{});
+  EXPECT_EQ(freshWatch.wrong(), std::vector<std::string>{});
+}
+
 TEST(UpdateCycle, AutoplayWaitsForTheFirstSuccessfulCycle) {
   LauncherSite site;
   Launcher l;

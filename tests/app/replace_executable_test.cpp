@@ -1,6 +1,9 @@
 // The swap of an executable with its verified successor, on real files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/self_update.h"
 #include "base/file.h"
 #include "support/temp_dir.h"
@@ -53,6 +56,24 @@ TEST(CleanupOldExe, RemovesTheRunningExecutablesOldFile) {
 
   EXPECT_FALSE(pathExists(old));
   cleanupOldExe();  // nothing left to remove is fine
+}
+
+TEST(CleanupOldExe, StartedThroughALinkRemovesTheOldFileBesideTheTarget) {
+  test::TempDir dir;
+  dir.write("Лаунчер/launcher.exe", "new build");
+  dir.write("Лаунчер/launcher.exe.old", "left by a swap through the link");
+  auto fsPath = [&](std::string_view rel) {
+    const std::string path = dir.join(rel);
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+  };
+  std::error_code failed;
+  std::filesystem::create_symlink(fsPath("Лаунчер/launcher.exe"), fsPath("launcher.exe"), failed);
+  if (failed) GTEST_SKIP() << "no links here: " << failed.message();
+
+  cleanupOldExeAt(dir.join("launcher.exe"));
+
+  EXPECT_FALSE(dir.exists("Лаунчер/launcher.exe.old"));
+  EXPECT_EQ(dir.read("Лаунчер/launcher.exe"), "new build");
 }
 
 }  // namespace

@@ -55,6 +55,28 @@ TEST_F(FileTest, ErrorsNameTheOperationAndThePath) {
   EXPECT_FALSE(createDirs(joinPath(dir_, "locked", "sub")).ok());
 }
 
+TEST_F(FileTest, ReadAtLeavesTheSequentialPositionAlone) {
+  std::string path = joinPath(dir_, "a", "digits");
+  ASSERT_TRUE(writeFile(path, "0123456789").ok());
+  auto file = File::open(path, File::Mode::Read);
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  char buffer[4] = {};
+  auto sequential = [&] {
+    auto n = file->read(buffer, 3);
+    return n.ok() ? std::string(buffer, *n) : n.error().message();
+  };
+
+  EXPECT_EQ(sequential(), "012");
+  ASSERT_TRUE(file->readAt(6, buffer, 4).ok());
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(sequential(), "345");
+  // A read that runs past the end fails and still leaves the position.
+  Status pastEnd = file->readAt(8, buffer, 4);
+  ASSERT_FALSE(pastEnd.ok());
+  EXPECT_EQ(pastEnd.error().message(), "read " + path + ": неожиданный конец файла");
+  EXPECT_EQ(sequential(), "678");
+}
+
 TEST(File, ExecutablePathResolves) {
   auto exe = executablePath();
   ASSERT_TRUE(exe.ok());

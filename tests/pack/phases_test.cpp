@@ -8,10 +8,12 @@
 
 #include "base/file.h"
 #include "base/text.h"
+#include "net/http.h"
 #include "pack/hand_off.h"
 #include "pack_site.h"
 #include "recorder.h"
 #include "support/temp_dir.h"
+#include "thread_budget.h"
 
 namespace tv {
 namespace {
@@ -189,6 +191,50 @@ TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {
   std::vector<int> want(30);
   for (int i = 0; i < 30; ++i) want[i] = i + 1;
   EXPECT_EQ(done, want);
+}
+
+// A system that gives fewer threads than the pools ask for: the workers it
+// gives (or, with none, the calling thread) do the whole phase.
+TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
+  test::TestSite site;
+  std::vector<metaTask> tasks;
+  for (int i = 0; i < 12; ++i) {
+    const std::string key = format("mods/m%02d.toml", i);
+    const std::string body = format("jar %02d", i);
+    const std::string doc = format(
+        "filename = \"m%02d.jar\"\n[download]\nurl = \"%s\"\nhash-format = \"sha256\"\nhash = \"%s\"\n",
+        i, site.url(format("/real/m%02d.jar", i)).c_str(), sha256(body).c_str());
+    site.serve("/pack/" + key, doc);
+    site.serve(format("/real/m%02d.jar", i), body);
+    tasks.push_back(metaTask{key, sha256(doc), "sha256"});
+  }
+  // The site's own threads and the process's deadline thread start before
+  // any budget does.
+  (void)fetchBytes(Context::background(), site.url("/warm-up"), 100);
+
+  for (int budget : {0, 2}) {
+    SCOPED_TRACE(testing::Message() << budget << " threads");
+    test::TempDir game;
+    std::vector<job> jobs;
+    std::map<std::string, stateFile> checked, downloaded;
+    std::optional<Error> failed;
+    downloadOutcome outcome;
+    {
+      test::ThreadBudget only(budget);
+      failed = runMetaPhase(Context::background(), tasks, site.url("/pack/index.toml"), game.path(),
+                            nullptr, jobs, checked);
+    }
+    {
+      test::ThreadBudget only(budget);
+      outcome = runDownloadPhase(Context::background(), jobs, game.path(), nullptr, downloaded, 1ms);
+    }
+    ASSERT_FALSE(failed.has_value()) << failed->message();
+    EXPECT_EQ(jobs.size(), 12u);
+    ASSERT_FALSE(outcome.firstError.has_value()) << outcome.firstError->message();
+    EXPECT_EQ(outcome.finished, 12);
+    EXPECT_EQ(downloaded.size(), 12u);
+    EXPECT_EQ(game.read("mods/m07.jar"), "jar 07");
+  }
 }
 
 TEST(ResolveMeta, DecidesFromTheMetafile) {

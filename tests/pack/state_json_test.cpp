@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/json_read.h"
+
 namespace tv {
 namespace {
 
@@ -107,6 +109,39 @@ TEST(StateJSON, DecodesEscapes) {
     const packState state = readStateJSON(std::string("{\"pack_version\": ") + cases[i].json + "}");
     EXPECT_EQ(state.PackVersion, cases[i].text) << "case " << i;
   }
+}
+
+// Where several keys name one field, the state file is read by the rule of
+// the site's records: the exact key, else the spelling that sorts first, and
+// of a repeated key the last value.
+TEST(StateJSON, PicksAmongKeysInOtherCaseAsTheRecordReaderDoes) {
+  struct Case {
+    const char* members;
+    const char* indexHash;
+  };
+  const auto cases = std::to_array<Case>({
+      {R"("index_hash": "exact", "INDEX_HASH": "upper")", "exact"},
+      {R"("INDEX_HASH": "upper", "index_hash": "exact")", "exact"},
+      {R"("index_hash": "exact", "Index_Hash": "mixed")", "exact"},
+      {R"("INDEX_HASH": "upper", "Index_Hash": "mixed")", "upper"},
+      {R"("Index_Hash": "mixed", "INDEX_HASH": "upper")", "upper"},
+      {R"("index_hash": "first", "index_hash": "second")", "second"},
+      {R"("index_hash": null, "INDEX_HASH": "upper")", ""},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].members);
+    const std::string text = std::string("{") + cases[i].members + "}";
+    EXPECT_EQ(readStateJSON(text).IndexHash, cases[i].indexHash);
+    std::string read;
+    ASSERT_TRUE(JsonFields(parseJSON(text).value()).read("index_hash", read).status().ok());
+    EXPECT_EQ(read, cases[i].indexHash);
+  }
+
+  // The same inside an entry, and a losing "files" adds no entries.
+  const packState state = readStateJSON(
+      R"({"Files": {"b": {}}, "files": {"a": {"size": 1, "SIZE": 3, "Size": 2}}, "FILES": {"c": {}}})");
+  ASSERT_EQ(state.Files.size(), 1u);
+  EXPECT_EQ(state.Files.at("a").Size, 1);
 }
 
 TEST(StateJSON, StopsAtAFaultKeepingWhatCameBefore) {

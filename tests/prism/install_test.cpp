@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -138,6 +139,18 @@ TEST(EnsurePrism, ACachedArchiveWithTheRightDigestIsUnpackedWithoutADownload) {
   EXPECT_TRUE(prismInstalled(f.paths));
   ASSERT_EQ(f.reports.size(), 1u);
   EXPECT_EQ(f.reports[0].Phase, "Распаковываю Prism Launcher…");
+}
+
+TEST(EnsurePrism, TheCachedArchiveMatchesADigestInCapitalsAsADownloadWould) {
+  Fixture f;
+  const std::string archive = standInArchive();
+  ASSERT_TRUE(createDirs(f.paths.Root));
+  ASSERT_TRUE(writeFile(f.archivePath(), archive));
+  std::string capitals = sha256(archive);
+  for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(f.ensure(capitals));
+  EXPECT_EQ(f.site.hits("/prism.zip"), 0);
+  EXPECT_TRUE(prismInstalled(f.paths));
 }
 
 TEST(EnsurePrism, ACachedArchiveWithAnotherDigestIsDownloadedAgain) {
