@@ -127,8 +127,11 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
 
 class WinHttpRequest final : public HttpBody {
  public:
-  WinHttpRequest(ContextPtr ctx, std::string url)
-      : ctx_(std::move(ctx)), url_(std::move(url)), exchange_(std::make_shared<Exchange>()) {}
+  WinHttpRequest(ContextPtr ctx, std::string url, Clock::duration connectTimeout)
+      : ctx_(std::move(ctx)),
+        url_(std::move(url)),
+        connectTimeout_(connectTimeout),
+        exchange_(std::make_shared<Exchange>()) {}
 
   ~WinHttpRequest() override {
     hook_.reset();  // the context no longer reaches the handles
@@ -136,8 +139,8 @@ class WinHttpRequest final : public HttpBody {
     if (exchange_->connect) WinHttpCloseHandle(exchange_->connect);
   }
 
-  Status start(const std::string& userAgent) {
-    HINTERNET sessionHandle = session(userAgent);
+  Status start(const TransportOptions& options) {
+    HINTERNET sessionHandle = session(options.userAgent);
     if (!sessionHandle) return failure(GetLastError());
     auto wide = wideForCall(url_);
     if (!wide) return failure(ERROR_WINHTTP_INVALID_URL);
@@ -178,14 +181,25 @@ class WinHttpRequest final : public HttpBody {
     DWORD redirects = kMaxRedirects;
     WinHttpSetOption(ex.request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
                      sizeof redirects);
+    // WinHTTP's default, set all the same: a redirect from https to http is
+    // handed back as the response instead of followed.
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    WinHttpSetOption(ex.request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
     setTimeouts();
+
+    std::wstring extraHeaders;
+    for (const std::string& header : options.headers) extraHeaders += widen(header) + L"\r\n";
 
     hook_ = ctx_->onDone([exchange = exchange_] { exchange->closeRequest(true); });
 
-    if (Status s = step([&] {
-          return WinHttpSendRequest(ex.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                    WINHTTP_NO_REQUEST_DATA, 0, 0, context);
-        });
+    if (Status s = step(
+            [&] {
+              return WinHttpSendRequest(
+                  ex.request, extraHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extraHeaders.c_str(),
+                  extraHeaders.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                  context);
+            },
+            Stage::Connecting);
         !s) {
       return s;
     }
@@ -220,10 +234,18 @@ class WinHttpRequest final : public HttpBody {
             error)) {
       announced_ = _wcstoi64(length, nullptr, 10);
     }
+    headers_.contentLength = announced_;
+    headers_.etag = queryText(WINHTTP_QUERY_ETAG);
+    headers_.lastModified = queryText(WINHTTP_QUERY_LAST_MODIFIED);
+    headers_.contentRange = queryText(WINHTTP_QUERY_CONTENT_RANGE);
+    headers_.retryAfter = queryText(WINHTTP_QUERY_RETRY_AFTER);
+    headers_.location = queryText(WINHTTP_QUERY_LOCATION);
     return {};
   }
 
   int status() const { return status_; }
+  // The final response's headers (the body not filled in).
+  HttpResponse& headers() { return headers_; }
 
   Result<size_t> read(char* buffer, size_t size) override {
     if (pending_.empty()) {
@@ -261,10 +283,34 @@ class WinHttpRequest final : public HttpBody {
   }
 
  private:
+  enum class Stage { Connecting, Receiving };
+
+  // A response header as text; empty when the response has none.
+  std::string queryText(DWORD which) {
+    std::wstring value(256, L'\0');
+    for (int tries = 0; tries < 2; ++tries) {
+      DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+      DWORD error = 0;
+      bool ok = onRequest(
+          [&] {
+            return WinHttpQueryHeaders(exchange_->request, which, WINHTTP_HEADER_NAME_BY_INDEX,
+                                       value.data(), &size, WINHTTP_NO_HEADER_INDEX);
+          },
+          error);
+      if (ok) {
+        value.resize(size / sizeof(wchar_t));
+        return trimSpace(narrow(value));
+      }
+      if (error != ERROR_INSUFFICIENT_BUFFER) return std::string();
+      value.assign(size / sizeof(wchar_t) + 1, L'\0');
+    }
+    return std::string();
+  }
+
   // Starts one asynchronous step and waits until WinHTTP completes it or the
   // context ends.
   template <class Start>
-  Status step(Start start) {
+  Status step(Start start, Stage stage = Stage::Receiving) {
     Exchange& ex = *exchange_;
     if (ctx_->done()) return transportError(ctx_, url_, "");
     {
@@ -276,7 +322,7 @@ class WinHttpRequest final : public HttpBody {
     DWORD error = 0;
     if (!onRequest(start, error)) {
       if (ctx_->done()) return transportError(ctx_, url_, "");
-      return failure(error);
+      return failure(error, stage);
     }
     bool aborted = false;
     {
@@ -288,7 +334,7 @@ class WinHttpRequest final : public HttpBody {
     // The context's error is read outside the exchange's lock: the
     // context's hook takes that lock.
     if (aborted) return transportError(ctx_, url_, "");
-    if (error != 0) return failure(error);
+    if (error != 0) return failure(error, stage);
     return {};
   }
 
@@ -319,29 +365,40 @@ class WinHttpRequest final : public HttpBody {
   }
 
   // Per-stage limits from the time left, so that WinHTTP itself gives up at
-  // the deadline too; without a deadline none (the context alone decides).
+  // the deadline too; without a deadline none for sending and receiving
+  // (the context and the transfer's watch decide). Name lookup and
+  // connecting also stop at the connect limit.
   void setTimeouts() {
     int ms = 0;
     if (auto left = ctx_->remaining()) {
       auto count = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
       ms = static_cast<int>(std::clamp<int64_t>(count + 50, 1, 0x7fffffff));
     }
-    WinHttpSetTimeouts(exchange_->request, ms, ms, ms, ms);
+    int connect = ms;
+    if (connectTimeout_ > Clock::duration::zero()) {
+      auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(connectTimeout_).count();
+      limit = std::clamp<int64_t>(limit, 1, 0x7fffffff);
+      if (connect == 0 || limit < connect) connect = static_cast<int>(limit);
+    }
+    WinHttpSetTimeouts(exchange_->request, connect, connect, ms, ms);
   }
 
-  Error failure(DWORD code) const {
+  Error failure(DWORD code, Stage stage = Stage::Receiving) const {
     if (code == ERROR_WINHTTP_TIMEOUT && !ctx_->done()) {
       auto left = ctx_->remaining();
       if (left && *left < std::chrono::milliseconds(200)) {
         return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url_);
       }
+      if (stage == Stage::Connecting) return connectTimeoutError(url_, connectTimeout_);
     }
     return transportError(ctx_, url_, systemMessage(code));
   }
 
   const ContextPtr ctx_;
   const std::string url_;
+  const Clock::duration connectTimeout_;
   std::shared_ptr<Exchange> exchange_;
+  HttpResponse headers_;
   Context::Hook hook_;
   std::string pending_;
   bool finished_ = false;
@@ -353,10 +410,10 @@ class WinHttpRequest final : public HttpBody {
 }  // namespace
 
 Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
-                                  const std::string& userAgent) {
-  auto request = std::make_unique<WinHttpRequest>(ctx, url);
-  if (Status s = request->start(userAgent); !s) return s.error();
-  HttpResponse response;
+                                  const TransportOptions& options) {
+  auto request = std::make_unique<WinHttpRequest>(ctx, url, options.connectTimeout);
+  if (Status s = request->start(options); !s) return s.error();
+  HttpResponse response = std::move(request->headers());
   response.status = request->status();
   response.body = std::move(request);
   return response;
