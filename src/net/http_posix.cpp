@@ -191,7 +191,9 @@ class CurlRequest final : public HttpBody {
     while (!headersDone_ && !finished_) {
       if (Status s = pump(); !s) return s;
     }
-    if (finished_ && result_ != CURLE_OK) return failure();
+    // A transfer that broke off right after its headers still hands over
+    // the bytes that came with them; the reads then report the break.
+    if (finished_ && result_ != CURLE_OK && !headersDone_) return failure();
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     status_ = static_cast<int>(status);

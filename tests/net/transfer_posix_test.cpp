@@ -16,7 +16,7 @@
 #include "net/http.h"
 #include "net/http_trust.h"
 #include "net/records.h"
-#include "short_limits.h"
+#include "support/short_limits.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_site.h"

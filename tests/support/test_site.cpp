@@ -236,7 +236,7 @@ void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
   }
 
   using Range = FileOptions::Range;
-  const int64_t size = options.size;
+  const int64_t size = options.body ? static_cast<int64_t>(options.body->size()) : options.size;
   int64_t start = 0;
   const std::string ifRange = req.get_header_value("If-Range");
   const bool sameFile = ifRange.empty() || (!options.etag.empty() && ifRange == options.etag) ||
@@ -279,7 +279,11 @@ void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
     char buffer[65536];
     int64_t n = std::min<int64_t>(limit - offset, sizeof buffer);
     if (options.trickle > 0) n = std::min<int64_t>(n, static_cast<int64_t>(options.trickle));
-    fillPattern(buffer, static_cast<size_t>(n), static_cast<uint64_t>(start + offset));
+    if (options.body) {
+      options.body->copy(buffer, static_cast<size_t>(n), static_cast<size_t>(start + offset));
+    } else {
+      fillPattern(buffer, static_cast<size_t>(n), static_cast<uint64_t>(start + offset));
+    }
     state->bytes += n;
     return sink.write(buffer, static_cast<size_t>(n));
   };

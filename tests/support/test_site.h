@@ -76,6 +76,8 @@ class TestSite {
   // trickle say; the first `busy` requests get 503.
   struct FileOptions {
     int64_t size = 0;
+    // Served instead of the pattern when set (size is then its size).
+    std::shared_ptr<const std::string> body;
     std::string etag = "\"v1\"";  // empty: none
     std::string lastModified;     // empty: none
     bool sizeless = false;        // chunked, without Content-Length
