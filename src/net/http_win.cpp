@@ -62,6 +62,7 @@ struct Exchange {
   bool stepDone = false;
   DWORD stepError = 0;
   DWORD stepBytes = 0;
+  DWORD redirects = 0;  // followed so far
   std::shared_ptr<Exchange> self;
   char buffer[kReadSize];
 
@@ -111,6 +112,14 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       exchange->complete(0, length);
       break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      exchange->complete(0, info ? *static_cast<DWORD*>(info) : 0);
+      break;
+    case WINHTTP_CALLBACK_STATUS_REDIRECT: {
+      std::lock_guard lock(exchange->mu);
+      ++exchange->redirects;
+      break;
+    }
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
       auto* result = static_cast<WINHTTP_ASYNC_RESULT*>(info);
       exchange->complete(result && result->dwError ? result->dwError : ERROR_WINHTTP_INTERNAL_ERROR,
@@ -251,14 +260,20 @@ class WinHttpRequest final : public HttpBody {
     if (pending_.empty()) {
       if (finished_) return size_t{0};
       Exchange& ex = *exchange_;
-      if (Status s = step([&] { return WinHttpReadData(ex.request, ex.buffer, kReadSize, nullptr); });
-          !s) {
+      // A read waits until its whole buffer is filled, so it asks first how
+      // much has arrived: a slow stream is then passed on as it comes, and
+      // its progress is seen.
+      if (Status s = step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }); !s) {
         return s.error();
       }
-      DWORD got = 0;
-      {
-        std::lock_guard lock(ex.mu);
-        got = ex.stepBytes;
+      DWORD got = stepBytes();
+      if (got > 0) {
+        const DWORD want = std::min<DWORD>(got, kReadSize);
+        if (Status s = step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); });
+            !s) {
+          return s.error();
+        }
+        got = stepBytes();
       }
       if (got == 0) {
         if (announced_ >= 0 && received_ < announced_) {
@@ -285,8 +300,28 @@ class WinHttpRequest final : public HttpBody {
  private:
   enum class Stage { Connecting, Receiving };
 
+  // WinHTTP fails a redirect from https to http it will not follow with the
+  // same code as one past the limit; the hop it refused still names its
+  // target, and the count tells the two apart where it does not.
+  bool refusedInsecureRedirect() const {
+    DWORD followed = 0;
+    {
+      std::lock_guard lock(exchange_->mu);
+      followed = exchange_->redirects;
+    }
+    if (!startsWith(lowerASCII(url_), "https:")) return false;
+    std::string location = queryText(WINHTTP_QUERY_LOCATION);
+    if (!location.empty()) return lowersProtection(url_, location);
+    return followed < kMaxRedirects;
+  }
+
+  DWORD stepBytes() {
+    std::lock_guard lock(exchange_->mu);
+    return exchange_->stepBytes;
+  }
+
   // A response header as text; empty when the response has none.
-  std::string queryText(DWORD which) {
+  std::string queryText(DWORD which) const {
     std::wstring value(256, L'\0');
     for (int tries = 0; tries < 2; ++tries) {
       DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
@@ -342,7 +377,7 @@ class WinHttpRequest final : public HttpBody {
   // not close while the call runs; false and the error code when the handle
   // is already closed or the call fails.
   template <class Call>
-  bool onRequest(Call call, DWORD& error) {
+  bool onRequest(Call call, DWORD& error) const {
     Exchange& ex = *exchange_;
     {
       std::lock_guard lock(ex.mu);
@@ -390,6 +425,9 @@ class WinHttpRequest final : public HttpBody {
         return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url_);
       }
       if (stage == Stage::Connecting) return connectTimeoutError(url_, connectTimeout_);
+    }
+    if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
+      return insecureRedirectError(url_);
     }
     return transportError(ctx_, url_, systemMessage(code));
   }
