@@ -37,6 +37,8 @@ std::optional<Continuation> openContinuation(const std::string& partPath, const 
                                              std::string_view hashName) {
   auto record = loadResumeRecord(partPath);
   if (!record || record->url != url) return std::nullopt;
+  auto info = statPath(partPath);  // opening below would create a missing one
+  if (!info || info->isDir) return std::nullopt;
   auto file = File::open(partPath, File::Mode::ReadWriteKeep, 0666);
   if (!file) return std::nullopt;
   auto size = file->size();

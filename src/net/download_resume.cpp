@@ -24,6 +24,10 @@ std::optional<ResumeRecord> loadResumeRecord(const std::string& partPath) {
   if (!read || record.url.empty() || record.validator.empty() || record.size <= 0) {
     return std::nullopt;
   }
+  // The validator goes back into a request header as it stands.
+  for (char c : record.validator) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+  }
   return record;
 }
 
