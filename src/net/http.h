@@ -45,7 +45,8 @@ struct HttpResponse {
 // cannot connect in `connect`, when no byte of the response arrives for
 // `idle`, or when fewer than `minRate` bytes a second arrive on average over
 // `slowWindow`; a body without Content-Length fails once it passes
-// `unsizedCap`. A slow transfer that keeps moving has no time limit.
+// `unsizedCap`. A slow transfer that keeps moving has no time limit. A zero
+// duration or rate switches its rule off.
 struct TransferLimits {
   Clock::duration connect = std::chrono::seconds(15);
   Clock::duration idle = std::chrono::seconds(30);
