@@ -73,7 +73,9 @@ Result<bool> removePath(const std::string& path) {
 }
 
 Result<File> File::open(const std::string& path, Mode mode, int perm) {
-  int flags = mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
+  int flags = mode == Mode::Read             ? O_RDONLY
+              : mode == Mode::ReadWriteTrunc ? (O_RDWR | O_CREAT | O_TRUNC)
+                                             : (O_RDWR | O_CREAT);
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, perm);
   if (fd < 0) return sysError("open", path, errno);
   struct stat st {};

@@ -113,7 +113,9 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
   auto wide = widePath(path);
   if (!wide) return sysError("open", path, kBadName);
   DWORD access = mode == Mode::Read ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
-  DWORD disposition = mode == Mode::Read ? OPEN_EXISTING : CREATE_ALWAYS;
+  DWORD disposition = mode == Mode::Read             ? OPEN_EXISTING
+                      : mode == Mode::ReadWriteTrunc ? CREATE_ALWAYS
+                                                     : OPEN_ALWAYS;
   // Windows has no permission bits; a mode without the owner's write bit
   // makes the file read-only, as elsewhere.
   DWORD attributes = (mode != Mode::Read && !(perm & 0200)) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;

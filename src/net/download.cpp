@@ -1,6 +1,10 @@
 #include "net/download.h"
 
+#include <memory>
+#include <vector>
+
 #include "base/file.h"
+#include "net/download_resume.h"
 #include "net/hash.h"
 #include "net/http.h"
 
@@ -9,57 +13,197 @@ namespace {
 
 constexpr size_t kChunk = 65536;
 
-// Writes every chunk of the body to the open partial file and the hasher,
-// then tells onBytes; the first error ends the copy.
-Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes) {
+std::string partPathOf(const std::string& dest, const DownloadOptions& options) {
+  return options.partPath.empty() ? dest + ".part" : options.partPath;
+}
+
+void discardAt(const std::string& partPath) {
+  (void)removePath(partPath);
+  removeResumeRecord(partPath);
+}
+
+// A partial file that a request may continue: open, and hashed up to its
+// end, where the next write goes.
+struct Continuation {
+  File file;
+  std::unique_ptr<Hasher> hasher;
+  int64_t kept = 0;
+  ResumeRecord record;
+};
+
+// The partial file continues when its record names this address and it
+// holds some of the file but no more than all of it.
+std::optional<Continuation> openContinuation(const std::string& partPath, const std::string& url,
+                                             std::string_view hashName) {
+  auto record = loadResumeRecord(partPath);
+  if (!record || record->url != url) return std::nullopt;
+  auto info = statPath(partPath);  // opening below would create a missing one
+  if (!info || info->isDir) return std::nullopt;
+  auto file = File::open(partPath, File::Mode::ReadWriteKeep, 0666);
+  if (!file) return std::nullopt;
+  auto size = file->size();
+  if (!size || *size == 0 || *size > static_cast<uint64_t>(record->size)) return std::nullopt;
+  auto hasher = newHasher(hashName);
+  if (!hasher) return std::nullopt;
+  std::string buffer(kChunk, '\0');
+  uint64_t read = 0;
+  for (;;) {
+    auto n = file->read(buffer.data(), buffer.size());
+    if (!n) return std::nullopt;
+    if (*n == 0) break;
+    (*hasher)->update(buffer.data(), *n);
+    read += *n;
+  }
+  if (read != *size) return std::nullopt;
+  return Continuation{std::move(*file), std::move(*hasher), static_cast<int64_t>(read),
+                      std::move(*record)};
+}
+
+// A 206 continues the partial file only when it holds exactly the rest of
+// the same file.
+bool continuesPartial(const HttpResponse& response, const Continuation& from) {
+  if (response.status != 206) return false;
+  auto range = parseContentRange(response.contentRange);
+  if (!range || range->first != from.kept || range->total != from.record.size ||
+      range->last != range->total - 1) {
+    return false;
+  }
+  return response.contentLength < 0 || response.contentLength == range->last - range->first + 1;
+}
+
+void adviseRetry(const HttpResponse& response, DownloadAdvice* advice) {
+  if (!advice || (response.status != 429 && response.status != 503)) return;
+  advice->retryAfter = parseRetryAfter(response.retryAfter, std::chrono::system_clock::now());
+}
+
+// The response whose body goes into the partial file: the rest of the file
+// (a 206 that continues `from`), or the whole file (a 200, with `from`
+// dropped). Anything else that answers a range starts the file over with a
+// plain request.
+Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
+                                 std::optional<Continuation>& from, DownloadAdvice* advice) {
+  std::vector<std::string> headers;
+  if (from) {
+    headers.push_back("Range: bytes=" + std::to_string(from->kept) + "-");
+    headers.push_back("If-Range: " + from->record.validator);
+  }
+  auto response = httpRequest(ctx, url, headers);
+  if (!response) return response.error();
+  if (from && continuesPartial(*response, *from)) return response;
+  if (from && (response->status == 206 || response->status == 416)) {
+    response->body.reset();
+    from.reset();
+    return requestBody(ctx, url, from, advice);
+  }
+  if (response->status == 200) {
+    from.reset();
+    return response;
+  }
+  adviseRetry(*response, advice);
+  response->body.reset();
+  return httpStatusError(url, response->status);
+}
+
+// Writes every chunk of the body to the partial file and the hasher, then
+// tells onBytes; the first error ends the copy. writeFailed tells a failure
+// of the disk from one of the transfer.
+Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes,
+                bool& writeFailed) {
   std::string buffer(kChunk, '\0');
   for (;;) {
     auto n = body.read(buffer.data(), buffer.size());
     if (!n) return n.error();
     if (*n == 0) return {};
-    if (Status s = part.writeAll(buffer.data(), *n); !s) return s;
+    if (Status s = part.writeAll(buffer.data(), *n); !s) {
+      writeFailed = true;
+      return s;
+    }
     hasher.update(buffer.data(), *n);
     if (onBytes) onBytes(static_cast<int64_t>(*n));
   }
 }
 
-void discard(const std::string& part) { (void)removePath(part); }
+// The verified partial file goes over dest.
+Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& partPath,
+                      const std::string& dest) {
+  if (!digestMatches(hasher.hexDigest(), want)) {
+    discardAt(partPath);
+    return Error("файл повреждён при скачивании (хеш не совпал)");
+  }
+  if (Status moved = renamePath(partPath, dest); !moved) {
+    discardAt(partPath);
+    return moved.error().wrap("не удалось заменить файл (игра запущена?)");
+  }
+  removeResumeRecord(partPath);
+  return {};
+}
 
 }  // namespace
 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
-                        std::string_view hashName, const OnBytes& onBytes, std::string_view want) {
-  auto hasher = newHasher(hashName);
-  if (!hasher) return hasher.error();
+                        std::string_view hashName, std::string_view want,
+                        const DownloadOptions& options, DownloadAdvice* advice) {
+  auto fresh = newHasher(hashName);
+  if (!fresh) return fresh.error();
+  const std::string partPath = partPathOf(dest, options);
 
-  auto response = httpGet(ctx, url);
+  std::optional<Continuation> from = openContinuation(partPath, url, hashName);
+  if (from && from->kept == from->record.size) {
+    // A whole file from an earlier call: only its check and rename are left.
+    if (Status closed = from->file.close(); !closed) {
+      discardAt(partPath);
+      return closed;
+    }
+    return verifyAndPlace(*from->hasher, want, partPath, dest);
+  }
+
+  auto response = requestBody(ctx, url, from, advice);
   if (!response) return response.error();
 
-  const std::string partPath = dest + ".part";
-  auto part = File::open(partPath, File::Mode::ReadWriteTrunc, 0666);
-  if (!part) return part.error();
+  File part;
+  std::unique_ptr<Hasher> hasher;
+  bool resumable = false;
+  if (from) {
+    part = std::move(from->file);
+    hasher = std::move(from->hasher);
+    resumable = true;
+    if (options.onResumed) options.onResumed(from->kept);
+  } else {
+    auto created = File::open(partPath, File::Mode::ReadWriteTrunc, 0666);
+    if (!created) return created.error();
+    part = std::move(*created);
+    hasher = std::move(*fresh);
+    // A later call may continue this body only when the server can name
+    // it again and said how long it is.
+    ResumeRecord record{url, rangeValidator(*response), response->contentLength};
+    resumable = !record.validator.empty() && record.size > 0 && saveResumeRecord(partPath, record).ok();
+    if (!resumable) removeResumeRecord(partPath);
+  }
 
-  Status copied = copyBody(*response->body, *part, **hasher, onBytes);
+  bool writeFailed = false;
+  Status copied = copyBody(*response->body, part, *hasher, options.onBytes, writeFailed);
   response->body.reset();
-  Status closed = part->close();
+  Status closed = part.close();
   if (!copied) {
-    discard(partPath);
+    // A transfer that broke off keeps what it stored for the next call; a
+    // full disk or the caller's own end does not.
+    if (!resumable || writeFailed || ctx->done() || !closed) discardAt(partPath);
     return copied;
   }
   if (!closed) {
-    discard(partPath);
+    discardAt(partPath);
     return closed;
   }
+  return verifyAndPlace(*hasher, want, partPath, dest);
+}
 
-  if (!digestMatches((*hasher)->hexDigest(), want)) {
-    discard(partPath);
-    return Error("файл повреждён при скачивании (хеш не совпал)");
-  }
-  if (Status moved = renamePath(partPath, dest); !moved) {
-    discard(partPath);
-    return moved.error().wrap("не удалось заменить файл (игра запущена?)");
-  }
-  return {};
+Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
+                        std::string_view hashName, const OnBytes& onBytes, std::string_view want) {
+  return downloadVerified(ctx, url, dest, hashName, want, DownloadOptions{onBytes, nullptr, ""});
+}
+
+void discardPartial(const std::string& dest, const DownloadOptions& options) {
+  discardAt(partPathOf(dest, options));
 }
 
 }  // namespace tv

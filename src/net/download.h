@@ -1,9 +1,14 @@
-// Downloads into place only when the digest matches: dest + ".part" first,
-// then a rename over dest. dest is untouched on every failure.
+// Downloads into place only when the digest matches: a partial file first
+// (dest + ".part"), then a rename over dest. dest is untouched on every
+// failure. A download that broke off with bytes stored leaves its partial
+// file for the next call, which asks the server only for the rest when the
+// server can name the same file again (If-Range on its ETag or
+// Last-Modified); the digest always covers the whole file.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +20,29 @@ namespace tv {
 // Called with the size of every chunk received and written (never 0).
 using OnBytes = std::function<void(int64_t)>;
 
+struct DownloadOptions {
+  OnBytes onBytes;
+  // Called once when the server agrees to continue a partial file, with the
+  // bytes kept from earlier calls (which their own onBytes already saw).
+  OnBytes onResumed;
+  // Where the partial file lives; empty: dest + ".part".
+  std::string partPath;
+};
+
+// What a failed call learnt for the caller's next attempt.
+struct DownloadAdvice {
+  // The wait a 429 or 503 asked for with Retry-After.
+  std::optional<Clock::duration> retryAfter;
+};
+
+Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
+                        std::string_view hashName, std::string_view want,
+                        const DownloadOptions& options, DownloadAdvice* advice = nullptr);
+
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
                         std::string_view hashName, const OnBytes& onBytes, std::string_view want);
+
+// Removes what failed calls for dest kept to continue from.
+void discardPartial(const std::string& dest, const DownloadOptions& options = {});
 
 }  // namespace tv

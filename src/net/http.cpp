@@ -1,14 +1,95 @@
 #include "net/http.h"
 
 #include <chrono>
+#include <ctime>
+#include <mutex>
 
 #include "base/text.h"
 #include "base/version.h"
 #include "build_settings.h"
 #include "net/http_transport.h"
+#include "net/transfer_watch.h"
 #include "net/url.h"
 
 namespace tv {
+
+namespace {
+
+std::mutex limitsMu;  // guards limits
+TransferLimits limits;
+
+std::string sizeText(int64_t bytes) {
+  if (bytes >= kMiB && bytes % kMiB == 0) return format("%lld МиБ", static_cast<long long>(bytes / kMiB));
+  return format("%lld байт", static_cast<long long>(bytes));
+}
+
+// A body under watch: every read counts as progress, and a body that runs
+// past its announced length, or past the cap when it announced none, fails
+// at that read. The transport's body goes first, then the watch, then the
+// request's own context.
+class WatchedBody final : public HttpBody {
+ public:
+  WatchedBody(ContextPtr caller, ContextPtr request, std::string url, int64_t announced,
+              int64_t unsizedCap, std::unique_ptr<TransferWatch> watch,
+              std::unique_ptr<HttpBody> inner)
+      : caller_(std::move(caller)),
+        request_(std::move(request)),
+        url_(std::move(url)),
+        announced_(announced),
+        unsizedCap_(unsizedCap),
+        watch_(std::move(watch)),
+        inner_(std::move(inner)) {}
+
+  Result<size_t> read(char* buffer, size_t size) override {
+    auto n = inner_->read(buffer, size);
+    if (!n) return explain(n.error());
+    received_ += static_cast<int64_t>(*n);
+    if (announced_ >= 0 && received_ > announced_) {
+      return Error(format("запрос %s: сервер прислал больше, чем объявил (%s)", url_.c_str(),
+                          sizeText(announced_).c_str()));
+    }
+    if (announced_ < 0 && received_ > unsizedCap_) {
+      return Error(format("запрос %s: ответ без объявленного размера длиннее %s", url_.c_str(),
+                          sizeText(unsizedCap_).c_str()));
+    }
+    watch_->received(static_cast<int64_t>(*n));
+    return n;
+  }
+
+  // A failure caused by the watch reads as what the watch saw, unless the
+  // caller's own context ended meanwhile.
+  Error explain(const Error& failure) const {
+    if (caller_->done()) return failure;
+    if (auto why = watch_->verdict(url_)) return *why;
+    return failure;
+  }
+
+ private:
+  const ContextPtr caller_;
+  const ContextPtr request_;
+  const std::string url_;
+  const int64_t announced_;
+  const int64_t unsizedCap_;
+  int64_t received_ = 0;
+  std::unique_ptr<TransferWatch> watch_;
+  std::unique_ptr<HttpBody> inner_;
+};
+
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+TransferLimits transferLimits() {
+  std::lock_guard lock(limitsMu);
+  return limits;
+}
+
+void setTransferLimits(const TransferLimits& value) {
+  std::lock_guard lock(limitsMu);
+  limits = value;
+}
 
 std::string userAgent() {
   return std::string("Torvelund-Launcher/") + launcherVersion + " (+" + settings::kDefaultSite +
@@ -21,14 +102,64 @@ Error transportError(const ContextPtr& ctx, const std::string& url, const std::s
   return Error(prefix + ": " + reason);
 }
 
-Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {
+Error connectTimeoutError(const std::string& url, Clock::duration limit) {
+  return Error("запрос " + url + ": не удалось подключиться за " + secondsText(limit));
+}
+
+Error insecureRedirectError(const std::string& url) {
+  return Error("запрос " + url + ": сайт перенаправил с https на незащищённый http, переход отклонён");
+}
+
+bool lowersProtection(const std::string& from, std::string_view location) {
+  std::string target = lowerASCII(trimSpace(location));
+  return startsWith(lowerASCII(from), "https:") && startsWith(target, "http:");
+}
+
+std::string secondsText(Clock::duration duration) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+  if (ms % 1000 == 0) return format("%lld с", static_cast<long long>(ms / 1000));
+  std::string fraction = format("%03lld", static_cast<long long>(ms % 1000));
+  while (fraction.back() == '0') fraction.pop_back();
+  return format("%lld,%s с", static_cast<long long>(ms / 1000), fraction.c_str());
+}
+
+Error httpStatusError(const std::string& url, int status) {
+  return Error(format("%s: ответ %d", urlHostPath(url).c_str(), status));
+}
+
+Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
+                                 const std::vector<std::string>& headers) {
   if (auto ended = ctx->err()) return ended->wrap("запрос " + url);
-  auto response = transportGet(ctx, url, userAgent());
+  const TransferLimits bounds = transferLimits();
+  // The request runs under a context of its own, which the watch ends when
+  // the transfer stops moving; the caller's ending still reaches it.
+  ContextPtr request = Context::withCancel(ctx);
+  auto watch = std::make_unique<TransferWatch>(request, bounds);
+  auto response = transportGet(request, url, TransportOptions{userAgent(), headers, bounds.connect});
+  if (!response) {
+    if (!ctx->done()) {
+      if (auto why = watch->verdict(url)) return *why;
+    }
+    return response.error();
+  }
+  // Where the platform hands the redirect itself back instead of refusing it.
+  if (isRedirect(response->status) && lowersProtection(url, response->location)) {
+    return insecureRedirectError(url);
+  }
+  watch->received(0);
+  response->body = std::make_unique<WatchedBody>(ctx, std::move(request), url,
+                                                 response->contentLength, bounds.unsizedCap,
+                                                 std::move(watch), std::move(response->body));
+  return response;
+}
+
+Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {
+  auto response = httpRequest(ctx, url, {});
   if (!response) return response.error();
   if (response->status != 200) {
     int status = response->status;
     response->body.reset();
-    return Error(format("%s: ответ %d", urlHostPath(url).c_str(), status));
+    return httpStatusError(url, status);
   }
   return response;
 }
@@ -54,6 +185,66 @@ Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, in
     bytes.append(buffer, *n);
   }
   return bytes;
+}
+
+namespace {
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT" as seconds since the epoch.
+std::optional<int64_t> parseHttpDate(std::string_view text) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (text.size() != 29 || text[3] != ',' || text.substr(25) != " GMT") return std::nullopt;
+  auto number = [&](size_t at, size_t digits) -> std::optional<int> {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  auto day = number(5, 2), year = number(12, 4), hour = number(17, 2), minute = number(20, 2),
+       second = number(23, 2);
+  if (!day || !year || !hour || !minute || !second || text[16] != ' ' || text[19] != ':' ||
+      text[22] != ':') {
+    return std::nullopt;
+  }
+  unsigned month = 0;
+  for (unsigned i = 0; i < 12; ++i) {
+    if (text.substr(8, 3) == kMonths[i]) month = i + 1;
+  }
+  if (month == 0 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
+    return std::nullopt;
+  }
+  return daysFromCivil(*year, month, static_cast<unsigned>(*day)) * 86400 + *hour * 3600 +
+         *minute * 60 + *second;
+}
+
+}  // namespace
+
+std::optional<Clock::duration> parseRetryAfter(std::string_view value,
+                                               std::chrono::system_clock::time_point now) {
+  std::string text = trimSpace(value);
+  if (text.empty()) return std::nullopt;
+  if (text.find_first_not_of("0123456789") == std::string::npos) {
+    // Anything past a day is as good as a day; the caller caps it far lower.
+    if (text.size() > 6) return std::chrono::hours(24);
+    return std::chrono::seconds(std::stoll(text));
+  }
+  auto when = parseHttpDate(text);
+  if (!when) return std::nullopt;
+  auto at = std::chrono::system_clock::time_point(std::chrono::seconds(*when));
+  if (at <= now) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(at - now);
 }
 
 }  // namespace tv

@@ -1,17 +1,25 @@
 // HTTP GET through the process's one shared client (WinHTTP on Windows,
 // libcurl elsewhere), with the launcher's identity, redirects followed
-// (at most 10) and every deadline taken from the caller's context.
+// (at most 10, never from https down to http), every deadline taken from
+// the caller's context, and every transfer bounded by its progress
+// (TransferLimits) rather than by a total time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/context.h"
 #include "base/error.h"
 
 namespace tv {
+
+inline constexpr int64_t kMiB = 1048576;
 
 // A response body, read as a stream of chunks. Destroying it closes it.
 class HttpBody {
@@ -23,8 +31,34 @@ class HttpBody {
 
 struct HttpResponse {
   int status = 0;
+  // The final response's headers; -1 and empty when it did not send them.
+  int64_t contentLength = -1;
+  std::string etag;
+  std::string lastModified;
+  std::string contentRange;
+  std::string retryAfter;
+  std::string location;
   std::unique_ptr<HttpBody> body;
 };
+
+// How long a transfer may go without progress. A request fails when it
+// cannot connect in `connect`, when no byte of the response arrives for
+// `idle`, or when fewer than `minRate` bytes a second arrive on average over
+// `slowWindow`; a body without Content-Length fails once it passes
+// `unsizedCap`. A slow transfer that keeps moving has no time limit. A zero
+// duration or rate switches its rule off.
+struct TransferLimits {
+  Clock::duration connect = std::chrono::seconds(15);
+  Clock::duration idle = std::chrono::seconds(30);
+  Clock::duration slowWindow = std::chrono::seconds(60);
+  int64_t minRate = 1024;
+  int64_t unsizedCap = 1024 * kMiB;
+};
+
+// The client's limits, read by every request as it starts. Set once at
+// start-up (tests set short ones).
+TransferLimits transferLimits();
+void setTransferLimits(const TransferLimits& limits);
 
 // "Torvelund-Launcher/1.0.0 (+<default site>)".
 std::string userAgent();
@@ -33,9 +67,22 @@ std::string userAgent();
 // "<host[:port]><path>: ответ <code>".
 Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url);
 
+// The same GET with extra request headers ("Name: value"), whatever the
+// final status: the caller judges it (a download that continues a file
+// takes 206, and reads Retry-After from a 503).
+Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
+                                 const std::vector<std::string>& headers);
+
+// "<host[:port]><path>: ответ <code>" for the address that was asked for.
+Error httpStatusError(const std::string& url, int status);
+
 // The whole body, at most max bytes of it, under an own 30 s deadline.
 Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, int64_t max);
 
-inline constexpr int64_t kMiB = 1048576;
+// The wait a Retry-After value asks for: delta-seconds or an HTTP date
+// (IMF-fixdate) seen from now; none when it is neither. A date in the past
+// asks for no wait.
+std::optional<Clock::duration> parseRetryAfter(std::string_view value,
+                                               std::chrono::system_clock::time_point now);
 
 }  // namespace tv

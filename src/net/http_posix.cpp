@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -126,10 +127,12 @@ CURLcode onSslContext(CURL*, void* ssl, void*) {
 // context's hook, which wakes the multi handle's wait, runs on other threads.
 class CurlRequest final : public HttpBody {
  public:
-  CurlRequest(ContextPtr ctx, std::string url) : ctx_(std::move(ctx)), url_(std::move(url)) {}
+  CurlRequest(ContextPtr ctx, std::string url, Clock::duration connectTimeout)
+      : ctx_(std::move(ctx)), url_(std::move(url)), connectTimeout_(connectTimeout) {}
 
   ~CurlRequest() override {
     hook_.reset();  // no wake-up from the context after this
+    if (headerList_) curl_slist_free_all(headerList_);
     // An unfinished transfer's connection is closed here, a finished one's
     // stays in the multi handle's cache for the next request.
     if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
@@ -137,20 +140,30 @@ class CurlRequest final : public HttpBody {
     if (multi_) SharedClient::get().giveBackMulti(multi_);
   }
 
-  Status start(const std::string& userAgent) {
+  Status start(const TransportOptions& options) {
     easy_ = curl_easy_init();
     multi_ = SharedClient::get().takeMulti();
     if (!easy_ || !multi_) return Error("запрос " + url_ + ": нет памяти для запроса");
     errorText_[0] = '\0';
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy_, CURLOPT_SHARE, SharedClient::get().share());
-    curl_easy_setopt(easy_, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, options.userAgent.c_str());
+    for (const std::string& header : options.headers) {
+      headerList_ = curl_slist_append(headerList_, header.c_str());
+    }
+    if (headerList_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     // Addresses come from the network: only the web's own schemes, never
-    // file:// or anything else libcurl could speak.
+    // file:// or anything else libcurl could speak; and a request that
+    // began on https never goes on over plain http.
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const bool secure = startsWith(lowerASCII(url_), "https:");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    if (connectTimeout_ > Clock::duration::zero()) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(connectTimeout_).count();
+      curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(ms, 1)));
+    }
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 65536L);
@@ -178,14 +191,22 @@ class CurlRequest final : public HttpBody {
     while (!headersDone_ && !finished_) {
       if (Status s = pump(); !s) return s;
     }
-    if (finished_ && result_ != CURLE_OK) return failure();
+    // A transfer that broke off right after its headers still hands over
+    // the bytes that came with them; the reads then report the break.
+    if (finished_ && result_ != CURLE_OK && !headersDone_) return failure();
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     status_ = static_cast<int>(status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
+      headers_.contentLength = length;
+    }
     return {};
   }
 
   int status() const { return status_; }
+  // The final response's headers (the body not filled in).
+  HttpResponse& headers() { return headers_; }
 
   Result<size_t> read(char* buffer, size_t size) override {
     while (pendingRead_ == pending_.size()) {
@@ -232,6 +253,7 @@ class CurlRequest final : public HttpBody {
   }
 
   Error failure() const {
+    if (insecureRedirect_ && !ctx_->done()) return insecureRedirectError(url_);
     // The transfer limit set from the context's deadline may fire a moment
     // before the context's own timer: it is the same deadline.
     if (result_ == CURLE_OPERATION_TIMEDOUT && !ctx_->done()) {
@@ -239,6 +261,8 @@ class CurlRequest final : public HttpBody {
       if (left && *left < std::chrono::milliseconds(200)) {
         return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url_);
       }
+      // The only other limit libcurl keeps is the one on connecting.
+      if (!headersDone_) return connectTimeoutError(url_, connectTimeout_);
     }
     const char* reason = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
     return transportError(ctx_, url_, reason);
@@ -257,15 +281,33 @@ class CurlRequest final : public HttpBody {
     return size;
   }
 
-  // The end of a header block ends the wait for the response unless libcurl
-  // is about to follow a redirect or the status is informational.
+  // Keeps the headers the launcher reads from the latest block. The end of
+  // a header block ends the wait for the response unless libcurl is about
+  // to follow a redirect or the status is informational.
   static size_t onHeader(char* data, size_t, size_t size, void* self) {
     auto* request = static_cast<CurlRequest*>(self);
     std::string_view line(data, size);
+    HttpResponse& kept = request->headers_;
     if (startsWith(line, "HTTP/")) {
       request->blockHasLocation_ = false;
-    } else if (line.size() >= 9 && equalFoldASCII(line.substr(0, 9), "location:")) {
+      kept.etag.clear();
+      kept.lastModified.clear();
+      kept.contentRange.clear();
+      kept.retryAfter.clear();
+      kept.location.clear();
+    } else if (auto value = headerValue(line, "location")) {
       request->blockHasLocation_ = true;
+      kept.location = *value;
+      // libcurl refuses the hop itself; this names the reason.
+      if (lowersProtection(request->url_, *value)) request->insecureRedirect_ = true;
+    } else if (auto value = headerValue(line, "etag")) {
+      kept.etag = *value;
+    } else if (auto value = headerValue(line, "last-modified")) {
+      kept.lastModified = *value;
+    } else if (auto value = headerValue(line, "content-range")) {
+      kept.contentRange = *value;
+    } else if (auto value = headerValue(line, "retry-after")) {
+      kept.retryAfter = *value;
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;
       curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -277,13 +319,26 @@ class CurlRequest final : public HttpBody {
     return size;
   }
 
+  // The value of a "Name: value" line for that name (any letter case).
+  static std::optional<std::string> headerValue(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':' ||
+        !equalFoldASCII(line.substr(0, name.size()), name)) {
+      return std::nullopt;
+    }
+    return trimSpace(line.substr(name.size() + 1));
+  }
+
   static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<CurlRequest*>(self)->ctx_->done() ? 1 : 0;
   }
 
   const ContextPtr ctx_;
   const std::string url_;
+  const Clock::duration connectTimeout_;
   CURL* easy_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  HttpResponse headers_;
+  bool insecureRedirect_ = false;
   CURLM* multi_ = nullptr;
   bool added_ = false;
   Context::Hook hook_;
@@ -303,10 +358,10 @@ class CurlRequest final : public HttpBody {
 void trustExtraCA(const std::string& pem) { SharedClient::get().addCA(pem); }
 
 Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
-                                  const std::string& userAgent) {
-  auto request = std::make_unique<CurlRequest>(ctx, url);
-  if (Status s = request->start(userAgent); !s) return s.error();
-  HttpResponse response;
+                                  const TransportOptions& options) {
+  auto request = std::make_unique<CurlRequest>(ctx, url, options.connectTimeout);
+  if (Status s = request->start(options); !s) return s.error();
+  HttpResponse response = std::move(request->headers());
   response.status = request->status();
   response.body = std::move(request);
   return response;

@@ -62,6 +62,7 @@ struct Exchange {
   bool stepDone = false;
   DWORD stepError = 0;
   DWORD stepBytes = 0;
+  DWORD redirects = 0;  // followed so far
   std::shared_ptr<Exchange> self;
   char buffer[kReadSize];
 
@@ -111,6 +112,14 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       exchange->complete(0, length);
       break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      exchange->complete(0, info ? *static_cast<DWORD*>(info) : 0);
+      break;
+    case WINHTTP_CALLBACK_STATUS_REDIRECT: {
+      std::lock_guard lock(exchange->mu);
+      ++exchange->redirects;
+      break;
+    }
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
       auto* result = static_cast<WINHTTP_ASYNC_RESULT*>(info);
       exchange->complete(result && result->dwError ? result->dwError : ERROR_WINHTTP_INTERNAL_ERROR,
@@ -127,8 +136,11 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
 
 class WinHttpRequest final : public HttpBody {
  public:
-  WinHttpRequest(ContextPtr ctx, std::string url)
-      : ctx_(std::move(ctx)), url_(std::move(url)), exchange_(std::make_shared<Exchange>()) {}
+  WinHttpRequest(ContextPtr ctx, std::string url, Clock::duration connectTimeout)
+      : ctx_(std::move(ctx)),
+        url_(std::move(url)),
+        connectTimeout_(connectTimeout),
+        exchange_(std::make_shared<Exchange>()) {}
 
   ~WinHttpRequest() override {
     hook_.reset();  // the context no longer reaches the handles
@@ -136,8 +148,8 @@ class WinHttpRequest final : public HttpBody {
     if (exchange_->connect) WinHttpCloseHandle(exchange_->connect);
   }
 
-  Status start(const std::string& userAgent) {
-    HINTERNET sessionHandle = session(userAgent);
+  Status start(const TransportOptions& options) {
+    HINTERNET sessionHandle = session(options.userAgent);
     if (!sessionHandle) return failure(GetLastError());
     auto wide = wideForCall(url_);
     if (!wide) return failure(ERROR_WINHTTP_INVALID_URL);
@@ -178,14 +190,25 @@ class WinHttpRequest final : public HttpBody {
     DWORD redirects = kMaxRedirects;
     WinHttpSetOption(ex.request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
                      sizeof redirects);
+    // WinHTTP's default, set all the same: a redirect from https to http is
+    // handed back as the response instead of followed.
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+    WinHttpSetOption(ex.request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
     setTimeouts();
+
+    std::wstring extraHeaders;
+    for (const std::string& header : options.headers) extraHeaders += widen(header) + L"\r\n";
 
     hook_ = ctx_->onDone([exchange = exchange_] { exchange->closeRequest(true); });
 
-    if (Status s = step([&] {
-          return WinHttpSendRequest(ex.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                    WINHTTP_NO_REQUEST_DATA, 0, 0, context);
-        });
+    if (Status s = step(
+            [&] {
+              return WinHttpSendRequest(
+                  ex.request, extraHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extraHeaders.c_str(),
+                  extraHeaders.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
+                  context);
+            },
+            Stage::Connecting);
         !s) {
       return s;
     }
@@ -220,23 +243,37 @@ class WinHttpRequest final : public HttpBody {
             error)) {
       announced_ = _wcstoi64(length, nullptr, 10);
     }
+    headers_.contentLength = announced_;
+    headers_.etag = queryText(WINHTTP_QUERY_ETAG);
+    headers_.lastModified = queryText(WINHTTP_QUERY_LAST_MODIFIED);
+    headers_.contentRange = queryText(WINHTTP_QUERY_CONTENT_RANGE);
+    headers_.retryAfter = queryText(WINHTTP_QUERY_RETRY_AFTER);
+    headers_.location = queryText(WINHTTP_QUERY_LOCATION);
     return {};
   }
 
   int status() const { return status_; }
+  // The final response's headers (the body not filled in).
+  HttpResponse& headers() { return headers_; }
 
   Result<size_t> read(char* buffer, size_t size) override {
     if (pending_.empty()) {
       if (finished_) return size_t{0};
       Exchange& ex = *exchange_;
-      if (Status s = step([&] { return WinHttpReadData(ex.request, ex.buffer, kReadSize, nullptr); });
-          !s) {
+      // A read waits until its whole buffer is filled, so it asks first how
+      // much has arrived: a slow stream is then passed on as it comes, and
+      // its progress is seen.
+      if (Status s = step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }); !s) {
         return s.error();
       }
-      DWORD got = 0;
-      {
-        std::lock_guard lock(ex.mu);
-        got = ex.stepBytes;
+      DWORD got = stepBytes();
+      if (got > 0) {
+        const DWORD want = std::min<DWORD>(got, kReadSize);
+        if (Status s = step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); });
+            !s) {
+          return s.error();
+        }
+        got = stepBytes();
       }
       if (got == 0) {
         if (announced_ >= 0 && received_ < announced_) {
@@ -261,10 +298,54 @@ class WinHttpRequest final : public HttpBody {
   }
 
  private:
+  enum class Stage { Connecting, Receiving };
+
+  // WinHTTP fails a redirect from https to http it will not follow with the
+  // same code as one past the limit; the hop it refused still names its
+  // target, and the count tells the two apart where it does not.
+  bool refusedInsecureRedirect() const {
+    DWORD followed = 0;
+    {
+      std::lock_guard lock(exchange_->mu);
+      followed = exchange_->redirects;
+    }
+    if (!startsWith(lowerASCII(url_), "https:")) return false;
+    std::string location = queryText(WINHTTP_QUERY_LOCATION);
+    if (!location.empty()) return lowersProtection(url_, location);
+    return followed < kMaxRedirects;
+  }
+
+  DWORD stepBytes() {
+    std::lock_guard lock(exchange_->mu);
+    return exchange_->stepBytes;
+  }
+
+  // A response header as text; empty when the response has none.
+  std::string queryText(DWORD which) const {
+    std::wstring value(256, L'\0');
+    for (int tries = 0; tries < 2; ++tries) {
+      DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+      DWORD error = 0;
+      bool ok = onRequest(
+          [&] {
+            return WinHttpQueryHeaders(exchange_->request, which, WINHTTP_HEADER_NAME_BY_INDEX,
+                                       value.data(), &size, WINHTTP_NO_HEADER_INDEX);
+          },
+          error);
+      if (ok) {
+        value.resize(size / sizeof(wchar_t));
+        return trimSpace(narrow(value));
+      }
+      if (error != ERROR_INSUFFICIENT_BUFFER) return std::string();
+      value.assign(size / sizeof(wchar_t) + 1, L'\0');
+    }
+    return std::string();
+  }
+
   // Starts one asynchronous step and waits until WinHTTP completes it or the
   // context ends.
   template <class Start>
-  Status step(Start start) {
+  Status step(Start start, Stage stage = Stage::Receiving) {
     Exchange& ex = *exchange_;
     if (ctx_->done()) return transportError(ctx_, url_, "");
     {
@@ -276,7 +357,7 @@ class WinHttpRequest final : public HttpBody {
     DWORD error = 0;
     if (!onRequest(start, error)) {
       if (ctx_->done()) return transportError(ctx_, url_, "");
-      return failure(error);
+      return failure(error, stage);
     }
     bool aborted = false;
     {
@@ -288,7 +369,7 @@ class WinHttpRequest final : public HttpBody {
     // The context's error is read outside the exchange's lock: the
     // context's hook takes that lock.
     if (aborted) return transportError(ctx_, url_, "");
-    if (error != 0) return failure(error);
+    if (error != 0) return failure(error, stage);
     return {};
   }
 
@@ -296,7 +377,7 @@ class WinHttpRequest final : public HttpBody {
   // not close while the call runs; false and the error code when the handle
   // is already closed or the call fails.
   template <class Call>
-  bool onRequest(Call call, DWORD& error) {
+  bool onRequest(Call call, DWORD& error) const {
     Exchange& ex = *exchange_;
     {
       std::lock_guard lock(ex.mu);
@@ -319,29 +400,43 @@ class WinHttpRequest final : public HttpBody {
   }
 
   // Per-stage limits from the time left, so that WinHTTP itself gives up at
-  // the deadline too; without a deadline none (the context alone decides).
+  // the deadline too; without a deadline none for sending and receiving
+  // (the context and the transfer's watch decide). Name lookup and
+  // connecting also stop at the connect limit.
   void setTimeouts() {
     int ms = 0;
     if (auto left = ctx_->remaining()) {
       auto count = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
       ms = static_cast<int>(std::clamp<int64_t>(count + 50, 1, 0x7fffffff));
     }
-    WinHttpSetTimeouts(exchange_->request, ms, ms, ms, ms);
+    int connect = ms;
+    if (connectTimeout_ > Clock::duration::zero()) {
+      auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(connectTimeout_).count();
+      limit = std::clamp<int64_t>(limit, 1, 0x7fffffff);
+      if (connect == 0 || limit < connect) connect = static_cast<int>(limit);
+    }
+    WinHttpSetTimeouts(exchange_->request, connect, connect, ms, ms);
   }
 
-  Error failure(DWORD code) const {
+  Error failure(DWORD code, Stage stage = Stage::Receiving) const {
     if (code == ERROR_WINHTTP_TIMEOUT && !ctx_->done()) {
       auto left = ctx_->remaining();
       if (left && *left < std::chrono::milliseconds(200)) {
         return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url_);
       }
+      if (stage == Stage::Connecting) return connectTimeoutError(url_, connectTimeout_);
+    }
+    if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
+      return insecureRedirectError(url_);
     }
     return transportError(ctx_, url_, systemMessage(code));
   }
 
   const ContextPtr ctx_;
   const std::string url_;
+  const Clock::duration connectTimeout_;
   std::shared_ptr<Exchange> exchange_;
+  HttpResponse headers_;
   Context::Hook hook_;
   std::string pending_;
   bool finished_ = false;
@@ -353,10 +448,10 @@ class WinHttpRequest final : public HttpBody {
 }  // namespace
 
 Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
-                                  const std::string& userAgent) {
-  auto request = std::make_unique<WinHttpRequest>(ctx, url);
-  if (Status s = request->start(userAgent); !s) return s.error();
-  HttpResponse response;
+                                  const TransportOptions& options) {
+  auto request = std::make_unique<WinHttpRequest>(ctx, url, options.connectTimeout);
+  if (Status s = request->start(options); !s) return s.error();
+  HttpResponse response = std::move(request->headers());
   response.status = request->status();
   response.body = std::move(request);
   return response;

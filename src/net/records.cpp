@@ -1,5 +1,6 @@
 #include "net/records.h"
 
+#include "base/utf.h"
 #include "net/http.h"
 #include "net/json_read.h"
 
@@ -54,9 +55,16 @@ Status read(const Json& json, std::vector<NewsItem>& out) {
   return {};
 }
 
+// The site's records are read leniently: a byte that is not UTF-8 (a motd
+// in cp1251, say) becomes U+FFFD before decoding, so that only the fields
+// the launcher uses can make a record fail.
+Result<Json> parseLenient(std::string_view bytes) {
+  return parseJSON(utf16ToUtf8(utf8ToUtf16(bytes)));
+}
+
 template <class T>
 Status decode(std::string_view bytes, T& out) {
-  Result<Json> json = parseJSON(bytes);
+  Result<Json> json = parseLenient(bytes);
   if (!json) return json.error();
   return read(*json, out);
 }
@@ -72,7 +80,7 @@ Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out) {
 }
 
 Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out) {
-  Result<Json> json = parseJSON(bytes);
+  Result<Json> json = parseLenient(bytes);
   if (!json) return json.error();
   std::vector<NewsItem> items;
   Status read = JsonFields(*json).array("items", [&](const Json& list) { return tv::read(list, items); }).status();

@@ -1,5 +1,6 @@
 // The site's JSON records, read leniently: keys match whatever their letter
-// case, unknown keys are ignored, a missing key leaves its field.
+// case, unknown keys are ignored, a missing key leaves its field, and bytes
+// that are not UTF-8 read as U+FFFD.
 #pragma once
 
 #include <cstdint>

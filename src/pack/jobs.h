@@ -42,6 +42,14 @@ struct metaOutcome {
 // The wait before download attempt n (counted from 0) is n times this.
 inline constexpr Clock::duration kRetryStep = std::chrono::seconds(2);
 inline constexpr int kDownloadAttempts = 3;
+// A server's Retry-After is waited for up to this many steps (60 s at the
+// usual step; tests that shorten the step shorten this too).
+inline constexpr int kServerWaitSteps = 30;
+
+// The wait before attempt n: n steps, or what the server asked for (capped),
+// and a little jitter.
+Clock::duration retryWait(int attempt, Clock::duration retryStep,
+                          std::optional<Clock::duration> serverWait);
 
 Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
                                 const std::string& gameDir, const metaTask& task);

@@ -59,7 +59,13 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
       p.BytesAll = kPrismArchiveSize;
       report(progress, p);
     };
-    if (auto st = downloadVerified(ctx, src, archive, "sha256", onBytes, sha256); !st) {
+    // A partial archive from an earlier start is continued, not fetched
+    // again: on a slow link the archive may take more than one sitting. The
+    // bar then starts where that start left off.
+    DownloadOptions options;
+    options.onBytes = onBytes;
+    options.onResumed = onBytes;
+    if (auto st = downloadVerified(ctx, src, archive, "sha256", sha256, options); !st) {
       return st.error().wrap("Prism Launcher");
     }
   }

@@ -81,6 +81,25 @@ TEST(Records, WrongTypesAndBrokenTextFailWithTheReadersMessage) {
   }
 }
 
+TEST(Records, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
+  // A motd written in cp1251 ("Привет"), a stray byte in a news title.
+  ServerStatus status;
+  Status read = decodeJSON("{\"online\": true, \"players\": 5, \"max\": 20, "
+                           "\"motd\": \"\xcf\xf0\xe8\xe2\xe5\xf2\"}",
+                           status);
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  EXPECT_EQ(status.Players, 5);
+  EXPECT_EQ(status.Max, 20);
+  EXPECT_EQ(status.MOTD, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+
+  std::vector<NewsItem> news;
+  ASSERT_TRUE(decodeJSON("[{\"title\": \"\xff\xfe\", \"text\": \"Вайп\"}]", news).ok());
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(news[0].Text, "Вайп");
+  ASSERT_TRUE(decodeNewsObject("{\"items\": [{\"title\": \"\xc0\"}]}", news).ok());
+  EXPECT_EQ(news[0].Title, "\uFFFD");
+}
+
 TEST(Records, NewsList) {
   std::vector<NewsItem> news;
   ASSERT_TRUE(decodeJSON(R"([{"Date":"2026-12-01","TITLE":"Вайп","text":"Скоро"},{"title":"Б"}])",

@@ -15,6 +15,7 @@
 #include "net/download.h"
 #include "net/hash.h"
 #include "net/http.h"
+#include "support/short_limits.h"
 #include "support/site_file.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -58,6 +59,25 @@ class Site : public ::testing::Test {
 
   static std::string http(const std::string& path) { return site_->httpUrl(path); }
   static std::string host() { return "127.0.0.1:" + std::to_string(site_->http); }
+
+  // A file route of the site with the faults the query names; the site keeps
+  // its counts per id, which this run makes its own.
+  static std::string id(const std::string& name) {
+    return name + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+  }
+  static std::string file(const std::string& id, const std::string& query) {
+    return http("/file?id=" + id + "&" + query);
+  }
+  // What the site's route for id sent: "requests", "bytes" and "range".
+  static std::string stat(const std::string& id, const std::string& key) {
+    auto text = fetchBytes(Context::background(), http("/file-stats?id=" + id), kMiB);
+    if (!text) return "?";
+    const std::string prefix = key + "=";
+    size_t at = text->find(prefix);
+    if (at == std::string::npos) return "?";
+    size_t end = text->find('\n', at);
+    return text->substr(at + prefix.size(), end - at - prefix.size());
+  }
 
   static inline std::optional<test::SiteFile> site_;
 };
@@ -175,6 +195,92 @@ TEST_F(Site, DownloadVerifiedReplacesTheFile) {
   ASSERT_FALSE(s.ok());
   EXPECT_FALSE(dir.exists("моды/a.jar.part"));
   EXPECT_EQ(dir.read("моды/a.jar"), test::patternData(kBlobSize));
+}
+
+TEST_F(Site, AQuietOrCrawlingTransferFailsWithinItsBound) {
+  TransferLimits bounds;
+  bounds.idle = 300ms;
+  bounds.slowWindow = 300ms;
+  bounds.minRate = 200 * 1024;
+  test::ShortLimits limits(bounds);
+  test::TempDir dir;
+  const std::string want = *hashBytes("sha256", test::patternData(300000));
+  const std::string stalled = id("stall");
+  const std::string url = file(stalled, "size=300000&faulty=1&stall=100000");
+  Status first = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().message(), "запрос " + url + ": сервер не присылает данных 0,3 с");
+  EXPECT_EQ(first.error().kind(), ErrorKind::Other);
+  Status second = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
+  ASSERT_TRUE(second.ok()) << second.error().message();
+  EXPECT_EQ(dir.read("a.jar"), test::patternData(300000));
+  EXPECT_EQ(stat(stalled, "bytes"), "300000");
+  EXPECT_EQ(stat(stalled, "range"), "bytes=100000-");
+
+  const std::string crawl = file(id("crawl"), "size=100000&trickle=1024&pause=20");
+  auto slow = fetchBytes(Context::background(), crawl, kMiB);
+  ASSERT_FALSE(slow.ok());
+  EXPECT_EQ(slow.error().message(), "запрос " + crawl + ": слишком медленно, меньше 200 КиБ/с за 0,3 с");
+}
+
+TEST_F(Site, ACutDownloadContinuesOnlyWhereTheServerCanContinueIt) {
+  struct Case {
+    const char* name;
+    int64_t size;
+    int64_t cut;
+    std::string faults;
+    bool continues;
+  };
+  const auto cases = std::to_array<Case>({
+      {"20 MiB", 20 * kMiB, 15 * kMiB, "", true},
+      {"Range ignored", 300000, 100000, "&range=ignore", false},
+      {"another start", 300000, 100000, "&range=start", false},
+      {"another total", 300000, 100000, "&range=total", false},
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string name = id("cut");
+    const std::string url = file(name, "size=" + std::to_string(c.size) + "&faulty=1&cut=" +
+                                           std::to_string(c.cut) + c.faults);
+    const std::string body = test::patternData(static_cast<size_t>(c.size));
+    const std::string want = *hashBytes("sha1", body);
+    int64_t received = 0;
+    DownloadOptions options;
+    options.onBytes = [&](int64_t n) { received += n; };
+    ASSERT_FALSE(downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options).ok());
+    Status done = downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options);
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    EXPECT_TRUE(dir.read("big.bin") == body);
+    EXPECT_FALSE(dir.exists("big.bin.part"));
+    if (c.continues) {
+      EXPECT_EQ(stat(name, "bytes"), std::to_string(c.size));
+      EXPECT_EQ(stat(name, "range"), "bytes=" + std::to_string(c.cut) + "-");
+      EXPECT_EQ(received, c.size);
+    } else {
+      EXPECT_GE(std::stoll(stat(name, "bytes")), c.cut + c.size);
+    }
+  }
+}
+
+TEST_F(Site, A503TellsTheWaitItAsksFor) {
+  test::TempDir dir;
+  const std::string url = file(id("busy"), "size=1000&busy=1&retry=7");
+  DownloadAdvice advice;
+  Status busy = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256",
+                                 *hashBytes("sha256", test::patternData(1000)), DownloadOptions{}, &advice);
+  ASSERT_FALSE(busy.ok());
+  EXPECT_EQ(busy.error().message(), host() + "/file: ответ 503");
+  EXPECT_EQ(advice.retryAfter, std::optional<Clock::duration>(7s));
+  EXPECT_FALSE(dir.exists("a.jar.part"));
+}
+
+TEST_F(Site, ARedirectFromHttpsToHttpIsRefused) {
+  const std::string url = site_->httpsUrl("/redirect/plain");
+  auto bytes = fetchBytes(Context::background(), url, kMiB);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().message(),
+            "запрос " + url + ": сайт перенаправил с https на незащищённый http, переход отклонён");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "base/file.h"
@@ -12,7 +14,9 @@
 #include "pack/hand_off.h"
 #include "pack_site.h"
 #include "recorder.h"
+#include "support/short_limits.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 #include "thread_budget.h"
 
 namespace tv {
@@ -94,6 +98,110 @@ TEST(DownloadJob, CancellingDuringTheWaitEndsAtOnce) {
   EXPECT_EQ(got.error().message(), kCancelledText);
   EXPECT_LT(Clock::now() - started, 5s);
   EXPECT_EQ(site.hits("/files/a.jar"), 1);
+}
+
+TEST(DownloadJob, ACutFileIsCompletedWithOnlyTheMissingBytes) {
+  test::TestSite site;
+  test::TempDir dir;
+  constexpr int64_t kSize = 20 * kMiB;
+  constexpr int64_t kCut = 15 * kMiB;
+  site.serveFile("/files/mods/big.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  const std::string body = test::patternData(kSize);
+  std::atomic<int64_t> bytes{0};
+  auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
+                         jobFor(site, "mods/big.jar", body), 1ms);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  EXPECT_EQ(site.hits("/files/mods/big.jar"), 2);
+  EXPECT_EQ(site.lastHeader("/files/mods/big.jar", "Range"), "bytes=" + std::to_string(kCut) + "-");
+  EXPECT_EQ(site.bytesSent("/files/mods/big.jar"), kSize);
+  EXPECT_EQ(bytes.load(), kSize);  // progress counts every byte once, never backwards
+  EXPECT_TRUE(dir.read("mods/big.jar") == body);
+  EXPECT_FALSE(dir.exists("mods/big.jar.part"));
+  EXPECT_FALSE(dir.exists("mods/big.jar.part.resume"));
+}
+
+TEST(DownloadJob, AStalledAttemptEndsWithinTheBoundAndTheNextCompletesTheFile) {
+  TransferLimits bounds;
+  bounds.idle = 300ms;
+  test::ShortLimits limits(bounds);
+  test::TestSite site;
+  test::TempDir dir;
+  site.serveFile("/files/a.jar", {.size = 300000, .faulty = 1, .stallAfter = 1000});
+  auto got = downloadJob(Context::background(), dir.path(), nullptr,
+                         jobFor(site, "a.jar", test::patternData(300000)), 1ms);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  EXPECT_EQ(site.hits("/files/a.jar"), 2);
+  EXPECT_EQ(site.bytesSent("/files/a.jar"), 300000);
+}
+
+TEST(DownloadJob, ALeftoverOfFailedAttemptsIsNotLeftInTheGameFolder) {
+  test::TestSite site;
+  test::TempDir dir;
+  site.serveFile("/files/a.jar", {.size = 300000, .faulty = 3, .cutAfter = 1000});
+  auto got = downloadJob(Context::background(), dir.path(), nullptr,
+                         jobFor(site, "a.jar", test::patternData(300000)), 1ms);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().message().rfind("a.jar: запрос " + site.url("/files/a.jar") + ": ", 0), 0u)
+      << got.error().message();
+  EXPECT_EQ(site.hits("/files/a.jar"), 3);
+  EXPECT_FALSE(dir.exists("a.jar.part"));
+  EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+}
+
+TEST(DownloadJob, RetryAfterIsWaitedForUpToItsCap) {
+  test::TestSite site;
+  test::TempDir dir;
+  const std::string body = test::patternData(1000);
+  // Asked for an hour, waited for 30 steps.
+  site.serveFile("/files/capped.jar", {.size = 1000, .busy = 1, .retryAfter = "3600"});
+  auto capped = downloadJob(Context::background(), dir.path(), nullptr,
+                            jobFor(site, "capped.jar", body), 1ms);
+  ASSERT_TRUE(capped.ok()) << capped.error().message();
+  EXPECT_EQ(site.hits("/files/capped.jar"), 2);
+
+  // Asked for 2 s at a step of 100 ms: no second request half a second
+  // later, and the wait ends with the context.
+  site.serveFile("/files/busy.jar", {.size = 1000, .busy = 1, .retryAfter = "2"});
+  auto ctx = Context::withCancel(Context::background());
+  std::optional<Result<stateFile>> got;
+  std::thread job([&] {
+    got.emplace(downloadJob(ctx, dir.path(), nullptr, jobFor(site, "busy.jar", body), 100ms));
+  });
+  while (site.hits("/files/busy.jar") == 0) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(site.hits("/files/busy.jar"), 1);
+  ctx->cancel();
+  job.join();
+  ASSERT_FALSE(got->ok());
+  EXPECT_EQ(got->error().kind(), ErrorKind::Cancelled);
+}
+
+TEST(RetryWait, StepsOrTheServersWaitCappedWithALittleJitter) {
+  struct Case {
+    int attempt;
+    std::optional<Clock::duration> server;
+    Clock::duration base;
+  };
+  const auto cases = std::to_array<Case>({
+      {1, std::nullopt, 2s},
+      {2, std::nullopt, 4s},
+      {1, 10s, 10s},
+      {2, 0s, 0s},
+      {1, 1h, 60s},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::set<Clock::rep> seen;
+    for (int k = 0; k < 50; ++k) {
+      Clock::duration wait = retryWait(cases[i].attempt, 2s, cases[i].server);
+      EXPECT_GE(wait, cases[i].base);
+      EXPECT_LE(wait, cases[i].base + cases[i].base / 4);
+      seen.insert(wait.count());
+    }
+    if (cases[i].base > 0s) {
+      EXPECT_GT(seen.size(), 1u);
+    }
+  }
 }
 
 TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {

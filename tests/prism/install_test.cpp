@@ -212,6 +212,37 @@ TEST(EnsurePrism, FailuresAreReportedAndLeaveNoMarker) {
   }
 }
 
+TEST(EnsurePrism, APartialArchiveIsContinuedAtTheNextStart) {
+  Fixture f;
+  auto archive = std::make_shared<const std::string>(standInArchive());
+  const int64_t size = static_cast<int64_t>(archive->size());
+  const int64_t cut = size / 2;
+  f.site.serveFile("/prism.zip", {.body = archive, .faulty = 1, .cutAfter = cut});
+  Status first = f.ensure(sha256(*archive));
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().message().starts_with("Prism Launcher: запрос ")) << errorOf(first);
+  EXPECT_FALSE(pathExists(f.markerPath()));
+  ASSERT_TRUE(pathExists(f.archivePath() + ".part")) << errorOf(first);
+  EXPECT_EQ(readFile(f.archivePath() + ".part").value().size(), static_cast<size_t>(cut));
+
+  // The next start asks only for the rest, and its bar starts where the
+  // first one stopped.
+  f.reports.clear();
+  Status second = f.ensure(sha256(*archive));
+  ASSERT_TRUE(second) << errorOf(second);
+  EXPECT_TRUE(prismInstalled(f.paths));
+  EXPECT_EQ(f.site.bytesSent("/prism.zip"), size);
+  EXPECT_FALSE(pathExists(f.archivePath() + ".part"));
+  ASSERT_GE(f.reports.size(), 3u);
+  EXPECT_EQ(f.reports[1].BytesDone, cut);
+  int64_t last = 0;
+  for (size_t i = 0; i + 1 < f.reports.size(); ++i) {
+    EXPECT_GE(f.reports[i].BytesDone, last);
+    last = f.reports[i].BytesDone;
+  }
+  EXPECT_EQ(last, size);
+}
+
 TEST(EnsurePrism, AFailedRequestIsWrapped) {
   Fixture f;
   f.site.serve("/prism.zip", "gone", 404);

@@ -149,6 +149,161 @@ void TestSite::servePattern(const std::string& path, int64_t size) {
   });
 }
 
+std::shared_ptr<TestSite::FileState> TestSite::fileState(const std::string& key) {
+  std::lock_guard lock(mu_);
+  auto& state = fileStates_[key];
+  if (!state) state = std::make_shared<FileState>();
+  return state;
+}
+
+void TestSite::serveFile(const std::string& path, FileOptions options) {
+  auto state = fileState(path);
+  handle(path, [this, options = std::move(options), state](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    respondFile(req, res, options, state);
+  });
+}
+
+namespace {
+
+int64_t queryNumber(const httplib::Request& req, const char* key, int64_t otherwise) {
+  if (!req.has_param(key)) return otherwise;
+  return std::atoll(req.get_param_value(key).c_str());
+}
+
+TestSite::FileOptions optionsFromQuery(const httplib::Request& req) {
+  TestSite::FileOptions o;
+  o.size = queryNumber(req, "size", 0);
+  if (req.has_param("etag")) {
+    std::string etag = req.get_param_value("etag");
+    o.etag = etag == "none" ? "" : etag;
+  }
+  if (req.has_param("lm")) o.lastModified = req.get_param_value("lm");
+  o.sizeless = queryNumber(req, "sizeless", 0) != 0;
+  std::string range = req.get_param_value("range");
+  if (range == "ignore") o.range = TestSite::FileOptions::Range::Ignore;
+  if (range == "start") o.range = TestSite::FileOptions::Range::WrongStart;
+  if (range == "total") o.range = TestSite::FileOptions::Range::WrongTotal;
+  o.faulty = static_cast<int>(queryNumber(req, "faulty", 0));
+  o.stallAfter = queryNumber(req, "stall", -1);
+  o.cutAfter = queryNumber(req, "cut", -1);
+  o.hold = std::chrono::milliseconds(queryNumber(req, "hold", 5000));
+  o.trickle = static_cast<size_t>(queryNumber(req, "trickle", 0));
+  o.pause = std::chrono::milliseconds(queryNumber(req, "pause", 0));
+  o.busy = static_cast<int>(queryNumber(req, "busy", 0));
+  o.retryAfter = req.get_param_value("retry");
+  return o;
+}
+
+}  // namespace
+
+void TestSite::serveFilesByQuery() {
+  handle("/file", [this](const httplib::Request& req, httplib::Response& res) {
+    respondFile(req, res, optionsFromQuery(req), fileState("id:" + req.get_param_value("id")));
+  });
+  handle("/file-stats", [this](const httplib::Request& req, httplib::Response& res) {
+    auto state = fileState("id:" + req.get_param_value("id"));
+    std::string text;
+    {
+      std::lock_guard lock(mu_);
+      text = "requests=" + std::to_string(state->requests) + "\nbytes=" +
+             std::to_string(state->bytes.load()) + "\nrange=" + state->lastRange + "\n";
+    }
+    res.set_content(text, "text/plain");
+  });
+}
+
+int64_t TestSite::bytesSent(const std::string& path) const {
+  std::lock_guard lock(mu_);
+  auto it = fileStates_.find(path);
+  return it == fileStates_.end() ? 0 : it->second->bytes.load();
+}
+
+void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
+                           const FileOptions& options, const std::shared_ptr<FileState>& state) {
+  const std::string range = req.get_header_value("Range");
+  int request = 0;
+  {
+    std::lock_guard lock(mu_);
+    request = state->requests++;
+    state->lastRange = range;
+  }
+  if (request < options.busy) {
+    res.status = 503;
+    if (!options.retryAfter.empty()) res.set_header("Retry-After", options.retryAfter);
+    res.set_content("busy", "text/plain");
+    return;
+  }
+
+  using Range = FileOptions::Range;
+  const int64_t size = options.body ? static_cast<int64_t>(options.body->size()) : options.size;
+  int64_t start = 0;
+  const std::string ifRange = req.get_header_value("If-Range");
+  const bool sameFile = ifRange.empty() || (!options.etag.empty() && ifRange == options.etag) ||
+                        (!options.lastModified.empty() && ifRange == options.lastModified);
+  if (range.rfind("bytes=", 0) == 0 && range.back() == '-' && options.range != Range::Ignore &&
+      sameFile) {
+    const int64_t asked = std::atoll(range.c_str() + 6);
+    if (asked >= size) {
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return;
+    }
+    start = options.range == Range::WrongStart ? asked / 2 : asked;
+    const int64_t total = options.range == Range::WrongTotal ? size + 1 : size;
+    res.status = 206;
+    res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                        std::to_string(size - 1) + "/" + std::to_string(total));
+  }
+  if (!options.etag.empty()) res.set_header("ETag", options.etag);
+  if (!options.lastModified.empty()) res.set_header("Last-Modified", options.lastModified);
+
+  bool faulty = false;
+  {
+    std::lock_guard lock(mu_);
+    faulty = state->responses++ < options.faulty;
+  }
+  const int64_t length = size - start;
+  // Writes the body from offset on, up to the fault's limit; false drops
+  // the connection.
+  auto send = [this, options, state, start, length, faulty](size_t at, httplib::DataSink& sink) {
+    const int64_t offset = static_cast<int64_t>(at);
+    int64_t limit = length;
+    if (faulty && options.cutAfter >= 0) limit = std::min(limit, options.cutAfter);
+    if (faulty && options.stallAfter >= 0) limit = std::min(limit, options.stallAfter);
+    if (offset >= limit) {
+      if (faulty && options.stallAfter >= 0 && offset < length) pauseUnlessStopping(options.hold);
+      return false;
+    }
+    if (options.trickle > 0 && !pauseUnlessStopping(options.pause)) return false;
+    char buffer[65536];
+    int64_t n = std::min<int64_t>(limit - offset, sizeof buffer);
+    if (options.trickle > 0) n = std::min<int64_t>(n, static_cast<int64_t>(options.trickle));
+    if (options.body) {
+      options.body->copy(buffer, static_cast<size_t>(n), static_cast<size_t>(start + offset));
+    } else {
+      fillPattern(buffer, static_cast<size_t>(n), static_cast<uint64_t>(start + offset));
+    }
+    state->bytes += n;
+    return sink.write(buffer, static_cast<size_t>(n));
+  };
+  if (options.sizeless) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [send, length](size_t offset, httplib::DataSink& sink) {
+                                       if (static_cast<int64_t>(offset) >= length) {
+                                         sink.done();
+                                         return true;
+                                       }
+                                       return send(offset, sink);
+                                     });
+  } else {
+    res.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
+                             [send](size_t offset, size_t, httplib::DataSink& sink) {
+                               return send(offset, sink);
+                             });
+  }
+}
+
 int TestSite::hits(const std::string& path) const {
   std::lock_guard lock(mu_);
   auto it = hits_.find(path);
@@ -171,6 +326,9 @@ bool TestSite::pauseUnlessStopping(std::chrono::milliseconds pause) const {
 }
 
 void TestSite::dispatch(const httplib::Request& req, httplib::Response& res) {
+  // Routes answer Range themselves (serveFile); without this the server
+  // would cut every body to the range asked for, whatever the route meant.
+  const_cast<httplib::Request&>(req).ranges.clear();
   Handler handler;
   {
     std::lock_guard lock(mu_);

@@ -70,6 +70,40 @@ class TestSite {
   // A body of size bytes of patternData(), made while it is sent (never held whole).
   void servePattern(const std::string& path, int64_t size);
 
+  // A file of patternData() served as a web server serves one (validators,
+  // Range with If-Range), with the faults a test picks. The first
+  // `faulty` responses with a body misbehave as stallAfter, cutAfter and
+  // trickle say; the first `busy` requests get 503.
+  struct FileOptions {
+    int64_t size = 0;
+    // Served instead of the pattern when set (size is then its size).
+    std::shared_ptr<const std::string> body;
+    std::string etag = "\"v1\"";  // empty: none
+    std::string lastModified;     // empty: none
+    bool sizeless = false;        // chunked, without Content-Length
+    enum class Range {
+      Honour,      // 206 with the rest, when If-Range (if sent) matches
+      Ignore,      // always 200 with the whole file
+      WrongStart,  // 206 whose Content-Range (and body) start elsewhere
+      WrongTotal,  // 206 with the rest but another total size
+    } range = Range::Honour;
+    int faulty = 0;
+    int64_t stallAfter = -1;  // body bytes sent before the connection goes quiet
+    int64_t cutAfter = -1;    // body bytes sent before the connection drops
+    std::chrono::milliseconds hold{5000};  // how long a stalled connection stays open
+    size_t trickle = 0;       // bytes per piece, with pause before each
+    std::chrono::milliseconds pause{0};
+    int busy = 0;
+    std::string retryAfter;  // sent with the 503s
+  };
+  void serveFile(const std::string& path, FileOptions options);
+  // The same at /file for every query: ?id=<name> and the options as
+  // size, etag, lm, sizeless=1, range=ignore|start|total, faulty, stall,
+  // cut, hold, trickle, pause (ms), busy, retry. State is kept per id.
+  // /file-stats?id=<name> answers "requests=<n>\nbytes=<n>\nrange=<last Range>".
+  void serveFilesByQuery();
+  int64_t bytesSent(const std::string& path) const;  // body bytes a file route wrote
+
   int hits(const std::string& path) const;  // GETs seen for path
   // A header of the last GET of path; empty when none.
   std::string lastHeader(const std::string& path, const std::string& name) const;
@@ -90,11 +124,23 @@ class TestSite {
   TempDir files_;  // holds the CA file
   std::string caFile_;
 
-  // Guards handlers_, hits_ and headers_.
+  // What a file route has done, by path or id.
+  struct FileState {
+    int requests = 0;
+    int responses = 0;
+    std::atomic<int64_t> bytes{0};
+    std::string lastRange;
+  };
+  std::shared_ptr<FileState> fileState(const std::string& key);
+  void respondFile(const httplib::Request& req, httplib::Response& res, const FileOptions& options,
+                   const std::shared_ptr<FileState>& state);
+
+  // Guards handlers_, hits_, headers_, files_ and the counters of each FileState.
   mutable std::mutex mu_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> hits_;
   std::map<std::string, httplib::Headers> headers_;
+  std::map<std::string, std::shared_ptr<FileState>> fileStates_;
 
   mutable std::mutex stopMu_;  // guards stopping_ waits
   mutable std::condition_variable stopCv_;

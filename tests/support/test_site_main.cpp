@@ -21,6 +21,9 @@
 //   /cut                   announces 100000 bytes, sends 1000 of the pattern, drops the link
 //   /stall                 headers, then nothing
 //   /trickle               kBlobSize bytes of the pattern, 4 KiB per 50 ms
+//   /redirect/plain        302 to the plain site's /hello (from TLS: lowers the protection)
+//   /file?id=<name>&...    a file of the pattern with the faults the query names, and
+//   /file-stats?id=<name>  what that file's route sent (TestSite::serveFilesByQuery)
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,7 +47,7 @@ namespace {
 using tv::test::TestSite;
 constexpr int64_t kBlobSize = 300000;
 
-void addRoutes(TestSite& site) {
+void addRoutes(TestSite& site, const TestSite& plain) {
   site.serve("/hello", "hello from the test site", 200, "text/plain");
   site.serve("/empty", "");
   for (int code : {204, 206, 304, 404, 500}) {
@@ -69,6 +72,8 @@ void addRoutes(TestSite& site) {
   site.cut("/cut", tv::test::patternData(1000), 100000);
   site.stall("/stall");
   site.trickle("/trickle", tv::test::patternData(kBlobSize), 4096, std::chrono::milliseconds(50));
+  site.redirect("/redirect/plain", plain.url("/hello"));
+  site.serveFilesByQuery();
 }
 
 bool writeAtomically(const std::string& path, const std::string& text) {
@@ -94,7 +99,7 @@ int run(const std::string& dir) {
   TestSite plain;
   TestSite secure(TestSite::Options{.https = true});
   TestSite untrusted(TestSite::Options{.https = true});
-  for (TestSite* site : {&plain, &secure, &untrusted}) addRoutes(*site);
+  for (TestSite* site : {&plain, &secure, &untrusted}) addRoutes(*site, plain);
 
   std::string ca = dir + "/ca.pem";
   {

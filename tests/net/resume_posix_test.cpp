@@ -1,0 +1,150 @@
+// A download that broke off continues where it stopped, when the server can
+// continue the same file, and starts over when it cannot: against a real
+// test site into real folders.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "net/download.h"
+#include "net/hash.h"
+#include "support/temp_dir.h"
+#include "support/test_data.h"
+#include "support/test_site.h"
+
+namespace tv {
+namespace {
+
+using FileOptions = test::TestSite::FileOptions;
+using Range = FileOptions::Range;
+constexpr int64_t kSize = 300000;
+constexpr int64_t kCut = 100000;
+
+class Resume : public ::testing::Test {
+ protected:
+  Status download(const std::string& path) {
+    DownloadOptions options;
+    options.onBytes = [this](int64_t n) { received += n; };
+    options.onResumed = [this](int64_t n) { resumedFrom.push_back(n); };
+    return downloadVerified(Context::background(), site.url(path), dir.join("a.jar"), "sha256",
+                            want, options);
+  }
+
+  test::TestSite site;
+  test::TempDir dir;
+  const std::string want = *hashBytes("sha256", test::patternData(kSize));
+  int64_t received = 0;
+  std::vector<int64_t> resumedFrom;
+};
+
+TEST_F(Resume, TheAttemptAfterACutFetchesOnlyTheRestWhenTheServerCanContinue) {
+  struct Case {
+    const char* name;
+    FileOptions options;
+    bool kept;       // the cut left a partial file to continue
+    bool continues;  // the second attempt fetched only the rest
+  };
+  const std::vector<Case> cases = {
+      {"ETag", {.size = kSize, .faulty = 1, .cutAfter = kCut}, true, true},
+      {"Last-Modified only",
+       {.size = kSize, .etag = "", .lastModified = "Wed, 30 Dec 2026 10:00:00 GMT", .faulty = 1,
+        .cutAfter = kCut},
+       true, true},
+      {"weak ETag only", {.size = kSize, .etag = "W/\"v1\"", .faulty = 1, .cutAfter = kCut}, false,
+       false},
+      {"no validator", {.size = kSize, .etag = "", .faulty = 1, .cutAfter = kCut}, false, false},
+      {"Range ignored", {.size = kSize, .range = Range::Ignore, .faulty = 1, .cutAfter = kCut}, true,
+       false},
+      {"another start", {.size = kSize, .range = Range::WrongStart, .faulty = 1, .cutAfter = kCut},
+       true, false},
+      {"another total", {.size = kSize, .range = Range::WrongTotal, .faulty = 1, .cutAfter = kCut},
+       true, false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string path = "/f" + std::to_string(i) + ".jar";
+    site.serveFile(path, cases[i].options);
+    received = 0;
+    resumedFrom.clear();
+
+    Status cut = download(path);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().message().rfind("запрос " + site.url(path) + ": ", 0), 0u);
+    EXPECT_EQ(dir.exists("a.jar.part"), cases[i].kept);
+
+    const int64_t before = site.bytesSent(path);
+    Status done = download(path);
+    ASSERT_TRUE(done.ok()) << done.error().message();
+    EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
+    EXPECT_FALSE(dir.exists("a.jar.part"));
+    EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+    const int64_t second = site.bytesSent(path) - before;
+    if (cases[i].continues) {
+      EXPECT_EQ(second, kSize - kCut);
+      EXPECT_EQ(resumedFrom, std::vector<int64_t>{kCut});
+      EXPECT_EQ(received, kSize);  // every byte counted once
+    } else {
+      // The whole file again, after whatever of a refused answer was on its way.
+      EXPECT_GE(second, kSize);
+      EXPECT_TRUE(resumedFrom.empty());
+    }
+  }
+}
+
+TEST_F(Resume, AFileChangedOnTheServerOrOnTheDiskIsTakenWhole) {
+  site.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  ASSERT_FALSE(download("/a.jar").ok());
+
+  // A new version at the same address: If-Range no longer matches.
+  site.serveFile("/a.jar", {.size = kSize, .etag = "\"v2\""});
+  ASSERT_TRUE(download("/a.jar").ok());
+  EXPECT_EQ(site.lastHeader("/a.jar", "If-Range"), "\"v1\"");
+  EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
+
+  // A partial file spoilt on the disk fails the digest of the whole file,
+  // which drops it; the attempt after that starts over.
+  site.serveFile("/b.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  dir.write("a.jar", "old");
+  ASSERT_FALSE(download("/b.jar").ok());
+  dir.write("a.jar.part", std::string(kCut, 'x'));
+  Status spoilt = download("/b.jar");
+  ASSERT_FALSE(spoilt.ok());
+  EXPECT_EQ(spoilt.error().message(), "файл повреждён при скачивании (хеш не совпал)");
+  EXPECT_FALSE(dir.exists("a.jar.part"));
+  EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+  EXPECT_EQ(dir.read("a.jar"), "old");
+  ASSERT_TRUE(download("/b.jar").ok());
+  EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
+}
+
+TEST_F(Resume, APartialFromAnotherAddressIsNotContinued) {
+  site.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  site.serveFile("/mirror/a.jar", {.size = kSize});
+  ASSERT_FALSE(download("/a.jar").ok());
+  ASSERT_TRUE(dir.exists("a.jar.part"));
+  ASSERT_TRUE(download("/mirror/a.jar").ok());
+  EXPECT_EQ(site.lastHeader("/mirror/a.jar", "Range"), "");
+  EXPECT_EQ(site.bytesSent("/mirror/a.jar"), kSize);
+}
+
+TEST_F(Resume, NothingIsKeptAfterTheCallersEndOrWhenTheCallerDiscardsIt) {
+  site.serveFile("/slow.jar", {.size = kSize, .trickle = 4096, .pause = std::chrono::milliseconds(5)});
+  auto ctx = Context::withCancel(Context::background());
+  DownloadOptions options;
+  options.onBytes = [&](int64_t) { ctx->cancel(); };
+  Status cancelled = downloadVerified(ctx, site.url("/slow.jar"), dir.join("a.jar"), "sha256",
+                                      want, options);
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_EQ(cancelled.error().kind(), ErrorKind::Cancelled);
+  EXPECT_FALSE(dir.exists("a.jar.part"));
+  EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+
+  site.serveFile("/c.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  ASSERT_FALSE(download("/c.jar").ok());
+  ASSERT_TRUE(dir.exists("a.jar.part"));
+  discardPartial(dir.join("a.jar"));
+  EXPECT_FALSE(dir.exists("a.jar.part"));
+  EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+}
+
+}  // namespace
+}  // namespace tv
