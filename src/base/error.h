@@ -12,10 +12,13 @@
 namespace tv {
 
 // What the caller can do about an error: a context that ended is told apart
-// from every other failure, because workers report it differently.
+// from every other failure, because workers report it differently; a file
+// that another program holds open is told apart, because the player can
+// close that program and try again.
 enum class ErrorKind {
   Cancelled,
   DeadlineExceeded,
+  FileBusy,
   Other,
 };
 
@@ -26,7 +29,9 @@ class Error {
 
   const std::string& message() const { return message_; }
   ErrorKind kind() const { return kind_; }
-  bool contextEnded() const { return kind_ != ErrorKind::Other; }
+  bool contextEnded() const {
+    return kind_ == ErrorKind::Cancelled || kind_ == ErrorKind::DeadlineExceeded;
+  }
 
   // "prefix: message", with the cause's kind.
   Error wrap(std::string_view prefix) const {
