@@ -2,9 +2,42 @@
 
 #include "base/file.h"
 #include "base/path.h"
-#include "net/safe_path.h"
+#include "base/text.h"
+#include "net/hash.h"
+#include "pack/target.h"
 
 namespace tv {
+namespace {
+
+// A download verified in an earlier run whose move into place was refused
+// (the game held the target): its bytes are used again, not fetched again.
+bool verifiedBefore(const std::string& verified, const job& item) {
+  auto info = statPath(verified);
+  if (!info || info->isDir) return false;
+  auto digest = hashFile(item.hashFmt, verified);
+  return digest && digestMatches(*digest, item.hash);
+}
+
+Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
+                     const std::string& verified, Clock::duration retryStep) {
+  std::optional<Error> last;
+  for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
+    if (attempt > 0) {
+      if (auto slept = ctx->sleepFor(attempt * retryStep); !slept) return slept.error();
+    }
+    auto got = downloadVerified(ctx, item.url, verified, item.hashFmt, onBytes, item.hash);
+    if (got) return {};
+    // A download that broke off because the context ended reports the end,
+    // not whatever the transfer said about it.
+    if (ctx->done()) {
+      if (auto why = ctx->err()) return *why;
+    }
+    last = got.error();
+  }
+  return last->wrap(targetBaseName(item.target));
+}
+
+}  // namespace
 
 std::string targetBaseName(std::string_view target) {
   if (target.empty()) return ".";
@@ -15,29 +48,26 @@ std::string targetBaseName(std::string_view target) {
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep) {
-  auto path = safeJoin(gameDir, item.target);
+  auto path = targetPath(gameDir, item.target);
   if (!path) return path.error();
   if (auto made = createDirs(parentPath(*path)); !made) return made.error();
 
-  std::optional<Error> last;
-  for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
-    if (attempt > 0) {
-      if (auto slept = ctx->sleepFor(attempt * retryStep); !slept) return slept.error();
-    }
-    auto got = downloadVerified(ctx, item.url, *path, item.hashFmt, onBytes, item.hash);
-    if (got) {
-      auto info = statPath(*path);
-      if (!info) return info.error();
-      return stateFile{item.indexHash, item.target, info->size, info->mtime};
-    }
-    // A download that broke off because the context ended reports the end,
-    // not whatever the transfer said about it.
-    if (ctx->done()) {
-      if (auto why = ctx->err()) return *why;
-    }
-    last = got.error();
+  // The body goes to a file of the launcher's own folder first, so that no
+  // name a pack holds can meet it; only the move touches the target.
+  const std::string verified = verifiedDownloadPath(gameDir, item.target);
+  if (auto made = createDirs(parentPath(verified)); !made) return made.error();
+  if (!verifiedBefore(verified, item)) {
+    if (auto got = fetchVerified(ctx, onBytes, item, verified, retryStep); !got) return got.error();
   }
-  return last->wrap(targetBaseName(item.target));
+  // A refused move keeps the verified bytes for the next run; the download
+  // itself was never the problem, so it is not repeated.
+  if (auto moved = renamePath(verified, *path); !moved) {
+    if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
+    return moved.error().wrap(format("не удалось заменить %s", item.target.c_str()));
+  }
+  auto info = statPath(*path);
+  if (!info) return info.error();
+  return stateFile{item.indexHash, item.target, info->size, info->mtime};
 }
 
 }  // namespace tv

@@ -8,10 +8,9 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/progress.h"
+#include "pack/target.h"
 
 namespace tv {
-
-inline constexpr const char* kStateFileName = ".torvelund-state.json";
 
 struct PackResult {
   std::string Version;                          // pack.toml's version
