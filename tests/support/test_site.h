@@ -69,6 +69,9 @@ class TestSite {
              std::chrono::milliseconds hold = std::chrono::seconds(5));
   // A body of size bytes of patternData(), made while it is sent (never held whole).
   void servePattern(const std::string& path, int64_t size);
+  // Paths under prefix ("/files/") that no handler answers are the files of
+  // folder, read when they are asked for; a missing file is a 404.
+  void serveFolder(const std::string& prefix, std::string folder);
 
   int hits(const std::string& path) const;  // GETs seen for path
   // A header of the last GET of path; empty when none.
@@ -90,11 +93,12 @@ class TestSite {
   TempDir files_;  // holds the CA file
   std::string caFile_;
 
-  // Guards handlers_, hits_ and headers_.
+  // Guards handlers_, hits_, headers_ and the served folder.
   mutable std::mutex mu_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> hits_;
   std::map<std::string, httplib::Headers> headers_;
+  std::string folderPrefix_, folder_;
 
   mutable std::mutex stopMu_;  // guards stopping_ waits
   mutable std::condition_variable stopCv_;

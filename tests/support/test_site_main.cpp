@@ -21,6 +21,9 @@
 //   /cut                   announces 100000 bytes, sends 1000 of the pattern, drops the link
 //   /stall                 headers, then nothing
 //   /trickle               kBlobSize bytes of the pattern, 4 KiB per 50 ms
+//   /files/<path>          the file <dir>/files/<path> as it is when asked for
+//                          (files=<that folder> in site.txt), for tests that
+//                          publish their own documents
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,7 +97,12 @@ int run(const std::string& dir) {
   TestSite plain;
   TestSite secure(TestSite::Options{.https = true});
   TestSite untrusted(TestSite::Options{.https = true});
-  for (TestSite* site : {&plain, &secure, &untrusted}) addRoutes(*site);
+  const std::string files = dir + "/files";
+  mkdir(files.c_str(), 0755);
+  for (TestSite* site : {&plain, &secure, &untrusted}) {
+    addRoutes(*site);
+    site->serveFolder("/files/", files);
+  }
 
   std::string ca = dir + "/ca.pem";
   {
@@ -104,7 +112,7 @@ int run(const std::string& dir) {
   }
   std::ostringstream info;
   info << "http=" << plain.port() << "\nhttps=" << secure.port()
-       << "\nuntrusted=" << untrusted.port() << "\nca=" << ca << "\n";
+       << "\nuntrusted=" << untrusted.port() << "\nca=" << ca << "\nfiles=" << files << "\n";
   if (!writeAtomically(dir + "/pid", std::to_string(getpid()) + "\n") ||
       !writeAtomically(dir + "/site.txt", info.str())) {
     std::fprintf(stderr, "tv-test-site: cannot write into %s\n", dir.c_str());
