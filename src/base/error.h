@@ -13,12 +13,13 @@ namespace tv {
 
 // What the caller can do about an error: a context that ended is told apart
 // from every other failure, because workers report it differently; a file
-// that another program holds open is told apart, because the player can
-// close that program and try again.
+// that another program holds open, and a full drive, are told apart,
+// because the player can close that program or free space and try again.
 enum class ErrorKind {
   Cancelled,
   DeadlineExceeded,
   FileBusy,
+  DiskFull,
   Other,
 };
 

@@ -18,9 +18,12 @@ namespace {
 // A file in use elsewhere: a running program's text, a busy mount point.
 bool isBusy(int code) { return code == EBUSY || code == ETXTBSY; }
 
+bool isDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
+
 Error sysError(const char* op, const std::string& path, int code) {
-  return Error(std::string(op) + " " + path + ": " + std::strerror(code),
-               isBusy(code) ? ErrorKind::FileBusy : ErrorKind::Other);
+  const ErrorKind kind =
+      isBusy(code) ? ErrorKind::FileBusy : isDiskFull(code) ? ErrorKind::DiskFull : ErrorKind::Other;
+  return Error(std::string(op) + " " + path + ": " + std::strerror(code), kind);
 }
 
 }  // namespace

@@ -19,9 +19,14 @@ bool isBusy(DWORD code) {
          code == ERROR_ACCESS_DENIED || code == ERROR_USER_MAPPED_FILE;
 }
 
+bool isDiskFull(DWORD code) {
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 Error sysError(const char* op, const std::string& path, DWORD code) {
-  return Error(std::string(op) + " " + path + ": " + windowsMessage(code),
-               isBusy(code) ? ErrorKind::FileBusy : ErrorKind::Other);
+  const ErrorKind kind =
+      isBusy(code) ? ErrorKind::FileBusy : isDiskFull(code) ? ErrorKind::DiskFull : ErrorKind::Other;
+  return Error(std::string(op) + " " + path + ": " + windowsMessage(code), kind);
 }
 
 // A path with a NUL inside names nothing the system could open.

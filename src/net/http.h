@@ -23,6 +23,7 @@ class HttpBody {
 
 struct HttpResponse {
   int status = 0;
+  int64_t announced = -1;  // the body's size as the response names it; -1 when it names none
   std::unique_ptr<HttpBody> body;
 };
 

@@ -186,6 +186,11 @@ class CurlRequest final : public HttpBody {
   }
 
   int status() const { return status_; }
+  int64_t announced() const {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return -1;
+    return static_cast<int64_t>(length);
+  }
 
   Result<size_t> read(char* buffer, size_t size) override {
     while (pendingRead_ == pending_.size()) {
@@ -308,6 +313,7 @@ Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
   if (Status s = request->start(userAgent); !s) return s.error();
   HttpResponse response;
   response.status = request->status();
+  response.announced = request->announced();
   response.body = std::move(request);
   return response;
 }

@@ -224,6 +224,7 @@ class WinHttpRequest final : public HttpBody {
   }
 
   int status() const { return status_; }
+  int64_t announced() const { return announced_; }
 
   Result<size_t> read(char* buffer, size_t size) override {
     if (pending_.empty()) {
@@ -358,6 +359,7 @@ Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
   if (Status s = request->start(userAgent); !s) return s.error();
   HttpResponse response;
   response.status = request->status();
+  response.announced = request->announced();
   response.body = std::move(request);
   return response;
 }

@@ -19,19 +19,21 @@ bool verifiedBefore(const std::string& verified, const job& item) {
 }
 
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
-                     const std::string& verified, Clock::duration retryStep) {
+                     const std::string& verified, Clock::duration retryStep, uint64_t diskReserve) {
   std::optional<Error> last;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
     if (attempt > 0) {
       if (auto slept = ctx->sleepFor(attempt * retryStep); !slept) return slept.error();
     }
-    auto got = downloadVerified(ctx, item.url, verified, item.hashFmt, onBytes, item.hash);
+    auto got = downloadVerified(ctx, item.url, verified, item.hashFmt, onBytes, item.hash, diskReserve);
     if (got) return {};
     // A download that broke off because the context ended reports the end,
     // not whatever the transfer said about it.
     if (ctx->done()) {
       if (auto why = ctx->err()) return *why;
     }
+    // A full drive stays full: no attempt more.
+    if (got.error().kind() == ErrorKind::DiskFull) return got.error().wrap(targetBaseName(item.target));
     last = got.error();
   }
   return last->wrap(targetBaseName(item.target));
@@ -47,7 +49,7 @@ std::string targetBaseName(std::string_view target) {
 
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
-                              Clock::duration retryStep) {
+                              Clock::duration retryStep, uint64_t diskReserve) {
   auto path = targetPath(gameDir, item.target);
   if (!path) return path.error();
   if (auto made = createDirs(parentPath(*path)); !made) return made.error();
@@ -57,7 +59,7 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   const std::string verified = verifiedDownloadPath(gameDir, item.target);
   if (auto made = createDirs(parentPath(verified)); !made) return made.error();
   if (!verifiedBefore(verified, item)) {
-    if (auto got = fetchVerified(ctx, onBytes, item, verified, retryStep); !got) return got.error();
+    if (auto got = fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve); !got) return got.error();
   }
   // A refused move keeps the verified bytes for the next run; the download
   // itself was never the problem, so it is not repeated.

@@ -286,7 +286,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });
     auto outcome =
-        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep);
+        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep,
+                         options.diskReserve);
     result.Downloaded = outcome.finished;
     if (outcome.firstError) {
       (void)saveState(statePath, recoveryState(loaded, work.files));

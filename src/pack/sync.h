@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/disk_space.h"
 #include "base/error.h"
 #include "base/progress.h"
 #include "pack/target.h"
@@ -23,6 +24,8 @@ struct PackResult {
 struct SyncOptions {
   // The wait before download attempt n (counted from 0) is n times this.
   std::chrono::milliseconds retryStep{2000};
+  // No download leaves less than this free on the game folder's drive.
+  uint64_t diskReserve = kDiskReserve;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

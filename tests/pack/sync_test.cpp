@@ -560,5 +560,22 @@ TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
   expectStateMatchesFolder();
 }
 
+TEST_F(SyncPackTest, NoDownloadEatsIntoTheDiskReserve) {
+  pack.plain("a.txt", "A");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  pack.plain("b.txt", "B");
+  auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
+                      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
+  ASSERT_FALSE(run.ok());
+  EXPECT_TRUE(run.error().message().starts_with("b.txt: Недостаточно места на диске /")) << run.error().message();
+  EXPECT_NE(run.error().message().find(" (нужно "), std::string::npos);
+  EXPECT_EQ(site.hits("/pack/b.txt"), 1);  // asked, but not one byte stored
+  EXPECT_FALSE(exists("b.txt"));
+  auto leftovers = listFolder(game(kPartialFolderName));
+  EXPECT_TRUE(!leftovers || leftovers->empty());
+  EXPECT_EQ(state().IndexHash, "");
+  expectStateMatchesFolder();
+}
+
 }  // namespace
 }  // namespace tv

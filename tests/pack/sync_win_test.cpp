@@ -231,5 +231,20 @@ TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
   EXPECT_FALSE(pathExists(game("mods/old.jar")));
 }
 
+TEST_F(PackOnWindows, NoDownloadEatsIntoTheDiskReserve) {
+  pack.plain("a.txt", "A");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  pack.plain("b.txt", "B");
+  auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
+                      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
+  ASSERT_FALSE(run.ok());
+  const std::string drive = gameDir.substr(0, 2);
+  EXPECT_EQ(run.error().message().rfind("b.txt: Недостаточно места на диске " + drive + " (нужно ", 0), 0u)
+      << run.error().message();
+  EXPECT_FALSE(pathExists(game("b.txt")));
+  EXPECT_EQ(state().IndexHash, "");
+  expectStateMatchesFolder();
+}
+
 }  // namespace
 }  // namespace tv
