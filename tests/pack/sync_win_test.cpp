@@ -143,10 +143,13 @@ TEST_F(PackOnWindows, APathOver300CharactersInstallsAndUpdates) {
   for (int i = 0; i < 5; ++i) target += "/" + std::string(60, static_cast<char>('a' + i));
   target += "/настройки.toml";
   pack.plain("deep.toml", "v = 1\n", target);
+  const std::string longName = "mods/" + std::string(246, 'n') + ".jar";  // 250 characters
+  pack.plain("long.jar", "L", longName);
   auto first = sync(pack.publish("1"));
   ASSERT_TRUE(first.ok()) << first.error().message();
   ASSERT_GT(game(target).size(), 300u);
   EXPECT_EQ(read(target), "v = 1\n");
+  EXPECT_EQ(read(longName), "L");
 
   pack.plain("deep.toml", "v = 2\n", target);
   auto second = sync(pack.publish("2"));
