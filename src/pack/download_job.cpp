@@ -59,7 +59,8 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   const std::string verified = verifiedDownloadPath(gameDir, item.target);
   if (auto made = createDirs(parentPath(verified)); !made) return made.error();
   if (!verifiedBefore(verified, item)) {
-    if (auto got = fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve); !got) return got.error();
+    auto got = fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve);
+    if (!got) return got.error();
   }
   // A refused move keeps the verified bytes for the next run; the download
   // itself was never the problem, so it is not repeated.

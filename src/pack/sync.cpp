@@ -187,7 +187,8 @@ packState recoveryState(const packState& loaded, const fileTable& files) {
   packState state = loaded;
   std::set<std::string> renewed;
   for (const auto& [key, entry] : files) renewed.insert(targetIdentity(key));
-  std::erase_if(state.Files, [&](const auto& member) { return renewed.count(targetIdentity(member.first)); });
+  std::erase_if(state.Files,
+                [&](const auto& member) { return renewed.count(targetIdentity(member.first)) > 0; });
   for (const auto& [key, entry] : files) state.Files[key] = entry;
   state.IndexHash.clear();
   return state;
