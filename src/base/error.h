@@ -12,10 +12,14 @@
 namespace tv {
 
 // What the caller can do about an error: a context that ended is told apart
-// from every other failure, because workers report it differently.
+// from every other failure, because workers report it differently; a file
+// that another program holds open, and a full drive, are told apart,
+// because the player can close that program or free space and try again.
 enum class ErrorKind {
   Cancelled,
   DeadlineExceeded,
+  FileBusy,
+  DiskFull,
   Other,
 };
 
@@ -26,7 +30,9 @@ class Error {
 
   const std::string& message() const { return message_; }
   ErrorKind kind() const { return kind_; }
-  bool contextEnded() const { return kind_ != ErrorKind::Other; }
+  bool contextEnded() const {
+    return kind_ == ErrorKind::Cancelled || kind_ == ErrorKind::DeadlineExceeded;
+  }
 
   // "prefix: message", with the cause's kind.
   Error wrap(std::string_view prefix) const {

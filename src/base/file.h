@@ -1,5 +1,6 @@
 // Task-level file operations on UTF-8 paths. On Windows every call goes
-// through the wide API, so profile paths like C:\Users\Иван work.
+// through the wide API in the long \\?\ form, so profile paths like
+// C:\Users\Иван and paths longer than 260 characters work.
 // Errors read "<operation> <path>: <the system's reason>".
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -33,9 +35,15 @@ Status writeFile(const std::string& path, std::string_view data, int perm = 0644
 Status writeFileAtomic(const std::string& path, std::string_view data, int perm = 0644);
 
 // Moves from over to, replacing to (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
+// Renaming and removing wait about 5 s for a file that another program holds
+// (a sharing or lock violation, access denied); when it stays held, the
+// error's kind is ErrorKind::FileBusy.
 Status renamePath(const std::string& from, const std::string& to);
 // Removes a file or an empty folder. True when removed, false when it was missing.
 Result<bool> removePath(const std::string& path);
+
+// The names in a folder, "." and ".." left out, in no particular order.
+Result<std::vector<std::string>> listFolder(const std::string& path);
 
 // An open file, closed by its destructor.
 class File {

@@ -2,10 +2,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/busy_wait.h"
 #include "base/file.h"
 #include "base/path.h"
 
@@ -13,8 +15,15 @@ namespace tv {
 
 namespace {
 
+// A file in use elsewhere: a running program's text, a busy mount point.
+bool isBusy(int code) { return code == EBUSY || code == ETXTBSY; }
+
+bool isDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
+
 Error sysError(const char* op, const std::string& path, int code) {
-  return Error(std::string(op) + " " + path + ": " + std::strerror(code));
+  const ErrorKind kind =
+      isBusy(code) ? ErrorKind::FileBusy : isDiskFull(code) ? ErrorKind::DiskFull : ErrorKind::Other;
+  return Error(std::string(op) + " " + path + ": " + std::strerror(code), kind);
 }
 
 }  // namespace
@@ -53,23 +62,61 @@ Status createDirs(const std::string& path) {
 }
 
 Status renamePath(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) {
+  for (int attempt = 0;; ++attempt) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return {};
     int code = errno;
-    return Error("rename " + from + " " + to + ": " + std::strerror(code));
+    if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
+    return sysError("rename", from + " " + to, code);
   }
-  return {};
 }
 
-Result<bool> removePath(const std::string& path) {
-  if (::unlink(path.c_str()) == 0) return true;
+namespace {
+
+// One try; the system's code when it failed.
+int removeOnce(const std::string& path, bool& removed) {
+  removed = false;
+  if (::unlink(path.c_str()) == 0) {
+    removed = true;
+    return 0;
+  }
   int code = errno;
-  if (code == ENOENT) return false;
+  if (code == ENOENT) return 0;
   if (code == EISDIR || code == EPERM) {
-    if (::rmdir(path.c_str()) == 0) return true;
+    if (::rmdir(path.c_str()) == 0) {
+      removed = true;
+      return 0;
+    }
     int dirCode = errno;
     if (dirCode != ENOTDIR) code = dirCode;
   }
-  return sysError("remove", path, code);
+  return code;
+}
+
+}  // namespace
+
+Result<bool> removePath(const std::string& path) {
+  for (int attempt = 0;; ++attempt) {
+    bool removed = false;
+    const int code = removeOnce(path, removed);
+    if (code == 0) return removed;
+    if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
+    return sysError("remove", path, code);
+  }
+}
+
+Result<std::vector<std::string>> listFolder(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return sysError("list", path, errno);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int code = errno;
+  ::closedir(dir);
+  if (code != 0) return sysError("list", path, code);
+  return names;
 }
 
 Result<File> File::open(const std::string& path, Mode mode, int perm) {

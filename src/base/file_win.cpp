@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include "base/busy_wait.h"
 #include "base/file.h"
+#include "base/long_path_win.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -10,12 +12,25 @@ namespace tv {
 
 namespace {
 
+// Another program holds the file: open without sharing, locked, mapped into
+// memory, or (for a file being deleted or scanned) access denied.
+bool isBusy(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+         code == ERROR_ACCESS_DENIED || code == ERROR_USER_MAPPED_FILE;
+}
+
+bool isDiskFull(DWORD code) {
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 Error sysError(const char* op, const std::string& path, DWORD code) {
-  return Error(std::string(op) + " " + path + ": " + windowsMessage(code));
+  const ErrorKind kind =
+      isBusy(code) ? ErrorKind::FileBusy : isDiskFull(code) ? ErrorKind::DiskFull : ErrorKind::Other;
+  return Error(std::string(op) + " " + path + ": " + windowsMessage(code), kind);
 }
 
 // A path with a NUL inside names nothing the system could open.
-std::optional<std::wstring> widePath(const std::string& path) { return wideForCall(path); }
+std::optional<std::wstring> widePath(const std::string& path) { return longPathForCall(path); }
 
 constexpr DWORD kBadName = ERROR_INVALID_NAME;
 
@@ -84,29 +99,68 @@ Status createDirs(const std::string& path) {
 Status renamePath(const std::string& from, const std::string& to) {
   auto wideFrom = widePath(from);
   auto wideTo = widePath(to);
-  if (!wideFrom || !wideTo) return Error("rename " + from + " " + to + ": " + windowsMessage(kBadName));
-  if (!MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return Error("rename " + from + " " + to + ": " + windowsMessage(GetLastError()));
+  if (!wideFrom || !wideTo) return sysError("rename", from + " " + to, kBadName);
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    DWORD code = GetLastError();
+    if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
+    return sysError("rename", from + " " + to, code);
   }
-  return {};
 }
+
+namespace {
+
+// One try: ERROR_SUCCESS when the path is gone (removed says whether it was there).
+DWORD removeOnce(const std::wstring& path, bool& removed) {
+  removed = false;
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : code;
+  }
+  BOOL ok = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  if (!ok) {
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : code;
+  }
+  removed = true;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
 
 Result<bool> removePath(const std::string& path) {
   auto wide = widePath(path);
   if (!wide) return sysError("remove", path, kBadName);
-  DWORD attrs = GetFileAttributesW(wide->c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES) {
-    DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+  for (int attempt = 0;; ++attempt) {
+    bool removed = false;
+    const DWORD code = removeOnce(*wide, removed);
+    if (code == ERROR_SUCCESS) return removed;
+    if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
     return sysError("remove", path, code);
   }
-  BOOL ok = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(wide->c_str()) : DeleteFileW(wide->c_str());
-  if (!ok) {
-    DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
-    return sysError("remove", path, code);
+}
+
+Result<std::vector<std::string>> listFolder(const std::string& path) {
+  auto wide = widePath(path);
+  if (!wide) return sysError("list", path, kBadName);
+  WIN32_FIND_DATAW found{};
+  HANDLE h = FindFirstFileExW((*wide + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                              nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return sysError("list", path, GetLastError());
+  std::vector<std::string> names;
+  DWORD code = ERROR_SUCCESS;
+  for (;;) {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(narrow(name));
+    if (!FindNextFileW(h, &found)) {
+      code = GetLastError();
+      break;
+    }
   }
-  return true;
+  FindClose(h);
+  if (code != ERROR_NO_MORE_FILES) return sysError("list", path, code);
+  return names;
 }
 
 Result<File> File::open(const std::string& path, Mode mode, int perm) {

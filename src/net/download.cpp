@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/path.h"
 #include "net/download_resume.h"
 #include "net/hash.h"
 #include "net/http.h"
@@ -108,13 +109,19 @@ Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
 // tells onBytes; the first error ends the copy. writeFailed tells a failure
 // of the disk from one of the transfer.
 Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes,
-                bool& writeFailed) {
+                DiskRoom& room, bool& writeFailed) {
   std::string buffer(kChunk, '\0');
+  uint64_t written = 0;
   for (;;) {
     auto n = body.read(buffer.data(), buffer.size());
     if (!n) return n.error();
     if (*n == 0) return {};
     if (Status s = part.writeAll(buffer.data(), *n); !s) {
+      writeFailed = true;
+      return s;
+    }
+    written += *n;
+    if (Status s = room.keep(written); !s) {
       writeFailed = true;
       return s;
     }
@@ -159,6 +166,11 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
 
   auto response = requestBody(ctx, url, from, advice);
   if (!response) return response.error();
+  DiskRoom room(parentPath(partPath), options.reserve);
+  if (Status fits = room.admit(response->contentLength); !fits) {
+    if (!from) discardAt(partPath);
+    return fits;
+  }
 
   File part;
   std::unique_ptr<Hasher> hasher;
@@ -181,25 +193,27 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
   }
 
   bool writeFailed = false;
-  Status copied = copyBody(*response->body, part, *hasher, options.onBytes, writeFailed);
+  Status copied = copyBody(*response->body, part, *hasher, options.onBytes, room, writeFailed);
   response->body.reset();
   Status closed = part.close();
   if (!copied) {
     // A transfer that broke off keeps what it stored for the next call; a
     // full disk or the caller's own end does not.
     if (!resumable || writeFailed || ctx->done() || !closed) discardAt(partPath);
-    return copied;
+    return room.explain(copied.error());
   }
   if (!closed) {
     discardAt(partPath);
-    return closed;
+    return room.explain(closed.error());
   }
   return verifyAndPlace(*hasher, want, partPath, dest);
 }
 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
-                        std::string_view hashName, const OnBytes& onBytes, std::string_view want) {
-  return downloadVerified(ctx, url, dest, hashName, want, DownloadOptions{onBytes, nullptr, ""});
+                        std::string_view hashName, const OnBytes& onBytes, std::string_view want,
+                        uint64_t reserve) {
+  return downloadVerified(ctx, url, dest, hashName, want,
+                          DownloadOptions{onBytes, nullptr, "", reserve});
 }
 
 void discardPartial(const std::string& dest, const DownloadOptions& options) {

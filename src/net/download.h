@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/context.h"
+#include "base/disk_space.h"
 #include "base/error.h"
 
 namespace tv {
@@ -27,6 +28,9 @@ struct DownloadOptions {
   OnBytes onResumed;
   // Where the partial file lives; empty: dest + ".part".
   std::string partPath;
+  // The download stops with «Недостаточно места на диске» rather than leave
+  // less than this free on the partial file's drive (see DiskRoom).
+  uint64_t reserve = kDiskReserve;
 };
 
 // What a failed call learnt for the caller's next attempt.
@@ -40,7 +44,8 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
                         const DownloadOptions& options, DownloadAdvice* advice = nullptr);
 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
-                        std::string_view hashName, const OnBytes& onBytes, std::string_view want);
+                        std::string_view hashName, const OnBytes& onBytes, std::string_view want,
+                        uint64_t reserve = kDiskReserve);
 
 // Removes what failed calls for dest kept to continue from.
 void discardPartial(const std::string& dest, const DownloadOptions& options = {});

@@ -1,17 +1,66 @@
 #include "net/safe_path.h"
 
+#include <array>
+
 #include "base/path.h"
 #include "base/text.h"
+#include "base/utf.h"
 
 namespace tv {
+namespace {
+
+constexpr size_t kMaxNameUnits = 255;
+
+// Windows opens these as devices whatever folder they stand in and whatever
+// extension follows them: "config/nul.txt" writes to the null device.
+bool isDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  const std::string upper = [&] {
+    std::string s(stem);
+    for (char& c : s) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return s;
+  }();
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$",
+                                                             "CONOUT$"};
+  for (std::string_view device : kPlain) {
+    if (upper == device) return true;
+  }
+  if (upper.size() < 4 || (!startsWith(upper, "COM") && !startsWith(upper, "LPT"))) return false;
+  const std::string_view number = std::string_view(upper).substr(3);
+  // COM0-COM9 and the superscript ones (¹ ² ³) that Windows also reserves.
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+}  // namespace
+
+bool windowsCanHoldName(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (std::string_view(":<>\"|?*\\/").find(c) != std::string_view::npos) return false;
+  }
+  if (utf8ToUtf16(name).size() > kMaxNameUnits) return false;
+  return !isDeviceName(name);
+}
 
 Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
   std::string clean = cleanSlashPath(replaceAll(rel, "\\", "/"));
+  const Error refused("плохой путь в сборке: " + quote(clean));
   // A colon anywhere covers drive paths ("C:/x") and alternate data streams
   // ("a.jar:evil") on Windows; no file of a pack needs one.
   if (clean == "." || clean == ".." || startsWith(clean, "../") || startsWith(clean, "/") ||
       clean.find(':') != std::string::npos) {
-    return Error("плохой путь в сборке: " + quote(clean));
+    return refused;
+  }
+  // A name Windows would change (a trailing dot dropped) or send elsewhere
+  // (a device) would not be the file the pack names, so it is no file at all.
+  for (const std::string& name : split(clean, '/')) {
+    if (!windowsCanHoldName(name)) return refused;
   }
   return joinPath(root, replaceAll(clean, "/", std::string(1, kPathSeparator)));
 }

@@ -8,8 +8,14 @@
 
 namespace tv {
 
-// The platform path of rel inside root, or "плохой путь в сборке: %q" for a
-// path that would leave root (.., absolute, a drive, a colon anywhere, empty).
+// The platform path of rel inside root, or "плохой путь в сборке: %q" (with
+// the cleaned "/" path) for a path that would leave root (.., absolute, a
+// drive, empty) or that names something Windows cannot hold as a file.
 Result<std::string> safeJoin(std::string_view root, std::string_view rel);
+
+// Whether Windows can hold the name as one element of a file path: no device
+// name (CON, NUL.txt, COM1.cfg...), no trailing dot or blank, none of
+// :<>"|?* and no control character, at most 255 UTF-16 units.
+bool windowsCanHoldName(std::string_view name);
 
 }  // namespace tv

@@ -1,14 +1,24 @@
-#include <random>
-
 #include "pack/jobs.h"
+
+#include <random>
 
 #include "base/file.h"
 #include "base/path.h"
-#include "net/safe_path.h"
+#include "base/text.h"
+#include "net/hash.h"
+#include "pack/target.h"
 
 namespace tv {
-
 namespace {
+
+// A download verified in an earlier run whose move into place was refused
+// (the game held the target): its bytes are used again, not fetched again.
+bool verifiedBefore(const std::string& verified, const job& item) {
+  auto info = statPath(verified);
+  if (!info || info->isDir) return false;
+  auto digest = hashFile(item.hashFmt, verified);
+  return digest && digestMatches(*digest, item.hash);
+}
 
 // Up to a quarter more than the wait itself, so that the many players a
 // failing server cut off at once do not all return at the same moment.
@@ -34,42 +44,71 @@ Clock::duration retryWait(int attempt, Clock::duration retryStep,
   return withJitter(wait);
 }
 
-Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
-                              const OnBytes& onBytes, const job& item,
-                              Clock::duration retryStep) {
-  auto path = safeJoin(gameDir, item.target);
-  if (!path) return path.error();
-  if (auto made = createDirs(parentPath(*path)); !made) return made.error();
+namespace {
 
-  const DownloadOptions options{onBytes, nullptr, ""};
+// Up to kDownloadAttempts tries; an attempt after one that broke off asks
+// only for the rest of the file. What the attempts kept is not left behind
+// when they all fail.
+Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
+                     const std::string& verified, Clock::duration retryStep, uint64_t diskReserve) {
+  DownloadOptions options;
+  options.onBytes = onBytes;
+  options.reserve = diskReserve;
   std::optional<Error> last;
   DownloadAdvice advice;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
     if (attempt > 0) {
       if (auto slept = ctx->sleepFor(retryWait(attempt, retryStep, advice.retryAfter)); !slept) {
-        discardPartial(*path, options);
+        discardPartial(verified, options);
         return slept.error();
       }
     }
     advice = DownloadAdvice{};
-    // An attempt after one that broke off asks only for the rest of the file.
-    auto got = downloadVerified(ctx, item.url, *path, item.hashFmt, item.hash, options, &advice);
-    if (got) {
-      auto info = statPath(*path);
-      if (!info) return info.error();
-      return stateFile{item.indexHash, item.target, info->size, info->mtime};
-    }
+    auto got = downloadVerified(ctx, item.url, verified, item.hashFmt, item.hash, options, &advice);
+    if (got) return {};
     // A download that broke off because the context ended reports the end,
     // not whatever the transfer said about it.
     if (ctx->done()) {
-      discardPartial(*path, options);
+      discardPartial(verified, options);
       if (auto why = ctx->err()) return *why;
+    }
+    // A full drive stays full: no attempt more.
+    if (got.error().kind() == ErrorKind::DiskFull) {
+      discardPartial(verified, options);
+      return got.error().wrap(targetBaseName(item.target));
     }
     last = got.error();
   }
-  // What the attempts kept is not left in the game folder.
-  discardPartial(*path, options);
+  discardPartial(verified, options);
   return last->wrap(targetBaseName(item.target));
+}
+
+}  // namespace
+
+Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
+                              const OnBytes& onBytes, const job& item,
+                              Clock::duration retryStep, uint64_t diskReserve) {
+  auto path = targetPath(gameDir, item.target);
+  if (!path) return path.error();
+  if (auto made = createDirs(parentPath(*path)); !made) return made.error();
+
+  // The body goes to a file of the launcher's own folder first, so that no
+  // name a pack holds can meet it; only the move touches the target.
+  const std::string verified = verifiedDownloadPath(gameDir, item.target);
+  if (auto made = createDirs(parentPath(verified)); !made) return made.error();
+  if (!verifiedBefore(verified, item)) {
+    auto got = fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve);
+    if (!got) return got.error();
+  }
+  // A refused move keeps the verified bytes for the next run; the download
+  // itself was never the problem, so it is not repeated.
+  if (auto moved = renamePath(verified, *path); !moved) {
+    if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
+    return moved.error().wrap(format("не удалось заменить %s", item.target.c_str()));
+  }
+  auto info = statPath(*path);
+  if (!info) return info.error();
+  return stateFile{item.indexHash, item.target, info->size, info->mtime};
 }
 
 }  // namespace tv

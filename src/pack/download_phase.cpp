@@ -11,7 +11,7 @@ namespace tv {
 downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
-                                 Clock::duration retryStep) {
+                                 Clock::duration retryStep, uint64_t diskReserve) {
   const ContextPtr phase = Context::withCancel(ctx);
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
@@ -35,7 +35,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
       bytes.fetch_add(n);
       report(j);
     };
-    auto got = downloadJob(phase, gameDir, onBytes, j, retryStep);
+    auto got = downloadJob(phase, gameDir, onBytes, j, retryStep, diskReserve);
     {
       std::lock_guard lock(mu);
       if (got) {

@@ -54,10 +54,12 @@ Clock::duration retryWait(int attempt, Clock::duration retryStep,
 Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
                                 const std::string& gameDir, const metaTask& task);
 
-// On success the file lies at its target with the right digest.
+// On success the file lies at its target with the right digest. No
+// download leaves less than diskReserve bytes free on the game folder's drive.
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
-                              Clock::duration retryStep = kRetryStep);
+                              Clock::duration retryStep = kRetryStep,
+                              uint64_t diskReserve = kDiskReserve);
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);

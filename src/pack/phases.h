@@ -40,6 +40,7 @@ struct downloadOutcome {
 downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
-                                 Clock::duration retryStep = kRetryStep);
+                                 Clock::duration retryStep = kRetryStep,
+                                 uint64_t diskReserve = kDiskReserve);
 
 }  // namespace tv

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/safe_path.h"
+#include "pack/target.h"
 
 namespace tv {
 namespace {
@@ -15,7 +15,7 @@ constexpr size_t kFilesPerTask = 512;
 constexpr unsigned kMaxTasks = 4;
 
 bool unchanged(const stateFile& entry, const std::string& gameDir) {
-  auto path = safeJoin(gameDir, entry.Target);
+  auto path = targetPath(gameDir, entry.Target);
   return path && statMatches(*path, entry);
 }
 

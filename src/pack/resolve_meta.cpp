@@ -4,9 +4,9 @@
 #include "base/text.h"
 #include "net/hash.h"
 #include "net/http.h"
-#include "net/safe_path.h"
 #include "net/url.h"
 #include "pack/formats.h"
+#include "pack/target.h"
 
 namespace tv {
 
@@ -32,7 +32,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
     return Error(format("%s: плохое имя файла", task.key.c_str()));
 
   const std::string target = metaTarget(task.key, name);
-  auto path = safeJoin(gameDir, target);
+  auto path = targetPath(gameDir, target);
   if (!path) return path.error();
 
   // A file already in place with the right digest needs no download, even

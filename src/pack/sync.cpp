@@ -10,13 +10,12 @@
 #include "base/text.h"
 #include "net/hash.h"
 #include "net/http.h"
-#include "net/safe_path.h"
 #include "net/url.h"
-#include "pack/fold_case.h"
 #include "pack/formats.h"
 #include "pack/phases.h"
 #include "pack/quick_test.h"
 #include "pack/state.h"
+#include "pack/target.h"
 
 namespace tv {
 namespace {
@@ -80,28 +79,38 @@ struct plan {
   std::vector<job> jobs;
 };
 
+// The old table by the identity of each key, so that a key written in
+// another spelling (Mods\A.jar, ./mods/a.jar) finds its record.
+using recordIndex = std::map<std::string, const stateFile*>;
+
+recordIndex indexRecords(const fileTable& old) {
+  recordIndex byIdentity;
+  for (const auto& [key, entry] : old) byIdentity.emplace(targetIdentity(key), &entry);
+  return byIdentity;
+}
+
 // A local file left as it is, recorded with its current size and time.
 stateFile keptFile(const indexFile& entry, const std::string& target, const FileInfo& info) {
   return stateFile{entry.Hash, target, info.size, info.mtime};
 }
 
 Status planEntry(const indexToml& index, const indexFile& entry, const std::string& indexURL,
-                 const std::string& gameDir, const fileTable& old, plan& out) {
+                 const std::string& gameDir, const recordIndex& old, plan& out) {
   const std::string key = entryKey(entry);
   const std::string hashFmt = entryFormat(index, entry);
-  const auto recorded = old.find(key);
-  const bool unchanged = recorded != old.end() && recorded->second.IndexHash == entry.Hash;
+  const auto found = old.find(targetIdentity(key));
+  const stateFile* recorded = found == old.end() ? nullptr : found->second;
+  const bool unchanged = recorded != nullptr && recorded->IndexHash == entry.Hash;
 
   if (entry.Metafile) {
     if (unchanged) {
-      const stateFile& was = recorded->second;
-      bool stillRight = was.Target.empty();
+      bool stillRight = recorded->Target.empty();
       if (!stillRight) {
-        auto path = safeJoin(gameDir, was.Target);
-        stillRight = path && statMatches(*path, was);
+        auto path = targetPath(gameDir, recorded->Target);
+        stillRight = path && statMatches(*path, *recorded);
       }
       if (stillRight) {
-        out.files[key] = was;
+        out.files[key] = *recorded;
         return {};
       }
     }
@@ -109,11 +118,11 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
     return {};
   }
 
-  const std::string target = plainTarget(entry);
-  auto path = safeJoin(gameDir, target);
+  const std::string target = normalTarget(plainTarget(entry));
+  auto path = targetPath(gameDir, target);
   if (!path) return path.error();
-  if (unchanged && statMatches(*path, recorded->second)) {
-    out.files[key] = recorded->second;
+  if (unchanged && statMatches(*path, *recorded)) {
+    out.files[key] = *recorded;
     return {};
   }
   auto info = statPath(*path);
@@ -139,45 +148,91 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
   return {};
 }
 
+Error namedTwice(std::string_view target) {
+  return Error("плохой путь в сборке: " + quote(normalTarget(target)));
+}
+
+// One entry per key: the state records files by key, so two entries under
+// one key (in any spelling) could not both be recorded.
+std::optional<Error> sharedKey(const indexToml& index) {
+  std::set<std::string> seen;
+  for (const indexFile& entry : index.Files) {
+    const std::string key = entryKey(entry);
+    if (!seen.insert(targetIdentity(key)).second) return namedTwice(key);
+  }
+  return std::nullopt;
+}
+
+// Every target of the index names a file of its own, whether it needs a
+// download or not: two entries for one file (in any letter case, with any
+// separators, as Windows sees names) would write one download at once, or
+// take turns replacing each other's file on every start.
+std::optional<Error> sharedTarget(const indexToml& index, const plan& work) {
+  std::map<std::string, const std::string*> jobTargets;
+  for (const job& j : work.jobs) jobTargets.emplace(j.key, &j.target);
+  std::set<std::string> seen;
+  for (const indexFile& entry : index.Files) {
+    const std::string key = entryKey(entry);
+    const std::string* target = nullptr;
+    if (auto it = work.files.find(key); it != work.files.end()) {
+      target = &it->second.Target;
+    } else if (auto jt = jobTargets.find(key); jt != jobTargets.end()) {
+      target = jt->second;
+    }
+    if (target == nullptr || target->empty()) continue;
+    if (!seen.insert(targetIdentity(*target)).second) return namedTwice(*target);
+  }
+  return std::nullopt;
+}
+
 // After a failed download phase: everything already right is recorded, and
 // the dropped files of the previous pack stay listed so a later run removes
 // them. The empty index hash makes the next quick test fail.
 packState recoveryState(const packState& loaded, const fileTable& files) {
   packState state = loaded;
+  std::set<std::string> renewed;
+  for (const auto& [key, entry] : files) renewed.insert(targetIdentity(key));
+  std::erase_if(state.Files,
+                [&](const auto& member) { return renewed.count(targetIdentity(member.first)) > 0; });
   for (const auto& [key, entry] : files) state.Files[key] = entry;
   state.IndexHash.clear();
   return state;
 }
 
 // Removes the files that the old table records and the pack no longer has.
-// A file whose target another entry still uses, in any letter case, stays.
+// A file whose key or target another entry still uses, in any spelling,
+// stays.
 Status removeDropped(const fileTable& old, const fileTable& files, const std::string& gameDir,
                      int& removed) {
-  std::set<std::string> kept;
+  std::set<std::string> keptKeys, keptTargets;
   for (const auto& [key, entry] : files) {
-    if (!entry.Target.empty()) kept.insert(foldCase(entry.Target));
+    keptKeys.insert(targetIdentity(key));
+    if (!entry.Target.empty()) keptTargets.insert(targetIdentity(entry.Target));
   }
   for (const auto& [key, entry] : old) {
-    if (files.count(key) || entry.Target.empty() || kept.count(foldCase(entry.Target))) continue;
-    auto path = safeJoin(gameDir, entry.Target);
+    if (entry.Target.empty() || keptKeys.count(targetIdentity(key)) ||
+        keptTargets.count(targetIdentity(entry.Target)))
+      continue;
+    auto path = targetPath(gameDir, entry.Target);
     if (!path) continue;
     auto gone = removePath(*path);
-    if (!gone)
+    if (!gone) {
+      if (gone.error().kind() == ErrorKind::FileBusy) return heldFileError("удалить", entry.Target);
       return gone.error().wrap(format("не удалось удалить %s (игра запущена?)", entry.Target.c_str()));
+    }
     if (*gone) ++removed;
   }
   return {};
 }
 
-// Two jobs for one file (in any letter case, as Windows sees names) would
-// write the same ".part" at once and could put a mixed file in place that
-// each believes it verified: a pack that names a file twice is refused.
-std::optional<Error> sharedTarget(const std::vector<job>& jobs) {
-  std::set<std::string> seen;
-  for (const job& j : jobs) {
-    if (!seen.insert(foldCase(j.target)).second) return Error("плохой путь в сборке: " + quote(j.target));
-  }
-  return std::nullopt;
+// Downloads that an interrupted or failed run left in the launcher's own
+// folder; after a complete run none of them is needed.
+void removeLeftoverDownloads(const std::string& gameDir) {
+  const std::string folder = joinPath(gameDir, kPartialFolderName);
+  auto names = listFolder(folder);
+  if (!names) return;
+  for (const std::string& name : *names) (void)removePath(joinPath(folder, name));
+  (void)removePath(folder);
 }
 
 }  // namespace
@@ -217,10 +272,12 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (auto made = createDirs(gameDir); !made) return made.error();
 
   report(progress, kPhaseCheckingFiles);
+  if (auto twice = sharedKey(index)) return *twice;
+  const recordIndex records = indexRecords(loaded.Files);
   plan work;
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
-    if (auto s = planEntry(index, entry, fetched->indexURL, gameDir, loaded.Files, work); !s)
+    if (auto s = planEntry(index, entry, fetched->indexURL, gameDir, records, work); !s)
       return s.error();
   }
 
@@ -231,12 +288,13 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     if (auto why = ctx->err()) return *why;
   }
 
-  if (auto twice = sharedTarget(work.jobs)) return *twice;
+  if (auto twice = sharedTarget(index, work)) return *twice;
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });
     auto outcome =
-        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep);
+        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep,
+                         options.diskReserve);
     result.Downloaded = outcome.finished;
     if (outcome.firstError) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
@@ -247,6 +305,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
 
   if (auto s = removeDropped(loaded.Files, work.files, gameDir, result.Removed); !s)
     return s.error();
+  removeLeftoverDownloads(gameDir);
 
   packState next;
   next.PackVersion = pack.Version;

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "base/context.h"
+#include "base/disk_space.h"
 #include "base/error.h"
 #include "base/progress.h"
 #include "pack/pack_signature.h"
+#include "pack/target.h"
 
 namespace tv {
-
-inline constexpr const char* kStateFileName = ".torvelund-state.json";
 
 struct PackResult {
   std::string Version;                          // pack.toml's version
@@ -27,6 +27,8 @@ struct SyncOptions {
   std::chrono::milliseconds retryStep{2000};
   // The keys pack.toml must be signed by, checked before it is decoded.
   PackTrust trust;
+  // No download leaves less than this free on the game folder's drive.
+  uint64_t diskReserve = kDiskReserve;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

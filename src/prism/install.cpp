@@ -18,6 +18,12 @@ void report(const ProgressFn& progress, const Progress& p) {
   if (progress) progress(p);
 }
 
+// 64 hexadecimal digits; a build made without the setting has none.
+bool isSHA256(const std::string& digest) {
+  return digest.size() == 64 &&
+         digest.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
 bool cachedArchiveMatches(const std::string& archive, const std::string& sha256) {
   auto digest = hashFile("sha256", archive);
   return digest && digest->size() == 64 && digestMatches(*digest, sha256);
@@ -41,6 +47,12 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
                              const std::string& sha256, const ProgressFn& progress,
                              const Paths& paths) {
   if (prismInstalled(paths)) return {};
+  // Without the digest no archive could pass its test: said once, before a
+  // download that could only be thrown away.
+  if (!isSHA256(sha256)) {
+    return Error("в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
+                 "установить нельзя: скачайте лаунчер с сайта сервера заново");
+  }
   if (auto st = createDirs(paths.Root); !st) return st;
   const std::string archive = joinPath(paths.Root, kPrismArchiveName);
 

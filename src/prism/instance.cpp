@@ -141,7 +141,25 @@ std::string instanceConfigText(const std::string& memory) {
   });
 }
 
-std::string mmcPackText(const std::string& game, const std::string& neoforge) {
+namespace {
+
+// The text as it stands between the quotes of a JSON string: a quote, a
+// backslash or a control character in a version must not end the string.
+std::string jsonStringBody(const std::string& text) {
+  const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+// A version that Prism's line-based files could not hold as one value.
+std::optional<Error> unfitVersion(const char* component, const std::string& version) {
+  if (version.find_first_of("\r\n") == std::string::npos) return std::nullopt;
+  return Error(format("в сборке указана недопустимая версия %s: %s", component, quote(version).c_str()));
+}
+
+}  // namespace
+
+std::string mmcPackText(const std::string& rawGame, const std::string& rawNeoforge) {
+  const std::string game = jsonStringBody(rawGame), neoforge = jsonStringBody(rawNeoforge);
   // One pass, so that a version text is never itself searched for markers.
   constexpr std::string_view kGame = "%[1]s", kNeoForge = "%[2]s";
   std::string text;
@@ -182,6 +200,8 @@ Status EnsureInstance(const Paths& paths, const std::map<std::string, std::strin
   if (neoforge.empty()) return Error("в сборке не указана версия NeoForge");
   std::string game = lookup(versions, "minecraft");
   if (game.empty()) game = kDefaultGameVersion;
+  if (auto unfit = unfitVersion("Minecraft", game)) return *unfit;
+  if (auto unfit = unfitVersion("NeoForge", neoforge)) return *unfit;
 
   if (auto st = createDirs(paths.MC); !st) return st;
   if (auto st = ensurePrismConfig(paths); !st) return st;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -75,6 +76,16 @@ TEST_F(FileTest, ReadAtLeavesTheSequentialPositionAlone) {
   ASSERT_FALSE(pastEnd.ok());
   EXPECT_EQ(pastEnd.error().message(), "read " + path + ": неожиданный конец файла");
   EXPECT_EQ(sequential(), "678");
+}
+
+TEST_F(FileTest, ListsAFolder) {
+  ASSERT_TRUE(writeFile(joinPath(dir_, "a", "файл.txt"), "x").ok());
+  auto names = listFolder(joinPath(dir_, "a"));
+  ASSERT_TRUE(names.ok()) << names.error().message();
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"b", "файл.txt"}));
+  EXPECT_TRUE(listFolder(joinPath(dir_, "a", "b"))->empty());
+  EXPECT_FALSE(listFolder(joinPath(dir_, "нет")).ok());
 }
 
 TEST(File, ExecutablePathResolves) {

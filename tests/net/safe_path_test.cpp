@@ -33,12 +33,17 @@ TEST(SafeJoin, AcceptedPaths) {
       {"config/x/../y.toml", "config/y.toml"},
       {"mods/", "mods"},
       {"a/./b", "a/b"},
-      {"...", "..."},
       {"..a", "..a"},
       {"a..b", "a..b"},
       {"config\\sub\\..\\x.cfg", "config/x.cfg"},
       {"моды/мод.jar", "моды/мод.jar"},
       {"a b/c d.txt", "a b/c d.txt"},
+      // Names that only look like devices or reserved characters.
+      {"config/CONSOLE.txt", "config/CONSOLE.txt"},
+      {"COM10.cfg", "COM10.cfg"},
+      {"lpt.txt", "lpt.txt"},
+      {"mods/.nul", "mods/.nul"},
+      {"a.b.c", "a.b.c"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
@@ -78,12 +83,52 @@ TEST(SafeJoin, RefusedPathsNameTheCleanedPath) {
       {"C:\\Windows\\x.dll", "C:/Windows/x.dll"},
       {"\\\\?\\C:\\x", "/?/C:/x"},
       {"a\"b:c", "a\"b:c"},
+      // Names Windows cannot hold: devices in any folder with any extension,
+      // a trailing dot or blank, reserved and control characters.
+      {"CON", "CON"},
+      {"nul.txt", "nul.txt"},
+      {"config/AUX", "config/AUX"},
+      {"config/COM1.cfg", "config/COM1.cfg"},
+      {"Lpt9.tar.gz", "Lpt9.tar.gz"},
+      {"prn/x.txt", "prn/x.txt"},
+      {"NUL .txt", "NUL .txt"},
+      {"com0", "com0"},
+      {"COM\u00b9.txt", "COM\u00b9.txt"},
+      {"CONIN$", "CONIN$"},
+      {"config/t.txt.", "config/t.txt."},
+      {"...", "..."},
+      {"mods/a.jar ", "mods/a.jar "},
+      {"dir /x", "dir /x"},
+      {"a<b", "a<b"},
+      {"a>b", "a>b"},
+      {"a\"b", "a\"b"},
+      {"a|b", "a|b"},
+      {"a?b", "a?b"},
+      {"mods/*.jar", "mods/*.jar"},
+      {"a\tb", "a\tb"},
+      {"line\nbreak", "line\nbreak"},
+      {"del\x7f", "del\x7f"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
     auto joined = safeJoin(kRoot, cases[i].rel);
     ASSERT_FALSE(joined.ok()) << *joined;
     EXPECT_EQ(joined.error().message(), "плохой путь в сборке: " + quote(cases[i].cleaned));
+  }
+}
+
+TEST(SafeJoin, NameLengthCountsUtf16Units) {
+  const std::string latin255(255, 'a');
+  std::string cyrillic255;
+  for (int i = 0; i < 255; ++i) cyrillic255 += "ж";  // 510 bytes, 255 units
+  for (const std::string& name : {latin255, cyrillic255, "mods/" + latin255}) {
+    auto joined = safeJoin(kRoot, name);
+    EXPECT_TRUE(joined.ok()) << joined.error().message();
+  }
+  for (const std::string& name : {latin255 + "b", cyrillic255 + "ж", "mods/" + latin255 + "b/x"}) {
+    auto joined = safeJoin(kRoot, name);
+    ASSERT_FALSE(joined.ok());
+    EXPECT_EQ(joined.error().message(), "плохой путь в сборке: " + quote(name));
   }
 }
 

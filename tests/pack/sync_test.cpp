@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/file.h"
+#include "base/path.h"
 #include "file_times.h"
 #include "pack/state.h"
 #include "pack_site.h"
@@ -36,6 +37,14 @@ class SyncPackTest : public ::testing::Test {
   packState state() const { return loadState(game(kStateFileName)); }
   std::string stateText() const { return read(kStateFileName); }
   std::string notFound(const std::string& path) const { return site.host() + path + ": ответ 404"; }
+  // The game folder and the state agree: every recorded file is there with
+  // its recorded size and time.
+  void expectStateMatchesFolder() const {
+    for (const auto& [key, entry] : state().Files) {
+      if (entry.Target.empty()) continue;
+      EXPECT_TRUE(statMatches(game(normalTarget(entry.Target)), entry)) << key << " -> " << entry.Target;
+    }
+  }
 
   test::TestSite site;
   PackSite pack{site};
@@ -178,6 +187,19 @@ TEST_F(SyncPackTest, HostilePlainPathFailsBeforeAnythingIsDownloadedOrRemoved) {
       {"[[files]]\nfile = \"C:/evil.txt\"\nhash = \"00\"\n", "плохой путь в сборке: \"C:/evil.txt\""},
       {"[[files]]\nfile = \"ok.txt\"\nhash = \"00\"\nalias = \"mods\\\\..\\\\..\\\\x\"\n",
        "плохой путь в сборке: \"../x\""},
+      // Names Windows cannot hold, and the launcher's own files.
+      {"[[files]]\nfile = \"CON\"\nhash = \"00\"\n", "плохой путь в сборке: \"CON\""},
+      {"[[files]]\nfile = \"nul.txt\"\nhash = \"00\"\n", "плохой путь в сборке: \"nul.txt\""},
+      {"[[files]]\nfile = \"config/AUX\"\nhash = \"00\"\n", "плохой путь в сборке: \"config/AUX\""},
+      {"[[files]]\nfile = \"x.txt\"\nhash = \"00\"\nalias = \"config/COM1.cfg\"\n",
+       "плохой путь в сборке: \"config/COM1.cfg\""},
+      {"[[files]]\nfile = \"a?.txt\"\nhash = \"00\"\n", "плохой путь в сборке: \"a?.txt\""},
+      {"[[files]]\nfile = \".torvelund-state.json\"\nhash = \"00\"\n",
+       "плохой путь в сборке: \".torvelund-state.json\""},
+      {"[[files]]\nfile = \"s.json\"\nhash = \"00\"\nalias = \"./.TORVELUND-STATE.JSON.tmp\"\n",
+       "плохой путь в сборке: \".TORVELUND-STATE.JSON.tmp\""},
+      {"[[files]]\nfile = \".torvelund-partial/x\"\nhash = \"00\"\n",
+       "плохой путь в сборке: \".torvelund-partial/x\""},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     PackSite hostile(site);
@@ -400,6 +422,163 @@ TEST_F(SyncPackTest, FileThatCannotBeRemovedFailsTheRunAndKeepsTheState) {
   ASSERT_TRUE(next.ok()) << next.error().message();
   EXPECT_EQ(next->Removed, 1);
   EXPECT_FALSE(exists("x.txt"));
+}
+
+TEST_F(SyncPackTest, AFileThatMovesToAnotherSpellingOfItsTargetStays) {
+  struct Case {
+    std::string oldAlias, newAlias;
+  };
+  const auto cases = std::to_array<Case>({
+      {"config\\x.txt", "config/x.txt"},
+      {"./config//x.txt", "config\\x.txt"},
+      {"config/x.txt", "config/./x.txt"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    test::TempDir fresh;
+    const std::string folder = fresh.join("minecraft");
+    PackSite first(site);
+    first.plain("old/x.txt", "X", {.alias = cases[i].oldAlias});
+    ASSERT_TRUE(SyncPack(Context::background(), first.publish("1"), folder, nullptr).ok());
+    // An older launcher recorded the alias exactly as the pack wrote it.
+    const std::string statePath = joinPath(folder, kStateFileName);
+    packState written = loadState(statePath);
+    written.Files.at("old/x.txt").Target = cases[i].oldAlias;
+    ASSERT_TRUE(saveState(statePath, written).ok());
+
+    PackSite second(site);
+    second.plain("new/x.txt", "X", {.alias = cases[i].newAlias});
+    auto run = SyncPack(Context::background(), second.publish("2"), folder, nullptr);
+    ASSERT_TRUE(run.ok()) << run.error().message();
+    EXPECT_EQ(run->Removed, 0);
+    EXPECT_EQ(fresh.read("minecraft/config/x.txt"), "X");
+    const packState saved = loadState(statePath);
+    ASSERT_EQ(saved.Files.count("new/x.txt"), 1u);
+    EXPECT_EQ(saved.Files.at("new/x.txt").Target, "config/x.txt");
+    EXPECT_TRUE(statMatches(fresh.join("minecraft/config/x.txt"), saved.Files.at("new/x.txt")));
+  }
+}
+
+TEST_F(SyncPackTest, OneFileNamedTwiceInAnySpellingIsRefusedBeforeAnyDownload) {
+  pack.plain("mods/Dup.jar", "DUP");
+  pack.plain("data/x.bin", "X");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  const std::string before = stateText();
+
+  struct Case {
+    std::string key, toml, error;
+  };
+  const std::string xHash = test::sha256("OTHER");
+  const auto cases = std::to_array<Case>({
+      {"other.bin", "[[files]]\nfile = \"other.bin\"\nhash = \"" + xHash + "\"\nalias = \"data\\\\x.bin\"\n",
+       "data/x.bin"},
+      {"./data/x.bin", "[[files]]\nfile = \"./data/x.bin\"\nhash = \"" + xHash + "\"\n", "data/x.bin"},
+      {"data//x.bin", "[[files]]\nfile = \"data//x.bin\"\nhash = \"" + xHash + "\"\n", "data/x.bin"},
+      // Installed already: the state vouches for mods/Dup.jar, and still
+      // the pack may not name it twice.
+      {"mods/dup.jar", "[[files]]\nfile = \"mods/dup.jar\"\nhash = \"" + xHash + "\"\n", "mods/dup.jar"},
+      {"mods/m.toml", "[[files]]\nfile = \"mods/m.toml\"\nhash = \"00\"\nmetafile = true\n"
+                      "[[files]]\nfile = \"mods\\\\m.toml\"\nhash = \"00\"\nmetafile = true\n",
+       "mods/m.toml"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].key);
+    PackSite twice(site);
+    twice.plain("mods/Dup.jar", "DUP");
+    twice.plain("data/x.bin", "X");
+    twice.plain("new.txt", "NEW");
+    twice.rawEntry(cases[i].key, cases[i].toml);
+    auto run = sync(twice.publish("2"));
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error().message(), "плохой путь в сборке: \"" + cases[i].error + "\"");
+    EXPECT_EQ(site.hits("/pack/new.txt"), 0);
+    EXPECT_EQ(read("data/x.bin"), "X");
+    EXPECT_EQ(stateText(), before);
+  }
+}
+
+TEST_F(SyncPackTest, NamesThatEndLikeTheLaunchersOwnFilesInstallSideBySide) {
+  pack.plain("x.bin", "the real file");
+  pack.plain("x.bin.part", "a file of the pack");
+  pack.plain("x.bin.tmp", "another one");
+  pack.plain(".torvelund-state.json.part", "and one more");
+  const std::string url = pack.publish();
+  auto run = sync(url);
+  ASSERT_TRUE(run.ok()) << run.error().message();
+  EXPECT_EQ(run->Downloaded, 4);
+  EXPECT_EQ(read("x.bin"), "the real file");
+  EXPECT_EQ(read("x.bin.part"), "a file of the pack");
+  EXPECT_EQ(read("x.bin.tmp"), "another one");
+  EXPECT_EQ(read(".torvelund-state.json.part"), "and one more");
+  EXPECT_FALSE(exists(kPartialFolderName));
+  expectStateMatchesFolder();
+  auto again = sync(url);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->UpToDate);
+}
+
+TEST_F(SyncPackTest, ANameOf255CharactersInstallsAndUpdates) {
+  const std::string name = "mods/" + std::string(251, 'n') + ".jar";
+  pack.plain(name, "v1");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  EXPECT_EQ(read(name), "v1");
+  pack.plain(name, "v2");
+  auto run = sync(pack.publish("2"));
+  ASSERT_TRUE(run.ok()) << run.error().message();
+  EXPECT_EQ(run->Downloaded, 1);
+  EXPECT_EQ(read(name), "v2");
+  expectStateMatchesFolder();
+}
+
+TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
+  pack.plain("a.txt", "A");
+  pack.plain("mods/b.jar", "B");
+  const std::string url = pack.publish();
+  // A folder stands where mods/b.jar belongs, and something in it keeps it.
+  write("mods/b.jar/inside", "");
+  write(std::string(kPartialFolderName) + "/stale.part", "left by a run that died");
+
+  auto failed = sync(url);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().message().starts_with("не удалось заменить mods/b.jar: rename "))
+      << failed.error().message();
+  EXPECT_EQ(site.hits("/pack/mods/b.jar"), 1);
+  EXPECT_EQ(state().IndexHash, "");
+  expectStateMatchesFolder();
+  // The failure may end a.txt's download before it lands; only what landed
+  // counts as fetched for good.
+  const bool aLanded = exists("a.txt");
+
+  // Once the way is clear, the kept bytes go into place and nothing that
+  // landed before is fetched again.
+  ASSERT_TRUE(removePath(game("mods/b.jar/inside")).ok());
+  ASSERT_TRUE(removePath(game("mods/b.jar")).ok());
+  auto next = sync(url);
+  ASSERT_TRUE(next.ok()) << next.error().message();
+  EXPECT_EQ(read("mods/b.jar"), "B");
+  EXPECT_EQ(site.hits("/pack/mods/b.jar"), 1);
+  if (aLanded) EXPECT_EQ(site.hits("/pack/a.txt"), 1);
+  EXPECT_LE(site.hits("/pack/a.txt"), 2);
+  EXPECT_FALSE(exists(kPartialFolderName));
+  EXPECT_EQ(state().IndexHash, pack.indexHash());
+  expectStateMatchesFolder();
+}
+
+TEST_F(SyncPackTest, NoDownloadEatsIntoTheDiskReserve) {
+  pack.plain("a.txt", "A");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  pack.plain("b.txt", "B");
+  auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
+                      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
+  ASSERT_FALSE(run.ok());
+  EXPECT_TRUE(run.error().message().starts_with("b.txt: Недостаточно места на диске /")) << run.error().message();
+  EXPECT_NE(run.error().message().find(" (нужно "), std::string::npos);
+  EXPECT_EQ(site.hits("/pack/b.txt"), 1);  // asked, but not one byte stored
+  EXPECT_FALSE(exists("b.txt"));
+  auto leftovers = listFolder(game(kPartialFolderName));
+  EXPECT_TRUE(!leftovers || leftovers->empty());
+  EXPECT_EQ(state().IndexHash, "");
+  expectStateMatchesFolder();
 }
 
 }  // namespace

@@ -91,6 +91,20 @@ TEST(EnsurePrism, AnInstalledPrismIsLeftAloneWithoutReportOrRequest) {
   EXPECT_EQ(readFile(f.paths.prismExe()).value(), "old exe");
 }
 
+TEST(EnsurePrism, ABuildWithoutTheDigestSaysSoBeforeAnyDownload) {
+  for (const std::string& digest : {std::string(), std::string("abc"), std::string(63, 'a') + "g"}) {
+    SCOPED_TRACE(digest);
+    Fixture f;
+    f.site.serve("/prism.zip", standInArchive());
+    EXPECT_EQ(errorOf(f.ensure(digest)),
+              "в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
+              "установить нельзя: скачайте лаунчер с сайта сервера заново");
+    EXPECT_EQ(f.site.hits("/prism.zip"), 0);
+    EXPECT_TRUE(f.reports.empty());
+    EXPECT_FALSE(pathExists(f.paths.Root));
+  }
+}
+
 TEST(EnsurePrism, DownloadsUnpacksRemovesTheArchiveAndWritesTheMarkerLast) {
   Fixture f;
   const std::string archive = standInArchive();

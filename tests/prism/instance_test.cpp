@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "base/file.h"
 #include "base/path.h"
 #include "support/temp_dir.h"
@@ -122,6 +124,50 @@ TEST(EnsureInstance, WithoutANeoForgeVersionNothingIsCreated) {
   for (const Versions& versions : {Versions{{"minecraft", "1.21.1"}}, Versions{{"neoforge", ""}}}) {
     Fixture f;
     EXPECT_EQ(errorOf(EnsureInstance(f.paths, versions)), "в сборке не указана версия NeoForge");
+    EXPECT_FALSE(pathExists(f.paths.Root));
+  }
+}
+
+TEST(EnsureInstance, VersionsStandInTheComponentListAsJsonStrings) {
+  const auto cases = std::to_array<Versions>({
+      {{"minecraft", "1.21\"evil"}, {"neoforge", "21.1.77"}},
+      {{"minecraft", "1.21.1"}, {"neoforge", "C:\\neo\\21"}},
+      {{"minecraft", "\"],\"x\":{"}, {"neoforge", "\t\\\"\u0001"}},
+      {{"minecraft", "1.21.1-\xff"}, {"neoforge", "21.1.77"}},  // not UTF-8
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Fixture f;
+    ASSERT_TRUE(EnsureInstance(f.paths, cases[i]));
+    const std::string text = readFile(f.mmcPack()).value();
+    auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    ASSERT_FALSE(doc.is_discarded()) << text;
+    ASSERT_EQ(doc["components"].size(), 3u);
+    EXPECT_EQ(doc["components"][2]["version"], cases[i].at("neoforge"));
+    if (i != 3) {
+      EXPECT_EQ(doc["components"][1]["version"], cases[i].at("minecraft"));
+      EXPECT_EQ(doc["components"][2]["cachedRequires"][0]["equals"], cases[i].at("minecraft"));
+      // Read back, the list names these versions: it is not written again.
+      ASSERT_TRUE(writeFile(f.mmcPack(), text + " "));
+      ASSERT_TRUE(EnsureInstance(f.paths, cases[i]));
+      EXPECT_EQ(readFile(f.mmcPack()).value(), text + " ");
+    }
+  }
+}
+
+TEST(EnsureInstance, AVersionWithALineBreakIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    Versions versions;
+    const char* error;
+  };
+  const auto cases = std::to_array<Case>({
+      {{{"minecraft", "1.21.1\nname=Other"}, {"neoforge", "21.1.77"}},
+       "в сборке указана недопустимая версия Minecraft: \"1.21.1\\nname=Other\""},
+      {{{"neoforge", "21.1.77\r"}}, "в сборке указана недопустимая версия NeoForge: \"21.1.77\\r\""},
+  });
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(errorOf(EnsureInstance(f.paths, c.versions)), c.error);
     EXPECT_FALSE(pathExists(f.paths.Root));
   }
 }

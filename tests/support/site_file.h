@@ -16,6 +16,7 @@ struct SiteFile {
   int https = 0;
   int untrusted = 0;
   std::string caFile;  // a path this program can open
+  std::string filesDir;  // what /files/ serves, a path this program can open
 
   std::string httpUrl(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(http) + path;
@@ -46,12 +47,14 @@ inline std::optional<SiteFile> readSiteFile() {
   site.https = std::atoi(values["https"].c_str());
   site.untrusted = std::atoi(values["untrusted"].c_str());
   site.caFile = values["ca"];
+  site.filesDir = values["files"];
 #ifdef _WIN32
-  // The site writes a Linux path; Wine shows the Linux root as drive Z:.
-  if (!site.caFile.empty() && site.caFile[0] == '/') {
+  // The site writes Linux paths; Wine shows the Linux root as drive Z:.
+  for (std::string* path : {&site.caFile, &site.filesDir}) {
+    if (path->empty() || (*path)[0] != '/') continue;
     std::string windows = "Z:";
-    for (char c : site.caFile) windows += c == '/' ? '\\' : c;
-    site.caFile = windows;
+    for (char c : *path) windows += c == '/' ? '\\' : c;
+    *path = windows;
   }
 #endif
   if (site.http <= 0 || site.https <= 0 || site.untrusted <= 0 || site.caFile.empty()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "support/test_ca.h"
 #include "support/test_data.h"
@@ -304,6 +305,12 @@ void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
   }
 }
 
+void TestSite::serveFolder(const std::string& prefix, std::string folder) {
+  std::lock_guard lock(mu_);
+  folderPrefix_ = prefix;
+  folder_ = std::move(folder);
+}
+
 int TestSite::hits(const std::string& path) const {
   std::lock_guard lock(mu_);
   auto it = hits_.find(path);
@@ -335,7 +342,18 @@ void TestSite::dispatch(const httplib::Request& req, httplib::Response& res) {
     ++hits_[req.path];
     headers_[req.path] = req.headers;
     auto it = handlers_.find(req.path);
-    if (it != handlers_.end()) handler = it->second;
+    if (it != handlers_.end()) {
+      handler = it->second;
+    } else if (!folderPrefix_.empty() && req.path.rfind(folderPrefix_, 0) == 0 &&
+               req.path.find("..") == std::string::npos) {
+      std::ifstream in(folder_ + "/" + req.path.substr(folderPrefix_.size()), std::ios::binary);
+      if (in) {
+        std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        handler = [body = std::move(body)](const httplib::Request&, httplib::Response& r) {
+          r.set_content(body, "application/octet-stream");
+        };
+      }
+    }
   }
   if (!handler) {
     res.status = 404;

@@ -69,6 +69,9 @@ class TestSite {
              std::chrono::milliseconds hold = std::chrono::seconds(5));
   // A body of size bytes of patternData(), made while it is sent (never held whole).
   void servePattern(const std::string& path, int64_t size);
+  // Paths under prefix ("/files/") that no handler answers are the files of
+  // folder, read when they are asked for; a missing file is a 404.
+  void serveFolder(const std::string& prefix, std::string folder);
 
   // A file of patternData() served as a web server serves one (validators,
   // Range with If-Range), with the faults a test picks. The first
@@ -135,12 +138,13 @@ class TestSite {
   void respondFile(const httplib::Request& req, httplib::Response& res, const FileOptions& options,
                    const std::shared_ptr<FileState>& state);
 
-  // Guards handlers_, hits_, headers_, files_ and the counters of each FileState.
+  // Guards handlers_, hits_, headers_, the served folder and the counters of each FileState.
   mutable std::mutex mu_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> hits_;
   std::map<std::string, httplib::Headers> headers_;
   std::map<std::string, std::shared_ptr<FileState>> fileStates_;
+  std::string folderPrefix_, folder_;
 
   mutable std::mutex stopMu_;  // guards stopping_ waits
   mutable std::condition_variable stopCv_;

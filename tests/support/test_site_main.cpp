@@ -24,6 +24,9 @@
 //   /redirect/plain        302 to the plain site's /hello (from TLS: lowers the protection)
 //   /file?id=<name>&...    a file of the pattern with the faults the query names, and
 //   /file-stats?id=<name>  what that file's route sent (TestSite::serveFilesByQuery)
+//   /files/<path>          the file <dir>/files/<path> as it is when asked for
+//                          (files=<that folder> in site.txt), for tests that
+//                          publish their own documents
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,7 +102,12 @@ int run(const std::string& dir) {
   TestSite plain;
   TestSite secure(TestSite::Options{.https = true});
   TestSite untrusted(TestSite::Options{.https = true});
-  for (TestSite* site : {&plain, &secure, &untrusted}) addRoutes(*site, plain);
+  const std::string files = dir + "/files";
+  mkdir(files.c_str(), 0755);
+  for (TestSite* site : {&plain, &secure, &untrusted}) {
+    addRoutes(*site, plain);
+    site->serveFolder("/files/", files);
+  }
 
   std::string ca = dir + "/ca.pem";
   {
@@ -109,7 +117,7 @@ int run(const std::string& dir) {
   }
   std::ostringstream info;
   info << "http=" << plain.port() << "\nhttps=" << secure.port()
-       << "\nuntrusted=" << untrusted.port() << "\nca=" << ca << "\n";
+       << "\nuntrusted=" << untrusted.port() << "\nca=" << ca << "\nfiles=" << files << "\n";
   if (!writeAtomically(dir + "/pid", std::to_string(getpid()) + "\n") ||
       !writeAtomically(dir + "/site.txt", info.str())) {
     std::fprintf(stderr, "tv-test-site: cannot write into %s\n", dir.c_str());

@@ -1,0 +1,16 @@
+// The wide form of a path for a Windows file call: the full path with the
+// \\?\ prefix (\\?\UNC\ for a share), which lifts the 260-character limit
+// of the plain form. Windows only.
+#pragma once
+
+#ifdef _WIN32
+#include <optional>
+#include <string>
+
+namespace tv {
+
+// None when the path holds a NUL, which no call could see.
+std::optional<std::wstring> longPathForCall(const std::string& path);
+
+}  // namespace tv
+#endif

@@ -1,0 +1,50 @@
+#include "pack/target.h"
+
+#include "base/path.h"
+#include "base/text.h"
+#include "net/hash.h"
+#include "net/safe_path.h"
+#include "pack/fold_case.h"
+
+namespace tv {
+namespace {
+
+bool namesLaunchersOwn(std::string_view identity) {
+  static const std::string state = foldCase(kStateFileName);
+  static const std::string stateTemporary = state + ".tmp";
+  static const std::string partial = foldCase(kPartialFolderName);
+  return identity == state || identity == stateTemporary || identity == partial ||
+         startsWith(identity, partial + "/");
+}
+
+}  // namespace
+
+std::string normalTarget(std::string_view target) {
+  return cleanSlashPath(replaceAll(target, "\\", "/"));
+}
+
+std::string targetIdentity(std::string_view target) { return foldCase(normalTarget(target)); }
+
+Result<std::string> targetPath(const std::string& gameDir, std::string_view target) {
+  auto path = safeJoin(gameDir, target);
+  if (!path) return path.error();
+  const std::string normal = normalTarget(target);
+  if (namesLaunchersOwn(foldCase(normal))) return Error("плохой путь в сборке: " + quote(normal));
+  return path;
+}
+
+std::string verifiedDownloadPath(const std::string& gameDir, std::string_view target) {
+  auto digest = hashBytes("sha256", targetIdentity(target));
+  // sha256 is always known; the fallback only keeps the function total.
+  const std::string name = digest ? digest->substr(0, 40) : "download";
+  return joinPath(gameDir, kPartialFolderName, name);
+}
+
+Error heldFileError(const char* action, std::string_view target) {
+  return Error(format("не удалось %s %s: файл занят другой программой (игра запущена?). "
+                      "Закройте игру и нажмите «Повторить»",
+                      action, std::string(target).c_str()),
+               ErrorKind::FileBusy);
+}
+
+}  // namespace tv

@@ -1,0 +1,253 @@
+// The synchronisation as it runs on Windows: under Wine against the native
+// tv-test-site, with paths longer than 260 characters and files that another
+// process holds open.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "base/file.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "base/utf.h"
+#include "net/hash.h"
+#include "pack/state.h"
+#include "pack/sync.h"
+#include "support/site_file.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string sha256(std::string_view data) { return hashBytes("sha256", data).value(); }
+
+// A pack written into the folder that the test site serves at /files/.
+class ServedPack {
+ public:
+  ServedPack(const test::SiteFile& site, const std::string& name)
+      : site_(site), root_(joinPath(site.filesDir, name)), prefix_("/files/" + name + "/") {}
+  ~ServedPack() {
+    for (const auto& [key, entry] : entries_) (void)removePath(joinPath(root_, key));
+    (void)removePath(joinPath(root_, "index.toml"));
+    (void)removePath(joinPath(root_, "pack.toml"));
+    (void)removePath(root_);
+  }
+
+  void plain(const std::string& key, const std::string& body, const std::string& alias = "") {
+    write(key, body);
+    std::string entry = "[[files]]\nfile = \"" + key + "\"\nhash = \"" + sha256(body) + "\"\n";
+    if (!alias.empty()) entry += "alias = \"" + alias + "\"\n";
+    entries_[key] = entry;
+  }
+  void drop(const std::string& key) { entries_.erase(key); }
+  // The file is no longer served: a run that fetched it would fail.
+  void unserve(const std::string& key) { (void)removePath(joinPath(root_, key)); }
+
+  std::string publish(const std::string& version) {
+    std::string index = "hash-format = \"sha256\"\n";
+    for (const auto& [key, entry] : entries_) index += "\n" + entry;
+    write("index.toml", index);
+    write("pack.toml", "version = \"" + version + "\"\n[index]\nfile = \"index.toml\"\n" +
+                           "hash-format = \"sha256\"\nhash = \"" + sha256(index) + "\"\n");
+    return site_.httpUrl(prefix_ + "pack.toml");
+  }
+
+ private:
+  void write(const std::string& key, const std::string& body) {
+    const std::string path = joinPath(root_, key);
+    ASSERT_TRUE(createDirs(parentPath(path)).ok());
+    ASSERT_TRUE(writeFile(path, body).ok());
+  }
+
+  const test::SiteFile& site_;
+  std::string root_, prefix_;
+  std::map<std::string, std::string> entries_;
+};
+
+// Another process that holds a file open the way a running game does; ended
+// by its own handle at the end of the test if it still runs.
+class HeldFile {
+ public:
+  HeldFile(const std::string& path, int milliseconds, const test::TempDir& dir) {
+    const std::string helper = joinPath(parentPath(executablePath().value()), "tv-hold-file.exe");
+    const std::string marker = dir.join("held.marker");
+    std::wstring line = L"\"" + widen(helper) + L"\" \"" + widen(path) + L"\" " +
+                        std::to_wstring(milliseconds) + L" \"" + widen(marker) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &process_);
+    EXPECT_TRUE(started_) << GetLastError();
+    if (!started_) return;
+    CloseHandle(process_.hThread);
+    for (int i = 0; i < 500 && !pathExists(marker); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(pathExists(marker)) << "the helper did not take the file";
+  }
+  ~HeldFile() {
+    if (!started_) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hProcess);
+  }
+  void release() {
+    if (started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 1);
+      WaitForSingleObject(process_.hProcess, 10000);
+    }
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+};
+
+class PackOnWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    site_ = test::readSiteFile();
+    ASSERT_TRUE(site_ && !site_->filesDir.empty()) << "TV_TEST_SITE_FILE names no running tv-test-site";
+  }
+
+  Result<PackResult> sync(const std::string& url) {
+    return SyncPack(Context::background(), url, gameDir, nullptr, SyncOptions{std::chrono::milliseconds(1)});
+  }
+  std::string game(std::string_view rel) const {
+    return joinPath(gameDir, replaceAll(rel, "/", "\\"));
+  }
+  std::string read(std::string_view rel) const {
+    auto text = readFile(game(rel));
+    return text ? *text : std::string();
+  }
+  packState state() const { return loadState(game(kStateFileName)); }
+  void expectStateMatchesFolder() const {
+    for (const auto& [key, entry] : state().Files) {
+      if (entry.Target.empty()) continue;
+      EXPECT_TRUE(statMatches(game(entry.Target), entry)) << key;
+    }
+  }
+
+  static inline std::optional<test::SiteFile> site_;
+  test::TempDir dir;
+  const std::string gameDir = dir.join("Игрок\\minecraft");
+  ServedPack pack{*site_, baseName(dir.path())};
+};
+
+TEST_F(PackOnWindows, APathOver300CharactersInstallsAndUpdates) {
+  std::string target = "config";
+  for (int i = 0; i < 5; ++i) target += "/" + std::string(60, static_cast<char>('a' + i));
+  target += "/настройки.toml";
+  pack.plain("deep.toml", "v = 1\n", target);
+  const std::string longName = "mods/" + std::string(246, 'n') + ".jar";  // 250 characters
+  pack.plain("long.jar", "L", longName);
+  auto first = sync(pack.publish("1"));
+  ASSERT_TRUE(first.ok()) << first.error().message();
+  ASSERT_GT(game(target).size(), 300u);
+  EXPECT_EQ(read(target), "v = 1\n");
+  EXPECT_EQ(read(longName), "L");
+
+  pack.plain("deep.toml", "v = 2\n", target);
+  auto second = sync(pack.publish("2"));
+  ASSERT_TRUE(second.ok()) << second.error().message();
+  EXPECT_EQ(second->Downloaded, 1);
+  EXPECT_EQ(read(target), "v = 2\n");
+  expectStateMatchesFolder();
+  EXPECT_TRUE(sync(pack.publish("2"))->UpToDate);
+
+  // The folders go with the test's own file calls, which reach that deep.
+  ASSERT_TRUE(removePath(game(target)).ok());
+  for (std::string folder = parentPath(game(target)); folder.size() > gameDir.size();
+       folder = parentPath(folder)) {
+    (void)removePath(folder);
+  }
+}
+
+TEST_F(PackOnWindows, AFileHeldForASecondIsReplacedOnceItIsFree) {
+  pack.plain("mods/held.jar", "v1");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  pack.plain("mods/held.jar", "v2");
+  const std::string url = pack.publish("2");
+
+  HeldFile held(game("mods/held.jar"), 1000, dir);
+  auto run = sync(url);
+  ASSERT_TRUE(run.ok()) << run.error().message();
+  EXPECT_EQ(read("mods/held.jar"), "v2");
+  EXPECT_EQ(state().IndexHash.empty(), false);
+  expectStateMatchesFolder();
+}
+
+TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) {
+  pack.plain("b.txt", "b1");
+  pack.plain("mods/held.jar", "v1");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  pack.plain("b.txt", "b2");
+  pack.plain("mods/held.jar", "v2");
+  const std::string url = pack.publish("2");
+
+  HeldFile held(game("mods/held.jar"), 60000, dir);
+  auto run = sync(url);
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error().message(),
+            "не удалось заменить mods/held.jar: файл занят другой программой (игра запущена?). "
+            "Закройте игру и нажмите «Повторить»");
+  EXPECT_EQ(read("mods/held.jar"), "v1");
+  EXPECT_EQ(read("b.txt"), "b2");
+  EXPECT_EQ(state().IndexHash, "");
+  expectStateMatchesFolder();
+
+  // Once the game is closed, nothing that landed is fetched again: neither
+  // b.txt nor the verified bytes of mods/held.jar are served any more.
+  held.release();
+  pack.unserve("b.txt");
+  pack.unserve("mods/held.jar");
+  auto next = sync(url);
+  ASSERT_TRUE(next.ok()) << next.error().message();
+  EXPECT_EQ(read("mods/held.jar"), "v2");
+  EXPECT_FALSE(pathExists(game(kPartialFolderName)));
+  expectStateMatchesFolder();
+}
+
+TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
+  pack.plain("a.txt", "A");
+  pack.plain("mods/old.jar", "OLD");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  const std::string before = read(kStateFileName);
+  pack.drop("mods/old.jar");
+  const std::string url = pack.publish("2");
+
+  HeldFile held(game("mods/old.jar"), 60000, dir);
+  auto run = sync(url);
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error().message(),
+            "не удалось удалить mods/old.jar: файл занят другой программой (игра запущена?). "
+            "Закройте игру и нажмите «Повторить»");
+  EXPECT_EQ(read(kStateFileName), before);
+  held.release();
+  auto next = sync(url);
+  ASSERT_TRUE(next.ok()) << next.error().message();
+  EXPECT_EQ(next->Removed, 1);
+  EXPECT_FALSE(pathExists(game("mods/old.jar")));
+}
+
+TEST_F(PackOnWindows, NoDownloadEatsIntoTheDiskReserve) {
+  pack.plain("a.txt", "A");
+  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  pack.plain("b.txt", "B");
+  auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
+                      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
+  ASSERT_FALSE(run.ok());
+  const std::string drive = gameDir.substr(0, 2);
+  EXPECT_EQ(run.error().message().rfind("b.txt: Недостаточно места на диске " + drive + " (нужно ", 0), 0u)
+      << run.error().message();
+  EXPECT_FALSE(pathExists(game("b.txt")));
+  EXPECT_EQ(state().IndexHash, "");
+  expectStateMatchesFolder();
+}
+
+}  // namespace
+}  // namespace tv
