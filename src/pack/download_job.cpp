@@ -14,7 +14,7 @@ std::string targetBaseName(std::string_view target) {
 
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
-                              Clock::duration retryStep) {
+                              Clock::duration retryStep, const RetryFn& onRetry) {
   auto path = safeJoin(gameDir, item.target);
   if (!path) return path.error();
   if (auto made = createDirs(parentPath(*path)); !made) return made.error();
@@ -36,6 +36,7 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
       if (auto why = ctx->err()) return *why;
     }
     last = got.error();
+    if (onRetry && attempt + 1 < kDownloadAttempts) onRetry(item.target, attempt + 2, *last);
   }
   return last->wrap(targetBaseName(item.target));
 }

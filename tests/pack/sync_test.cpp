@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 
 #include "base/file.h"
 #include "file_times.h"
@@ -297,6 +298,49 @@ TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
   EXPECT_FALSE(exists("old.txt"));
   EXPECT_EQ(read("c.txt"), "C");
   EXPECT_EQ(state().IndexHash, pack.indexHash());
+}
+
+TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
+  pack.plain("a.txt", "AAAA");
+  pack.plain("b.txt", "BB");
+  pack.plain("c.txt", "C");
+  site.remove("/pack/c.txt");
+  const std::string url = pack.publish("5");
+
+  std::mutex mu;
+  std::vector<PackCheck> checks;
+  std::vector<std::string> retries;
+  SyncOptions options{std::chrono::milliseconds(1)};
+  options.onChecked = [&](const PackCheck& c) { checks.push_back(c); };
+  options.onRetry = [&](const std::string& target, int attempt, const Error& why) {
+    std::lock_guard lock(mu);
+    retries.push_back(target + " " + std::to_string(attempt) + " " + why.message());
+  };
+  auto failed = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_FALSE(failed.ok());
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].Version, "5");
+  EXPECT_FALSE(checks[0].UpToDate);
+  EXPECT_EQ(checks[0].Entries, 3);
+  EXPECT_EQ(checks[0].ToFetch, 3);
+  const std::string why = notFound("/pack/c.txt");
+  EXPECT_EQ(retries, (std::vector<std::string>{"c.txt 2 " + why, "c.txt 3 " + why}));
+
+  site.serve("/pack/c.txt", "C");
+  checks.clear();
+  auto done = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_TRUE(done.ok()) << done.error().message();
+  EXPECT_EQ(done->BytesDownloaded, 1);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].ToFetch, 1);
+
+  checks.clear();
+  auto again = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_TRUE(again.ok());
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_TRUE(checks[0].UpToDate);
+  EXPECT_EQ(checks[0].Entries, 3);
+  EXPECT_EQ(checks[0].ToFetch, 0);
 }
 
 TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
