@@ -56,7 +56,7 @@ int describe(const wchar_t* exe) {
   if (manifest) {
     const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
     const std::string body(text, SizeofResource(module, manifest));
-    for (const char* key : {"dpiAware", "longPathAware", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+    for (const char* key : {"dpiAware", "PerMonitorV2", "longPathAware", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
       std::printf("manifest-%s=%d\n", key, body.find(key) != std::string::npos ? 1 : 0);
     }
   }
