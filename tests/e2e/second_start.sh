@@ -12,6 +12,9 @@ start_launcher "$E2E_WORK/first.out" "$LAUNCHER" --dir "$(winpath "$E2E_DATA")" 
   --site "$site" --prism-url "$site$PRISM_PATH" --shot "$(winpath "$shot")"
 first=$LAUNCHER_PID
 wait_for 60 log_has "$E2E_DATA" "актуальна=true" || fail "the pack was not up to date"
+# The first start's lines are still there: each start appends.
+[ "$(grep -c 'Torvelund launcher 1.0.0' "$E2E_DATA/launcher.log")" -ge 2 ] || fail "the log of the first start is gone"
+expect_log_lines "$E2E_DATA" "Prism 12.0.0 уже установлен" "сборка 1.4-demo: без изменений, файлов "
 log_before=$(cat "$E2E_DATA/launcher.log")
 
 # The second copy: no log, no clean-up, status 0, and quickly.
