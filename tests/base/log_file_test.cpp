@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "base/log.h"
@@ -72,6 +73,26 @@ TEST(LogFile, EachStartAppendsAndTheFileStaysNearTheLimit) {
   EXPECT_NE(text.find("pack=d"), std::string::npos);
   EXPECT_EQ(text.find("Torvelund launcher"), 20u);
   EXPECT_FALSE(dir.exists("Иван/launcher.log.tmp"));
+}
+
+TEST(LogFile, AMessageIsOneLineWhateverItHolds) {
+  test::TempDir dir;
+  const std::string path = dir.join("launcher.log");
+  std::FILE* file = openLogFile(path);
+  ASSERT_NE(file, nullptr);
+  logSetOutput(file);
+  logLine("сайт: адрес a\n2026/12/31 09:00:00 Torvelund launcher 9.9.9\r\n");
+  logLine("вторая\n");
+  logSetOutput(nullptr);
+  std::fclose(file);
+  const std::string text = dir.read("launcher.log");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_NE(text.find(" сайт: адрес a\\n2026/12/31 09:00:00 Torvelund launcher 9.9.9\\r\n"), std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(" вторая\n"));
+  // No forged start line for the next start's cut to keep from.
+  const std::string second = text.substr(text.find('\n') + 1);
+  EXPECT_EQ(keptLog(text, text.size() - 1), second);
 }
 
 }  // namespace

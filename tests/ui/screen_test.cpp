@@ -501,9 +501,6 @@ TEST(Screen, TextsThatDoNotFitEndInAMarkOnTheirLastWholeLine) {
   const std::string longPhase =
       "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java, а потом ещё "
       "библиотеки и ресурсы игры.";
-  struct Case {
-    std::string phase, error, detail;
-  };
   for (double scale : {1.0, 1.5}) {
     UIData d;
     d.Phase = longPhase;
@@ -525,7 +522,6 @@ TEST(Screen, TextsThatDoNotFitEndInAMarkOnTheirLastWholeLine) {
       EXPECT_TRUE(whole.starts_with(kept)) << drawn->text;
       // It fits the box whole, and one code point more would not have.
       RecordingDevice probe;
-      Painter measure(probe, scale);
       const FontHandle font = drawn->font;
       probe.fonts = pass.dev.fonts;
       const DeviceRect laid = probe.measureText(drawn->text, {0, 0, r.Right - r.Left, 0}, font, 0xC10);
