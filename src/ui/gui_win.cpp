@@ -4,8 +4,8 @@
 
 #include <memory>
 #include <system_error>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "art/logo.h"
 #include "art/sky.h"
@@ -26,7 +26,6 @@ constexpr UINT kAnimationPeriodMs = 40;
 GUI* currentGUI = nullptr;
 
 HCURSOR handCursor = nullptr;
-
 HCURSOR arrowCursor = nullptr;
 
 // A function of a system library that older Windows versions lack.
@@ -446,6 +445,9 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  // The taskbar's interface goes before the apartment it was made in.
+  gui->taskbar.attach(nullptr);
+  gui->taskbarButton.reset();
 }
 
 }  // namespace tv
