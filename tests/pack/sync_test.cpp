@@ -26,7 +26,7 @@ class SyncPackTest : public ::testing::Test {
     recorder.clear();
     // Short retry waits: a failing download gives up in milliseconds.
     return SyncPack(Context::background(), packURL, gameDir, recorder.fn(),
-                    SyncOptions{std::chrono::milliseconds(1)});
+                    SyncOptions{.retryStep = std::chrono::milliseconds(1)});
   }
   std::string game(std::string_view rel) const { return dir.join("Игрок/minecraft/" + std::string(rel)); }
   std::string read(std::string_view rel) const { return dir.read("Игрок/minecraft/" + std::string(rel)); }
@@ -274,7 +274,7 @@ TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
   const std::string url = pack.publish("2");
   // c.txt gives up only after its retries, long after b.txt is in place.
   auto failed = SyncPack(Context::background(), url, gameDir, nullptr,
-                         SyncOptions{std::chrono::milliseconds(100)});
+                         SyncOptions{.retryStep = std::chrono::milliseconds(100)});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "c.txt: " + notFound("/pack/c.txt"));
   EXPECT_EQ(site.hits("/pack/c.txt"), 3);
@@ -310,7 +310,7 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
   std::mutex mu;
   std::vector<PackCheck> checks;
   std::vector<std::string> retries;
-  SyncOptions options{std::chrono::milliseconds(1)};
+  SyncOptions options{.retryStep = std::chrono::milliseconds(1)};
   options.onChecked = [&](const PackCheck& c) { checks.push_back(c); };
   options.onRetry = [&](const std::string& target, int attempt, const Error& why) {
     std::lock_guard lock(mu);
