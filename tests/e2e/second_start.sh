@@ -32,6 +32,11 @@ wine "$E2E_HELPER" restored 5 || fail "the first copy's window was not restored"
 fresh_shot "$shot"
 check_shot "$shot" size=880x552 redface=580,330 px=400,512,#2E4560
 [ "$(launch_count "$E2E_DATA")" = "$launches" ] || fail "Prism was started without a click"
+# Tab puts the keyboard's mark on the play button.
+wine "$E2E_HELPER" key 9 || fail "no launcher window for the key"
+fresh_shot "$shot"
+check_shot "$shot" px=561,360,#E9EEF5 px=856,330,#E9EEF5 redface=580,330
+[ "$(launch_count "$E2E_DATA")" = "$launches" ] || fail "Tab started something"
 LAUNCHER_PID=$first
 stop_launcher
 echo "second start: ok"
