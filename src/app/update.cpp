@@ -1,9 +1,8 @@
 // The update cycle: self-update, Prism, the pack and the instance, and what
 // the screen says afterwards.
 #include <algorithm>
-#include <string_view>
-
 #include <chrono>
+#include <string_view>
 
 #include "app/app.h"
 #include "app/log_lines.h"
