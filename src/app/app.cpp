@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "app/log_lines.h"
 #include "app/progress_view.h"
 #include "app/self_update.h"
 #include "app/shell_open.h"
+#include "base/log.h"
 #include "base/path.h"
 
 namespace tv {
@@ -38,18 +40,25 @@ Result<SyncOptions> App::syncOptions() const {
 
 void App::attachWindow(Window* gui) { gui_ = gui; }
 
-void App::set(const std::function<void(UIState&)>& change) {
+void App::set(const std::function<void(UIState&)>& apply) { change(apply, true); }
+
+void App::change(const std::function<void(UIState&)>& apply, bool logShown) {
+  std::string shown;
   {
     std::lock_guard lock(st_.mu);
-    change(st_);
+    const ShownTexts before = ShownTexts::of(st_);
+    apply(st_);
+    if (logShown) shown = shownLine(before, ShownTexts::of(st_));
   }
+  if (!shown.empty()) logLine(shown);
   // Posted, never sent: no task waits for the window. Before the window
   // exists the change simply waits for the first paint.
   if (gui_) gui_->refresh();
 }
 
+// Reports come many times a second; the log gets the steps themselves.
 void App::progress(const Progress& p) {
-  set([&p](UIState& s) { applyProgress(s, p); });
+  change([&p](UIState& s) { applyProgress(s, p); }, false);
 }
 
 bool App::busy() {

@@ -30,6 +30,7 @@ struct AppTimings {
   std::chrono::milliseconds closeAfter{20000};    // minimise -> close
   std::chrono::milliseconds pollDeadline{10000};  // one site-poll pass
   std::chrono::milliseconds pollEvery{30000};     // end of a pass -> next pass
+  std::chrono::milliseconds retryStep{2000};      // the wait before download attempt n is n times this
 };
 
 struct AppConfig {
@@ -84,6 +85,8 @@ class App {
   void attachWindow(Window* gui);  // before any background task starts
 
   // Runs the change under the state's lock, then asks the window to repaint.
+  // The error, phase and detail texts it puts on the screen go to the log in
+  // full, since the screen may have to cut them.
   void set(const std::function<void(UIState&)>& change);
   // set() with the report turned into the status line, detail line and bar.
   void progress(const Progress& p);
@@ -104,6 +107,10 @@ class App {
   std::shared_ptr<const ServerInfo> info();
 
  private:
+  void change(const std::function<void(UIState&)>& change, bool logShown);
+  // SyncPack with its plan, retries and totals written to the log.
+  Result<PackResult> syncLogged();
+  Status ensurePrismLogged();
   void openAccountWindow();
   void openDiscord();
   void open(const std::string& target);
@@ -130,6 +137,10 @@ class App {
   std::shared_ptr<const ServerInfo> info_;
 
   std::atomic<bool> autoplay_;
+
+  // What the site poller logged of the status last: -1 nothing yet, 0 not
+  // read, 1 offline, 2 online. Only the poller's task touches it.
+  int statusLogged_ = -1;
 };
 
 }  // namespace tv

@@ -15,6 +15,7 @@
 #include "app/single_instance.h"
 #include "base/file.h"
 #include "base/log.h"
+#include "base/log_file.h"
 #include "base/path.h"
 #include "base/paths.h"
 #include "base/utf.h"
@@ -97,10 +98,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   auto* app = new App(config, *st);
 
   (void)createDirs(config.paths.Root);
-  std::FILE* logFile = nullptr;
-  if (auto wide = wideForCall(joinPath(config.paths.Root, "launcher.log"))) {
-    logFile = _wfopen(wide->c_str(), L"wb");
-  }
+  // Each start appends, so the log of a start that follows an update (or a
+  // crash) still holds what came before it.
+  std::FILE* logFile = openLogFile(joinPath(config.paths.Root, "launcher.log"));
   if (logFile) logSetOutput(logFile);
   logf("Torvelund launcher %s, dir=%s, pack=%s", launcherVersion, config.paths.Root.c_str(),
        config.packURL.c_str());

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "build_settings.h"
 #include "pack/sync.h"
+#include "prism/command_line.h"
 #include "prism/install.h"
 #include "prism/instance.h"
 #include "prism/launch.h"
@@ -122,20 +123,21 @@ void App::play() {
   });
 
   // Best effort: the game starts with whatever the game folder holds.
-  Result<SyncOptions> sync = syncOptions();
-  Result<PackResult> pack = sync ? SyncPack(ctx_, config_.packURL, config_.paths.MC,
-                                            [this](const Progress& p) { progress(p); }, *sync)
-                                 : Result<PackResult>(sync.error());
+  Result<PackResult> pack = syncLogged();
   if (!pack) {
     logf("повторная сверка: %s", pack.error().message().c_str());
   } else {
     (void)EnsureInstance(config_.paths, pack->Versions);
     const std::string version = pack->Version;
-    set([&](UIState& s) { s.PackVersion = version; });
+    set([&](UIState& s) {
+      s.PackVersion = version;
+      s.PackVersions = pack->Versions;
+    });
   }
 
   const std::string address = serverAddr();
   logf("запуск игры, сервер %s", address.c_str());
+  logf("запуск Prism: %s", windowsCommandLine(config_.paths.prismExe(), launchArguments(address)).c_str());
   Status launched = LaunchGame(config_.paths, address);
   if (!launched) {
     const std::string message = launched.error().message();

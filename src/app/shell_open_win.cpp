@@ -2,6 +2,7 @@
 #include <shellapi.h>
 
 #include "app/shell_open.h"
+#include "base/com.h"
 #include "base/utf.h"
 
 namespace tv {
@@ -9,6 +10,9 @@ namespace tv {
 void shellOpen(const std::string& target) {
   std::optional<std::wstring> wide = wideForCall(target);
   if (!wide) return;
+  // The shell may hand the target to an extension that needs COM; each
+  // click runs on a thread of its own, which has none yet.
+  ComApartment com;
   ShellExecuteW(nullptr, L"open", wide->c_str(), nullptr, nullptr, SW_SHOW);
 }
 

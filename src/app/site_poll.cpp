@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "net/http.h"
 
@@ -27,7 +28,10 @@ void App::sitePass(bool firstPass) {
   ContextPtr pass = Context::withTimeout(ctx_, config_.timings.pollDeadline);
   if (firstPass) {
     ServerInfo info;
-    if (getJSON(pass, config_.site + "/api/info", info)) {
+    if (Status read = getJSON(pass, config_.site + "/api/info", info); !read) {
+      logf("сайт: /api/info не прочитан: %s", read.error().message().c_str());
+    } else {
+      logf("сайт: /api/info прочитан, адрес сервера %s", info.Address.c_str());
       auto stored = std::make_shared<const ServerInfo>(std::move(info));
       {
         std::lock_guard lock(mu_);
@@ -36,14 +40,32 @@ void App::sitePass(bool firstPass) {
       set([&](UIState& s) { s.Address = stored->Address; });
     }
     Result<std::vector<NewsItem>> news = FetchNews(pass, config_.site);
+    if (!news) {
+      logf("сайт: /api/news не прочитан: %s", news.error().message().c_str());
+    } else {
+      logf("сайт: /api/news прочитан, новостей %zu", news->size());
+    }
     if (news && !news->empty()) {
       set([&](UIState& s) { s.News = *news; });
     }
   }
 
   ServerStatus status;
-  const bool read = getJSON(pass, config_.site + "/api/status", status).ok();
+  const Status statusRead = getJSON(pass, config_.site + "/api/status", status);
+  const bool read = statusRead.ok();
   pass->cancel();
+  // Every 30 s: only a change is worth a line.
+  const int seen = !read ? 0 : status.Online ? 2 : 1;
+  if (seen != statusLogged_) {
+    statusLogged_ = seen;
+    if (!read) {
+      logf("сайт: /api/status не прочитан: %s", statusRead.error().message().c_str());
+    } else if (status.Online) {
+      logf("сайт: /api/status прочитан, сервер работает, игроков %d из %d", status.Players, status.Max);
+    } else {
+      logLine("сайт: /api/status прочитан, сервер выключен");
+    }
+  }
   std::shared_ptr<const ServerStatus> stored;
   if (read) stored = std::make_shared<const ServerStatus>(std::move(status));
   set([&](UIState& s) {

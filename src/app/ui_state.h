@@ -2,6 +2,7 @@
 // change it and the window that draws it.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,9 @@ struct UIData {
   bool PlayEnabled = false;
   std::string PlayLabel = "Играть";
   std::string PackVersion;
+  // The components the pack declares ("minecraft", "neoforge"), once a pack
+  // has been read; the header names them.
+  std::map<std::string, std::string> PackVersions;
 };
 
 struct UIState : UIData {

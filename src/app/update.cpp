@@ -1,14 +1,18 @@
 // The update cycle: self-update, Prism, the pack and the instance, and what
 // the screen says afterwards.
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "app/app.h"
+#include "app/log_lines.h"
 #include "app/options.h"
 #include "app/self_update.h"
 #include "base/file.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "pack/sync.h"
 #include "prism/install.h"
 #include "prism/instance.h"
@@ -114,7 +118,10 @@ bool App::selfUpdateAndRestart() {
     logf("самообновление: %s", replaced.error().message().c_str());
     return false;
   }
-  if (replaced->empty()) return false;
+  if (replaced->empty()) {
+    logf("самообновление: новее %s на сайте нет", launcherVersion);
+    return false;
+  }
 
   logLine("лаунчер обновлён, перезапуск");
   const std::vector<std::string> args = restartArguments(config_.args);
@@ -125,23 +132,21 @@ bool App::selfUpdateAndRestart() {
 }
 
 Status App::runCycle(bool& restarted) {
-  const ProgressFn report = [this](const Progress& p) { progress(p); };
   restarted = false;
-  // A copy that a self-update started never updates itself in the same
-  // start: a site that keeps offering a build cannot make it loop.
-  if (config_.selfUpd && !config_.afterUpdate && selfUpdateAndRestart()) {
+  if (!config_.selfUpd) {
+    logLine("самообновление выключено (--no-self-update)");
+  } else if (config_.afterUpdate) {
+    // A copy that a self-update started never updates itself in the same
+    // start: a site that keeps offering a build cannot make it loop.
+    logLine("самообновление: эта копия запущена обновлением, проверка пропущена");
+  } else if (selfUpdateAndRestart()) {
     restarted = true;
     return {};
   }
 
-  Status prism = config_.prismSHA256.empty()
-                     ? EnsurePrism(ctx_, config_.prismSrc, report, config_.paths)
-                     : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256, report, config_.paths);
-  if (!prism) return prism.error();
+  if (Status prism = ensurePrismLogged(); !prism) return prism.error();
 
-  Result<SyncOptions> sync = syncOptions();
-  if (!sync) return sync.error();
-  Result<PackResult> pack = SyncPack(ctx_, config_.packURL, config_.paths.MC, report, *sync);
+  Result<PackResult> pack = syncLogged();
   if (!pack) return pack.error();
   if (Status instance = EnsureInstance(config_.paths, pack->Versions); !instance) return instance.error();
 
@@ -150,6 +155,7 @@ Status App::runCycle(bool& restarted) {
   const Paths& paths = config_.paths;
   set([&](UIState& s) {
     s.PackVersion = pack->Version;
+    s.PackVersions = pack->Versions;
     s.Fraction = 2;
     s.Error.clear();
     if (pack->UpToDate) {
@@ -163,7 +169,54 @@ Status App::runCycle(bool& restarted) {
     s.PlayEnabled = true;
     s.PlayLabel = "Играть";
   });
+  if (gui_) gui_->announceReady();
   return {};
+}
+
+Status App::ensurePrismLogged() {
+  const auto began = std::chrono::steady_clock::now();
+  if (prismInstalled(config_.paths)) {
+    logf("Prism %s уже установлен", kPrismVersion);
+    return {};
+  }
+  logf("Prism %s не установлен, ставлю из %s", kPrismVersion, config_.prismSrc.c_str());
+  // The install reports on this task only, so a plain counter will do.
+  int64_t received = 0;
+  const ProgressFn counting = [&](const Progress& p) {
+    received = std::max(received, p.BytesDone);
+    progress(p);
+  };
+  Status installed = config_.prismSHA256.empty()
+                         ? EnsurePrism(ctx_, config_.prismSrc, counting, config_.paths)
+                         : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256, counting, config_.paths);
+  if (installed) {
+    logf("Prism %s установлен: скачано %s за %s", kPrismVersion, humanMB(received).c_str(),
+         humanSeconds(std::chrono::steady_clock::now() - began).c_str());
+  }
+  return installed;
+}
+
+Result<PackResult> App::syncLogged() {
+  using Clock = std::chrono::steady_clock;
+  // Set by onChecked on this task, before the download tasks start.
+  Clock::time_point downloadsBegan = Clock::now();
+  Result<SyncOptions> trusted = syncOptions();
+  if (!trusted) return trusted.error();
+  SyncOptions options = std::move(*trusted);
+  options.retryStep = config_.timings.retryStep;
+  options.onChecked = [&](const PackCheck& check) {
+    logLine(packCheckLine(check));
+    downloadsBegan = Clock::now();
+  };
+  options.onRetry = [](const std::string& target, int attempt, const Error& why) {
+    logLine(retryLine(target, attempt, why));
+  };
+  Result<PackResult> pack =
+      SyncPack(ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); }, options);
+  if (pack && pack->Downloaded > 0) {
+    logLine(downloadTotalsLine(pack->Downloaded, pack->BytesDownloaded, Clock::now() - downloadsBegan));
+  }
+  return pack;
 }
 
 }  // namespace tv

@@ -13,6 +13,9 @@ class Window {
   virtual void minimize() = 0;
   // Posts WM_CLOSE; the window is destroyed and the launcher ends.
   virtual void close() = 0;
+  // The pack has become ready to play: a window that is not in front draws
+  // the player's eye (its taskbar button flashes once). Never waits.
+  virtual void announceReady() {}
 };
 
 }  // namespace tv

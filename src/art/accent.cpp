@@ -27,6 +27,8 @@ const accentSet& accentFor(std::string_view name) {
   return kAccents[0].second;
 }
 
+const accentSet& builtInAccent() { return kAccents[0].second; }
+
 const accentSet& accent() {
   static const accentSet chosen = accentFor(getEnv("TORVELUND_ACCENT"));
   return chosen;

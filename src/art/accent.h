@@ -20,6 +20,10 @@ struct accentSet {
 // empty name included, gives coral.
 const accentSet& accentFor(std::string_view name);
 
+// The built-in set (coral), whatever the environment says: what is made
+// once for every player, such as the program's embedded icon, uses it.
+const accentSet& builtInAccent();
+
 // The set in use, read from TORVELUND_ACCENT during static initialisation,
 // before main and before any thread; read-only afterwards.
 const accentSet& accent();

@@ -1,4 +1,5 @@
-// The launcher's log: "2026/12/31 04:55:00 message", a line end added when missing.
+// The launcher's log: "2026/12/31 04:55:00 message", a line end added when
+// missing; line ends inside a message are written as \n and \r.
 #pragma once
 
 #include <cstdio>

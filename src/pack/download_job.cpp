@@ -50,7 +50,8 @@ namespace {
 // only for the rest of the file. What the attempts kept is not left behind
 // when they all fail.
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
-                     const std::string& verified, Clock::duration retryStep, uint64_t diskReserve) {
+                     const std::string& verified, Clock::duration retryStep, uint64_t diskReserve,
+                     const RetryFn& onRetry) {
   DownloadOptions options;
   options.onBytes = onBytes;
   options.reserve = diskReserve;
@@ -78,6 +79,7 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
       return got.error().wrap(targetBaseName(item.target));
     }
     last = got.error();
+    if (onRetry && attempt + 1 < kDownloadAttempts) onRetry(item.target, attempt + 2, *last);
   }
   discardPartial(verified, options);
   return last->wrap(targetBaseName(item.target));
@@ -87,7 +89,8 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
 
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
-                              Clock::duration retryStep, uint64_t diskReserve) {
+                              Clock::duration retryStep, uint64_t diskReserve,
+                              const RetryFn& onRetry) {
   auto path = targetPath(gameDir, item.target);
   if (!path) return path.error();
   if (auto made = createDirs(parentPath(*path)); !made) return made.error();
@@ -97,7 +100,7 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   const std::string verified = verifiedDownloadPath(gameDir, item.target);
   if (auto made = createDirs(parentPath(verified)); !made) return made.error();
   if (!verifiedBefore(verified, item)) {
-    auto got = fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve);
+    auto got = fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve, onRetry);
     if (!got) return got.error();
   }
   // A refused move keeps the verified bytes for the next run; the download

@@ -11,7 +11,8 @@ namespace tv {
 downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
-                                 Clock::duration retryStep, uint64_t diskReserve) {
+                                 Clock::duration retryStep, uint64_t diskReserve,
+                                 const RetryFn& onRetry) {
   const ContextPtr phase = Context::withCancel(ctx);
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
@@ -35,7 +36,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
       bytes.fetch_add(n);
       report(j);
     };
-    auto got = downloadJob(phase, gameDir, onBytes, j, retryStep, diskReserve);
+    auto got = downloadJob(phase, gameDir, onBytes, j, retryStep, diskReserve, onRetry);
     {
       std::lock_guard lock(mu);
       if (got) {
@@ -72,7 +73,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
   queue.close();
   for (auto& t : workers) t.join();
   phase->cancel();
-  return downloadOutcome{finished.load(), std::move(firstError)};
+  return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
 
 }  // namespace tv

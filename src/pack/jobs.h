@@ -11,6 +11,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "net/download.h"
+#include "pack/retry.h"
 #include "pack/state.h"
 
 namespace tv {
@@ -59,7 +60,8 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep = kRetryStep,
-                              uint64_t diskReserve = kDiskReserve);
+                              uint64_t diskReserve = kDiskReserve,
+                              const RetryFn& onRetry = {});
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);

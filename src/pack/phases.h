@@ -32,6 +32,7 @@ std::optional<Error> runMetaPhase(const ContextPtr& ctx, const std::vector<metaT
 
 struct downloadOutcome {
   int finished = 0;                // jobs finished, failed ones included
+  int64_t bytes = 0;               // bytes received, failed attempts included
   std::optional<Error> firstError;
 };
 
@@ -41,6 +42,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
                                  Clock::duration retryStep = kRetryStep,
-                                 uint64_t diskReserve = kDiskReserve);
+                                 uint64_t diskReserve = kDiskReserve,
+                                 const RetryFn& onRetry = {});
 
 }  // namespace tv

@@ -262,6 +262,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (quickTest(loaded, pack, gameDir)) {
     result.UpToDate = true;
     rememberPackSigned(options.trust, fetched->signedAt);
+    if (options.onChecked)
+      options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0, 0});
     return result;
   }
 
@@ -289,13 +291,20 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   }
 
   if (auto twice = sharedTarget(index, work)) return *twice;
+  if (options.onChecked) {
+    PackCheck check{pack.Version, false, static_cast<int>(index.Files.size()),
+                    static_cast<int>(work.jobs.size()), 0};
+    for (const job& j : work.jobs) check.BytesToFetch += j.size;
+    options.onChecked(check);
+  }
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });
     auto outcome =
         runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep,
-                         options.diskReserve);
+                         options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
+    result.BytesDownloaded = outcome.bytes;
     if (outcome.firstError) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
       return *outcome.firstError;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "base/progress.h"
 #include "pack/pack_signature.h"
 #include "pack/target.h"
+#include "pack/retry.h"
 
 namespace tv {
 
@@ -20,6 +23,16 @@ struct PackResult {
   int Downloaded = 0;
   int Removed = 0;
   bool UpToDate = false;  // nothing changed since the last run; nothing read or written
+  int64_t BytesDownloaded = 0;  // bytes of the downloads, failed attempts included
+};
+
+// What a synchronisation decided before its downloads, for the log.
+struct PackCheck {
+  std::string Version;
+  bool UpToDate = false;
+  int Entries = 0;           // index.toml's entries; the recorded files when UpToDate
+  int ToFetch = 0;           // files to download
+  int64_t BytesToFetch = 0;  // their announced sizes; 0 when none is known
 };
 
 struct SyncOptions {
@@ -29,6 +42,11 @@ struct SyncOptions {
   PackTrust trust;
   // No download leaves less than this free on the game folder's drive.
   uint64_t diskReserve = kDiskReserve;
+  // Called once the plan is made, before any download; not called when the
+  // run fails earlier.
+  std::function<void(const PackCheck&)> onChecked;
+  // A download attempt failed and another follows (from the download tasks).
+  RetryFn onRetry;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

@@ -24,6 +24,9 @@ class FontCache {
   HFONT get(const std::string& key, const std::string& face, int32_t height, int32_t weight,
             bool underline);
   size_t size() const { return fonts_.size(); }
+  // Deletes every font, for a new scale: the keys name logical sizes, so
+  // the fonts of another scale would be found under them.
+  void clear();
 
  private:
   std::map<std::string, HFONT> fonts_;

@@ -6,10 +6,13 @@
 
 namespace tv {
 
-FontCache::~FontCache() {
+FontCache::~FontCache() { clear(); }
+
+void FontCache::clear() {
   for (auto& [key, font] : fonts_) {
     if (font) DeleteObject(font);
   }
+  fonts_.clear();
 }
 
 HFONT FontCache::get(const std::string& key, const std::string& face, int32_t height,

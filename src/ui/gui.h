@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,16 +16,20 @@
 #include "ui/fonts.h"
 #include "ui/input.h"
 #include "ui/screen.h"
+#include "ui/taskbar.h"
 #include "ui/window_size.h"
 #include "ui/win_handles.h"
 
 struct HICON__;
 typedef struct HICON__* HICON;
+struct tagRECT;
+typedef struct tagRECT RECT;
 
 namespace tv {
 
 inline constexpr const wchar_t kWindowClass[] = L"TorvelundLauncher";
 inline constexpr unsigned kRefreshMessage = 0x8000 + 1;  // WM_APP + 1
+inline constexpr unsigned kReadyMessage = 0x8000 + 2;    // WM_APP + 2: the pack is ready
 
 // The window record. One per process; it lives until the process ends.
 //
@@ -42,11 +47,14 @@ class GUI : public Window {
 
   HWND hwnd = nullptr;
   UIState& st;
-  double scale = 1;            // device pixels per logical pixel, at least 1
+  double scale = 1;            // device pixels per logical pixel, at least 1; paintMu
   FontCache fonts;             // paintMu
   std::vector<button> buttons; // of the last drawing pass; paintMu
-  MouseState mouse;            // hover, pressed, tracking, anim, animOn; paintMu
-  HBITMAP scene = nullptr;     // the sky, made once; null shows the background
+  MouseState mouse;            // hover, pressed, tracking, anim, animOn, focus; paintMu
+  HBITMAP scene = nullptr;     // the sky at scale, remade with it; null shows the background; paintMu
+  HICON largeIcon = nullptr, smallIcon = nullptr;  // the frame's icons at scale; window thread
+  std::unique_ptr<ComTaskbar> taskbarButton;       // window thread
+  TaskbarProgress taskbar;                         // window thread
   std::function<void(const std::string& id)> onClick;
   std::mutex paintMu;
 
@@ -54,6 +62,13 @@ class GUI : public Window {
   void refresh() override;
   void minimize() override;
   void close() override;
+  void announceReady() override;
+
+  // A new resolution (WM_DPICHANGED, or a window created on another
+  // monitor): the scale, fonts, sky and icons are made anew for dpi, and the
+  // window takes the given frame (or keeps its place), with the client area
+  // of the new scale. Window thread.
+  void changeDPI(int dpi, const RECT* suggested);
 
   // The whole screen onto dc (at least the client size); replaces buttons.
   // The caller holds paintMu.

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "art/logo.h"
 #include "art/sky.h"
+#include "base/com.h"
 #include "base/utf.h"
 #include "base/win_error.h"
 #include "ui/dib.h"
@@ -23,18 +26,76 @@ constexpr UINT kAnimationPeriodMs = 40;
 GUI* currentGUI = nullptr;
 
 HCURSOR handCursor = nullptr;
+HCURSOR arrowCursor = nullptr;
 
+// A function of a system library that older Windows versions lack.
+template <class Function>
+Function systemFunction(const wchar_t* library, const char* name) {
+  HMODULE module = GetModuleHandleW(library);
+  if (!module) module = LoadLibraryW(library);
+  if (!module) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Per-monitor awareness (v2 where the system has it): every monitor's
+// resolution is drawn for, nothing is stretched. The manifest asks for the
+// same; these calls cover a start without it.
 void declareDPIAware() {
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  if (auto set = systemFunction<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    if (set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) return;  // PER_MONITOR_AWARE_V2
+  }
   using SetAwareness = HRESULT(WINAPI*)(int);
-  if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
-    auto set = reinterpret_cast<SetAwareness>(
-        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
-    if (set) {
-      (void)set(1);  // PROCESS_SYSTEM_DPI_AWARE
-      return;
-    }
+  if (auto set = systemFunction<SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness")) {
+    (void)set(2);  // PROCESS_PER_MONITOR_DPI_AWARE
+    return;
   }
   (void)SetProcessDPIAware();
+}
+
+// The resolution of the monitor the window is on; 0 where the system cannot tell.
+int windowDPI(HWND hwnd) {
+  using GetDpi = UINT(WINAPI*)(HWND);
+  auto get = systemFunction<GetDpi>(L"user32.dll", "GetDpiForWindow");
+  return get ? static_cast<int>(get(hwnd)) : 0;
+}
+
+// The frame around a client area of the given size, for the resolution.
+PixelSize frameFor(PixelSize client, int dpi) {
+  RECT frame{0, 0, client.w, client.h};
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  auto adjust = systemFunction<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (!adjust || !adjust(&frame, kWindowStyle, FALSE, 0, static_cast<UINT>(dpi))) {
+    AdjustWindowRect(&frame, kWindowStyle, FALSE);
+  }
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// A dark title bar over the dark screen, where Windows offers one: the
+// attribute is 20 from Windows 10 20H1 on and was 19 before it. Elsewhere
+// the call fails and the system's title bar stays.
+void useDarkTitleBar(HWND hwnd) {
+  using SetAttribute = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+  auto set = systemFunction<SetAttribute>(L"dwmapi.dll", "DwmSetWindowAttribute");
+  if (!set) return;
+  const BOOL dark = TRUE;
+  if (FAILED(set(hwnd, 20, &dark, sizeof dark))) (void)set(hwnd, 19, &dark, sizeof dark);
+}
+
+// The mouse's position in the client area, and whether it is over this
+// window's client area at all (not over another window in front of it).
+bool cursorInClient(HWND hwnd, MousePoint& at) {
+  POINT screen{};
+  if (!GetCursorPos(&screen) || WindowFromPoint(screen) != hwnd) return false;
+  POINT client = screen;
+  ScreenToClient(hwnd, &client);
+  RECT area{};
+  GetClientRect(hwnd, &area);
+  if (client.x < area.left || client.y < area.top || client.x >= area.right || client.y >= area.bottom) {
+    return false;
+  }
+  at = {static_cast<int>(client.x), static_cast<int>(client.y)};
+  return true;
 }
 
 int screenDPI() {
@@ -80,10 +141,37 @@ LRESULT handle(GUI& gui, HWND hwnd, Rule rule) {
   return 0;
 }
 
+// The cursor for where the mouse is now: after a paint the buttons may
+// have changed under a still mouse.
+void followCursor(GUI& gui, HWND hwnd) {
+  MousePoint at;
+  if (!cursorInClient(hwnd, at)) return;
+  InputAnswer answer;
+  {
+    std::lock_guard lock(gui.paintMu);
+    answer = onCursorAt(gui.mouse, gui.buttons, at, true);
+  }
+  SetCursor(answer.hand ? handCursor : arrowCursor);
+  apply(gui, hwnd, answer);
+}
+
+// The taskbar's message for a new button (also after Explorer restarted).
+UINT taskbarButtonCreated = 0;
+
+void connectTaskbar(GUI& gui) {
+  if (!gui.taskbarButton) gui.taskbarButton = std::make_unique<ComTaskbar>(gui.hwnd);
+  (void)gui.taskbarButton->connect();
+  gui.taskbar.attach(gui.taskbarButton.get());
+}
+
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   GUI* gui = currentGUI;
   if (!gui) return DefWindowProcW(hwnd, message, wParam, lParam);
   const MousePoint point = pointFromLParam(static_cast<int64_t>(lParam));
+  if (taskbarButtonCreated && message == taskbarButtonCreated) {
+    if (gui->hwnd == hwnd) connectTaskbar(*gui);
+    return 0;
+  }
 
   switch (message) {
     case WM_DESTROY:
@@ -94,22 +182,55 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       HDC dc = BeginPaint(hwnd, &ps);
       gui->paint(hwnd, dc);
       EndPaint(hwnd, &ps);
+      followCursor(*gui, hwnd);
       return 0;
     }
     case WM_ERASEBKGND:
       return 1;
     case WM_SETCURSOR: {
-      bool hand;
-      {
-        std::lock_guard lock(gui->paintMu);
-        hand = wantsHandCursor(gui->mouse, LOWORD(lParam));
-      }
-      if (hand) {
+      // Asked before the move that brought it here is handled: the position
+      // itself decides, not the hover of the last move.
+      MousePoint at;
+      if (LOWORD(lParam) != HTCLIENT || reinterpret_cast<HWND>(wParam) != hwnd) break;
+      if (!cursorInClient(hwnd, at)) {
+        bool hand;
+        {
+          std::lock_guard lock(gui->paintMu);
+          hand = wantsHandCursor(gui->mouse, LOWORD(lParam));
+        }
+        if (!hand) break;
         SetCursor(handCursor);
         return 1;
       }
+      InputAnswer answer;
+      {
+        std::lock_guard lock(gui->paintMu);
+        answer = onCursorAt(gui->mouse, gui->buttons, at, true);
+      }
+      SetCursor(answer.hand ? handCursor : arrowCursor);
+      apply(*gui, hwnd, answer);
+      return 1;
+    }
+    case WM_KEYDOWN: {
+      const bool repeat = (lParam & (LPARAM{1} << 30)) != 0;
+      if (wParam == VK_TAB) {
+        const bool backwards = GetKeyState(VK_SHIFT) < 0;
+        return handle(*gui, hwnd, [&] { return onTab(gui->mouse, gui->buttons, backwards); });
+      }
+      if ((wParam == VK_RETURN || wParam == VK_SPACE) && !repeat) {
+        const bool enter = wParam == VK_RETURN;
+        return handle(*gui, hwnd, [&] {
+          return onActivateKey(gui->mouse, gui->buttons, enter, static_cast<bool>(gui->onClick));
+        });
+      }
       break;
     }
+    case WM_DPICHANGED:
+      gui->changeDPI(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case kReadyMessage:
+      gui->taskbar.packReady(GetForegroundWindow() == hwnd);
+      return 0;
     case WM_TIMER:
       return handle(*gui, hwnd, [&] { return onTimer(gui->mouse); });
     case WM_MOUSEMOVE:
@@ -124,10 +245,13 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       return handle(*gui, hwnd, [&] { return onMouseLeave(gui->mouse); });
     case kRefreshMessage: {
       double fraction;
+      bool error;
       {
         std::lock_guard lock(gui->st.mu);
         fraction = gui->st.Fraction;
+        error = !gui->st.Error.empty();
       }
+      gui->taskbar.show(taskbarLookFor(fraction, error));
       return handle(*gui, hwnd, [&] { return onRefresh(gui->mouse, fraction); });
     }
     default:
@@ -141,8 +265,22 @@ ScreenView viewOf(const GUI& gui) {
   view.scale = gui.scale;
   view.hover = gui.mouse.hover;
   view.pressed = gui.mouse.pressed;
+  view.focus = gui.mouse.focus;
   view.anim = gui.mouse.anim;
   return view;
+}
+
+// The frame's icons for the scale; the previous ones are destroyed once
+// the window holds the new ones.
+void setIcons(GUI& gui) {
+  HICON large = makeIcon(iconSize(32, gui.scale));
+  HICON small = makeIcon(iconSize(16, gui.scale));
+  SendMessageW(gui.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
+  SendMessageW(gui.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  if (gui.largeIcon) DestroyIcon(gui.largeIcon);
+  if (gui.smallIcon) DestroyIcon(gui.smallIcon);
+  gui.largeIcon = large;
+  gui.smallIcon = small;
 }
 
 }  // namespace
@@ -156,6 +294,51 @@ void GUI::minimize() {
 }
 void GUI::close() {
   if (hwnd) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+void GUI::announceReady() {
+  if (hwnd) PostMessageW(hwnd, kReadyMessage, 0, 0);
+}
+
+void GUI::changeDPI(int dpi, const RECT* suggested) {
+  const double next = scaleForDPI(dpi);
+  // The sky takes a while on every processor; it is made before the lock,
+  // so the snapshot task never waits for it.
+  HBITMAP sky = makeDIB(renderScene(next));
+  HBITMAP old;
+  {
+    std::lock_guard lock(paintMu);
+    scale = next;
+    fonts.clear();
+    old = std::exchange(scene, sky);
+    // The last pass's rectangles belong to the old scale.
+    buttons.clear();
+  }
+  if (old) DeleteObject(old);
+  setIcons(*this);
+
+  const PixelSize client = clientSize(next);
+  const PixelSize outer = frameFor(client, dpi);
+  if (suggested) {
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The suggestion scales the whole frame, title bar included; the client
+  // area must be the design grid at the new scale exactly.
+  RECT now{};
+  GetClientRect(hwnd, &now);
+  if (now.right != client.w || now.bottom != client.h) {
+    SetWindowPos(hwnd, nullptr, 0, 0, outer.w, outer.h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    GetClientRect(hwnd, &now);
+    if (now.right != client.w || now.bottom != client.h) {
+      // A frame that came out otherwise than computed: grow by the difference.
+      RECT frame{};
+      GetWindowRect(hwnd, &frame);
+      SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left + client.w - now.right,
+                   frame.bottom - frame.top + client.h - now.bottom,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    }
+  }
+  InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 int GUI::clientWidth() const { return clientSize(scale).w; }
@@ -202,14 +385,19 @@ void messageBox(HWND owner, const std::string& text, const std::string& caption,
 void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
             std::function<void(GUI&)> onReady) {
   declareDPIAware();
+  // COM for the taskbar button, on the thread that owns the window.
+  ComApartment com;
+  taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
 
   // Never freed: the record outlives the loop for the tasks that still hold it.
   auto* gui = new GUI(st, std::move(onClick));
   currentGUI = gui;
-  gui->scale = scaleForDPI(screenDPI());
+  const int dpi = screenDPI();
+  gui->scale = scaleForDPI(dpi);
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  arrowCursor = arrow;
   handCursor = LoadCursorW(nullptr, IDC_HAND);
   HICON large = makeIcon(iconSize(32, gui->scale));
   HICON small = makeIcon(iconSize(16, gui->scale));
@@ -225,9 +413,7 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
   RegisterClassExW(&cls);
 
   const PixelSize client = clientSize(gui->scale);
-  RECT frame{0, 0, client.w, client.h};
-  AdjustWindowRect(&frame, kWindowStyle, FALSE);
-  const PixelSize outer{frame.right - frame.left, frame.bottom - frame.top};
+  const PixelSize outer = frameFor(client, dpi);
   const PixelPoint at = centredOrigin(
       {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, outer);
 
@@ -239,8 +425,14 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
     return;
   }
   gui->hwnd = hwnd;
-  // The sky is rendered once, on all processors, before the first paint.
-  gui->scene = makeDIB(renderScene(gui->scale));
+  useDarkTitleBar(hwnd);
+  connectTaskbar(*gui);
+  // Created on a monitor of another resolution than the primary one's.
+  if (const int own = windowDPI(hwnd); own > 0 && scaleForDPI(own) != gui->scale) {
+    gui->changeDPI(own, nullptr);
+  }
+  // The sky is rendered on all processors, before the first paint.
+  if (!gui->scene) gui->scene = makeDIB(renderScene(gui->scale));
 
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);
@@ -253,6 +445,9 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  // The taskbar's interface goes before the apartment it was made in.
+  gui->taskbar.attach(nullptr);
+  gui->taskbarButton.reset();
 }
 
 }  // namespace tv

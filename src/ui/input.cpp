@@ -44,6 +44,8 @@ InputAnswer onMouseMove(MouseState& s, const std::vector<button>& buttons, Mouse
 
 InputAnswer onLeftDown(MouseState& s, const std::vector<button>& buttons, MousePoint p) {
   s.pressed = hitTest(buttons, p);
+  // The mouse has the window now: the keyboard's mark goes away.
+  s.focus.clear();
   return repaint();
 }
 
@@ -88,6 +90,59 @@ InputAnswer onRefresh(MouseState& s, double fraction) {
 
 bool wantsHandCursor(const MouseState& s, int hitTestCode) {
   return hitTestCode == 1 && !s.hover.empty();
+}
+
+InputAnswer onCursorAt(MouseState& s, const std::vector<button>& buttons, MousePoint p, bool inClient) {
+  InputAnswer answer;
+  std::string hit = inClient ? hitTest(buttons, p) : std::string();
+  if (hit != s.hover) {
+    s.hover = std::move(hit);
+    answer.invalidate = true;
+  }
+  answer.hand = !s.hover.empty();
+  return answer;
+}
+
+namespace {
+
+bool isEnabled(const std::vector<button>& buttons, const std::string& id) {
+  for (const button& b : buttons) {
+    if (b.id == id) return b.enabled;
+  }
+  return false;
+}
+
+}  // namespace
+
+InputAnswer onTab(MouseState& s, const std::vector<button>& buttons, bool backwards) {
+  InputAnswer answer;
+  const int n = static_cast<int>(buttons.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i) {
+    if (buttons[static_cast<size_t>(i)].id == s.focus) at = i;
+  }
+  for (int step = 1; step <= n; ++step) {
+    int i;
+    if (at < 0) i = backwards ? n - step : step - 1;
+    else i = ((at + (backwards ? -step : step)) % n + n) % n;
+    const button& b = buttons[static_cast<size_t>(i)];
+    if (!b.enabled) continue;
+    if (b.id != s.focus) {
+      s.focus = b.id;
+      answer.invalidate = true;
+    }
+    return answer;
+  }
+  return answer;
+}
+
+InputAnswer onActivateKey(MouseState& s, const std::vector<button>& buttons, bool enter,
+                          bool hasClickHandler) {
+  InputAnswer answer;
+  std::string target = s.focus;
+  if (target.empty() && enter) target = "play";
+  if (!target.empty() && isEnabled(buttons, target) && hasClickHandler) answer.click = std::move(target);
+  return answer;
 }
 
 }  // namespace tv

@@ -20,6 +20,7 @@ struct MouseState {
   bool tracking = false; // a leave notice was asked for and has not come yet
   int64_t anim = 0;      // frame of the moving progress bar
   bool animOn = false;   // the animation timer runs
+  std::string focus;     // the control the keyboard is on, or empty
 };
 
 // What the window must do after an event.
@@ -29,6 +30,7 @@ struct InputAnswer {
   bool startTimer = false;  // SetTimer(1, 40 ms)
   bool stopTimer = false;   // KillTimer(1)
   std::string click;        // run onClick with this id on a task of its own
+  bool hand = false;        // WM_SETCURSOR: the hand cursor, else the arrow
 
   bool operator==(const InputAnswer&) const = default;
 };
@@ -58,5 +60,20 @@ InputAnswer onRefresh(MouseState& s, double fraction);
 // WM_SETCURSOR: the hand over a button in the client area (hit-test code
 // HTCLIENT, 1), else the class's arrow.
 bool wantsHandCursor(const MouseState& s, int hitTestCode);
+
+// The cursor at the mouse's current position, on WM_SETCURSOR and whenever
+// the screen was drawn anew (a button may have appeared under a still
+// mouse): hover follows the enabled button at p when the mouse is over the
+// client area, and the answer says which cursor to show.
+InputAnswer onCursorAt(MouseState& s, const std::vector<button>& buttons, MousePoint p, bool inClient);
+
+// Tab (backwards: Shift+Tab): the focus moves to the next (previous) enabled
+// control in screen order, play and the four links, round and round; from
+// no focus Tab takes the first and Shift+Tab the last.
+InputAnswer onTab(MouseState& s, const std::vector<button>& buttons, bool backwards);
+// Enter or Space: a click on the focused control when it is enabled; with
+// no focus, Enter plays when the play button is enabled.
+InputAnswer onActivateKey(MouseState& s, const std::vector<button>& buttons, bool enter,
+                          bool hasClickHandler = true);
 
 }  // namespace tv

@@ -1,11 +1,15 @@
 #include "ui/painter.h"
 
+#include <vector>
+
 namespace tv {
 namespace {
 
 // The part of a text before a NUL it may hold: the platform's text calls
 // could not see past it.
 std::string_view beforeNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+constexpr std::string_view kEllipsis = "\u2026";
 
 }  // namespace
 
@@ -68,6 +72,53 @@ void Painter::text(std::string_view s, int l, int t, int r, int b, FontHandle f,
   s = beforeNul(s);
   if (s.empty()) return;
   device_.drawText(s, toDevice(l, t, r, b), f, c, flags | textflags::kNoPrefix);
+}
+
+std::string Painter::fitted(std::string_view s, int l, int t, int r, int b, FontHandle f) {
+  s = beforeNul(s);
+  const DeviceRect box = toDevice(l, t, r, b);
+  const int32_t width = box.Right - box.Left, height = box.Bottom - box.Top;
+  auto fits = [&](std::string_view text) {
+    const DeviceRect laid = device_.measureText(
+        text, {0, 0, width, 0}, f, textflags::kCalcRect | textflags::kWordBreak | textflags::kNoPrefix);
+    return laid.Bottom - laid.Top <= height && laid.Right - laid.Left <= width;
+  };
+  if (s.empty() || fits(s) || !fits(kEllipsis)) return std::string(s);
+
+  // The starts of the code points: the text is only ever cut between them.
+  std::vector<size_t> cuts;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  }
+  auto withMark = [&](size_t n) {
+    std::string text(s.substr(0, cuts[n]));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text.append(kEllipsis);
+  };
+  // cuts[lo] fits with the mark, the whole text does not.
+  size_t lo = 0, hi = cuts.size();
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    (fits(withMark(mid)) ? lo : hi) = mid;
+  }
+  // A cut inside a word ends at the word's start instead, unless the word is
+  // a long one (an address), which is cut where it must be.
+  constexpr size_t kWordSlack = 15;
+  auto isBlank = [](char ch) { return ch == ' ' || ch == '\n'; };
+  if (lo > 0 && !isBlank(s[cuts[lo]]) && !isBlank(s[cuts[lo] - 1])) {
+    for (size_t n = lo - 1; n > 0 && lo - n <= kWordSlack; --n) {
+      if (isBlank(s[cuts[n] - 1])) {
+        if (fits(withMark(n))) return withMark(n);
+        break;
+      }
+    }
+  }
+  return withMark(lo);
+}
+
+void Painter::wrappedText(std::string_view s, int l, int t, int r, int b, FontHandle f, Colour c,
+                          uint32_t flags) {
+  text(fitted(s, l, t, r, b, f), l, t, r, b, f, c, flags);
 }
 
 int Painter::measure(std::string_view s, int width, FontHandle f) {

@@ -46,6 +46,16 @@ class Painter {
   // Text is drawn up to a NUL it may hold; an empty text draws nothing.
   void text(std::string_view s, int l, int t, int r, int b, FontHandle f, Colour c,
             uint32_t flags);
+  // Wrapped text (flags with DT_WORDBREAK) that never loses its end without a
+  // mark: when it does not fit the box, the whole lines that fit are drawn
+  // and the last of them ends in "…".
+  void wrappedText(std::string_view s, int l, int t, int r, int b, FontHandle f, Colour c,
+                   uint32_t flags);
+  // What wrappedText draws: s itself when it fits the box (l, t, r, b), else
+  // its longest beginning that fits with "…" after it. A box too small for
+  // even "…" gets s unchanged, which the surface clips. Measured with the
+  // font on the device, in device pixels.
+  std::string fitted(std::string_view s, int l, int t, int r, int b, FontHandle f);
   // Height in logical pixels of s wrapped to width; 0 for an empty text.
   int measure(std::string_view s, int width, FontHandle f);
   // Width in logical pixels of s on one line.

@@ -57,10 +57,19 @@ struct Fonts {
       phase, detail, version;
 };
 
-void drawHeader(Painter& p, const Fonts& f) {
+// The focus mark: a frame of the given thickness just outside the area.
+void drawFocusMark(Painter& p, int l, int t, int r, int b, int thickness) {
+  p.rect(l, t, r, t + thickness, kLightText);
+  p.rect(l, b - thickness, r, b, kLightText);
+  p.rect(l, t + thickness, l + thickness, b - thickness, kLightText);
+  p.rect(r - thickness, t + thickness, r, b - thickness, kLightText);
+}
+
+void drawHeader(Painter& p, const Fonts& f, const UIData& d) {
   p.text("Torvelund", 36, 40, 420, 100, f.title, kLightText, kOneLine);
   p.text("Сервер Velvet Causeway", 38, 104, 420, 128, f.subtitle, kMutedText, kOneLine);
-  p.text("Minecraft 1.21.1 · NeoForge", 38, 128, 420, 152, f.subtitle, kMutedText, kOneLine);
+  // The pack's own versions, cut with a mark if a pack names long ones.
+  p.text(gameLine(d), 38, 128, 420, 152, f.subtitle, kMutedText, kOneLineCut);
 }
 
 void drawStatus(Painter& p, const Fonts& f, const UIData& d) {
@@ -105,7 +114,7 @@ void drawNews(Painter& p, const Fonts& f, const UIData& d) {
       // No news text reaches below y = 492; where the space has run out the
       // text gets a rectangle of no height rather than an upside-down one.
       const int h = std::max(0, std::min(p.measure(item.Text, 494, f.newsText), 492 - y));
-      p.text(item.Text, 36, y, 530, y + h, f.newsText, kMutedText, kWrappedCut);
+      p.wrappedText(item.Text, 36, y, 530, y + h, f.newsText, kMutedText, kWrappedCut);
       y += h;
     }
     y += 12;
@@ -149,6 +158,7 @@ button drawPlay(Painter& p, const Fonts& f, const UIData& d, const ScreenView& v
   const int g = (w + 30) / 2;
   p.triangle(709 - g, 349, 709 - g, 371, 727 - g, 360, look.label);
   p.text(label, 739 - g, 322, 743 + w - g, 398, f.playLabel, look.label, kOneLineCentred);
+  if (view.focus == "play" && d.PlayEnabled) drawFocusMark(p, 561, 317, 857, 407, 2);
   return {"play", p.toDevice(566, 322, 852, 402), d.PlayEnabled};
 }
 
@@ -175,12 +185,12 @@ void drawBar(Painter& p, double fraction, int64_t anim) {
 
 void drawProgress(Painter& p, const Fonts& f, const UIData& d, const ScreenView& view) {
   if (!d.Error.empty()) {
-    p.text(d.Error, 566, 414, 852, 452, f.phase, kAlert, kWrappedCut);
+    p.wrappedText(d.Error, 566, 414, 852, 452, f.phase, kAlert, kWrappedCut);
   } else {
-    p.text(d.Phase, 566, 414, 852, 452, f.phase, kLightText, kWrappedCut);
+    p.wrappedText(d.Phase, 566, 414, 852, 452, f.phase, kLightText, kWrappedCut);
   }
   drawBar(p, d.Fraction, view.anim);
-  p.text(d.Detail, 566, 466, 852, 504, f.detail, kMutedText, kWrappedCut);
+  p.wrappedText(d.Detail, 566, 466, 852, 504, f.detail, kMutedText, kWrappedCut);
 }
 
 void drawFooter(Painter& p, const Fonts& f, const UIData& d, const ScreenView& view,
@@ -199,6 +209,7 @@ void drawFooter(Painter& p, const Fonts& f, const UIData& d, const ScreenView& v
     const FontHandle font = p.font("Segoe UI", 14, 400, under);
     const int w = p.textWidth(label, font);
     p.text(label, x, 520, x + w + 2, 544, font, under ? kLightText : link, kOneLine);
+    if (view.focus == id) drawFocusMark(p, x - 4, 517, x + w + 6, 547, 1);
     buttons.push_back({id, p.toDevice(x, 516, x + w + 2, 548), true});
     x += w + 28;
   }
@@ -210,13 +221,22 @@ void drawFooter(Painter& p, const Fonts& f, const UIData& d, const ScreenView& v
 
 }  // namespace
 
+std::string gameLine(const UIData& d) {
+  const auto minecraft = d.PackVersions.find("minecraft");
+  if (minecraft == d.PackVersions.end() || minecraft->second.empty()) return "Minecraft 1.21.1 · NeoForge";
+  std::string line = "Minecraft " + minecraft->second;
+  const auto neoforge = d.PackVersions.find("neoforge");
+  if (neoforge != d.PackVersions.end() && !neoforge->second.empty()) line += " · NeoForge " + neoforge->second;
+  return line;
+}
+
 std::vector<button> drawScreen(Painter& p, const UIData& d, const ScreenView& view) {
   p.transparentText();
   p.rect(0, 0, kLogicalWidth, kLogicalHeight, kBackground);
   p.scene();
 
   const Fonts fonts(p);
-  drawHeader(p, fonts);
+  drawHeader(p, fonts, d);
   drawStatus(p, fonts, d);
   drawNews(p, fonts, d);
 

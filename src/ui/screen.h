@@ -26,8 +26,13 @@ struct button {
 struct ScreenView {
   double scale = 1;
   std::string hover, pressed;
+  std::string focus;  // the control the keyboard is on, or empty
   int64_t anim = 0;
 };
+
+// The header's second line: the pack's Minecraft and NeoForge versions once
+// a pack has been read, the built-in text until then.
+std::string gameLine(const UIData& data);
 
 // Draws every element of the screen from a copy of the UI data and returns
 // the five buttons: "play", then the four footer links left to right.

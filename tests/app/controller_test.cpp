@@ -130,6 +130,8 @@ TEST(UpdateCycle, SuccessShowsThePackAndWhatChanged) {
   EXPECT_EQ(first.Phase, "Сборка обновлена. Можно играть!");
   EXPECT_EQ(first.Detail, kFirstTimeDetail);  // no account stored yet
   EXPECT_EQ(first.PackVersion, "2.4");
+  EXPECT_EQ(first.PackVersions, (std::map<std::string, std::string>{{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}}));
+  EXPECT_EQ(l.window.readyAnnounced.load(), 1);
   EXPECT_TRUE(prismInstalled(l.paths));
   EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"), "pack file");
   EXPECT_TRUE(hasState(l.paths));
@@ -147,6 +149,7 @@ TEST(UpdateCycle, SuccessShowsThePackAndWhatChanged) {
   EXPECT_EQ(same.Detail, "");
   EXPECT_EQ(same.Error, "");
   EXPECT_EQ(same.Fraction, 2);
+  EXPECT_EQ(l.window.readyAnnounced.load(), 3);
 }
 
 TEST(UpdateCycle, FirstStartWithoutSiteOffersRetry) {
@@ -166,6 +169,8 @@ TEST(UpdateCycle, FirstStartWithoutSiteOffersRetry) {
   EXPECT_EQ(shown.PlayLabel, "Повторить");
   EXPECT_TRUE(shown.PlayEnabled);
   EXPECT_EQ(shown.Detail, "");
+  EXPECT_TRUE(shown.PackVersions.empty());
+  EXPECT_EQ(l.window.readyAnnounced.load(), 0) << "a failure is no ready pack";
   EXPECT_FALSE(l.app->ready());
   EXPECT_FALSE(l.app->busy());
 }

@@ -63,6 +63,7 @@ class RecordingWindow : public Window {
   void refresh() override { ++refreshes; }
   void minimize() override { record("minimize"); }
   void close() override { record("close"); }
+  void announceReady() override { ++readyAnnounced; }
 
   std::vector<std::string> events() {
     std::lock_guard lock(mu_);
@@ -70,6 +71,7 @@ class RecordingWindow : public Window {
   }
 
   std::atomic<int> refreshes{0};
+  std::atomic<int> readyAnnounced{0};
 
  private:
   void record(const char* what) {
@@ -145,6 +147,7 @@ class Launcher {
     c.timings.closeAfter = std::chrono::milliseconds(150);
     c.timings.pollDeadline = std::chrono::milliseconds(1500);
     c.timings.pollEvery = std::chrono::milliseconds(10);
+    c.timings.retryStep = std::chrono::milliseconds(1);
     return c;
   }
 

@@ -37,6 +37,21 @@ class CapturedLog {
   std::FILE* file_ = nullptr;
 };
 
+// The index of the first message at or after from that starts with prefix;
+// the message count when there is none.
+size_t findLine(const std::vector<std::string>& messages, std::string_view prefix, size_t from = 0) {
+  for (size_t i = from; i < messages.size(); ++i) {
+    if (startsWith(messages[i], prefix)) return i;
+  }
+  return messages.size();
+}
+
+std::string joined(const std::vector<std::string>& messages) {
+  std::string out;
+  for (const std::string& m : messages) out += m + "\n";
+  return out;
+}
+
 TEST(LogLines, CycleAndGameStart) {
   LauncherSite site;
   site.publishPack("3.1");
@@ -53,13 +68,59 @@ TEST(LogLines, CycleAndGameStart) {
   l.app->onClick("play");
 
   const std::string notFound = site.site.host() + "/pack/pack.toml: ответ 404";
-  std::vector<std::string> messages = log.messages();
-  ASSERT_GE(messages.size(), 4u);
-  EXPECT_EQ(messages[0], "сборка 3.1: скачано 1, удалено 0, актуальна=false");
-  EXPECT_TRUE(startsWith(messages[1], "ошибка: ")) << messages[1];
-  EXPECT_NE(messages[1].find(notFound), std::string::npos) << messages[1];
-  EXPECT_TRUE(startsWith(messages[2], "повторная сверка: ")) << messages[2];
-  EXPECT_EQ(messages[3], "запуск игры, сервер mc.example.test");
+  const std::vector<std::string> m = log.messages();
+  SCOPED_TRACE(joined(m));
+  // The first cycle, step by step, in this order.
+  size_t at = 0;
+  for (std::string_view line : {
+           "самообновление выключено (--no-self-update)",
+           "Prism 12.0.0 уже установлен",
+           "сборка 3.1: записей в index.toml 1, скачать файлов 1",
+           "скачано файлов 1, 0,0 МБ за ",
+           "сборка 3.1: скачано 1, удалено 0, актуальна=false",
+           "на экране: Сборка обновлена. Можно играть! / Первый раз: после «Играть» войдите в аккаунт Microsoft",
+           "ошибка: ",
+           "на экране: Не удалось обновить сборку: не удалось получить сборку: ",
+           "повторная сверка: ",
+           "запуск игры, сервер mc.example.test",
+           "запуск Prism: \"",
+       }) {
+    const size_t found = findLine(m, line, at);
+    ASSERT_LT(found, m.size()) << "no line " << line << " after line " << at;
+    at = found + 1;
+  }
+  EXPECT_NE(m[findLine(m, "ошибка: ")].find(notFound), std::string::npos);
+  EXPECT_TRUE(endsWith(m[findLine(m, "запуск Prism: ")], " --launch Torvelund --server mc.example.test"))
+      << m[findLine(m, "запуск Prism: ")];
+}
+
+TEST(LogLines, FirstInstallAndAFailedDownload) {
+  LauncherSite site;
+  site.publishPack("4.0");
+  site.site.remove("/pack/config/torvelund.txt");
+  Launcher l;
+  CapturedLog log(l.dir);
+  l.start(l.config(site));
+
+  l.app->update();
+
+  const std::vector<std::string> m = log.messages();
+  SCOPED_TRACE(joined(m));
+  const std::string why = site.site.host() + "/pack/config/torvelund.txt: ответ 404";
+  size_t at = 0;
+  for (const std::string& line : {
+           "Prism 12.0.0 не установлен, ставлю из " + site.prismURL(),
+           std::string("Prism 12.0.0 установлен: скачано "),
+           std::string("сборка 4.0: записей в index.toml 1, скачать файлов 1"),
+           "повтор скачивания config/torvelund.txt (попытка 2 из 3): " + why,
+           "повтор скачивания config/torvelund.txt (попытка 3 из 3): " + why,
+           "ошибка: torvelund.txt: " + why,
+       }) {
+    const size_t found = findLine(m, line, at);
+    ASSERT_LT(found, m.size()) << "no line " << line << " after line " << at;
+    at = found + 1;
+  }
+  EXPECT_EQ(findLine(m, "скачано файлов"), m.size()) << "no totals after a failed download";
 }
 
 TEST(LogLines, SelfUpdate) {
@@ -100,7 +161,11 @@ TEST(LogLines, SelfUpdate) {
     } else {
       EXPECT_EQ(messages[0], test.message);
     }
-    EXPECT_EQ(messages.size(), l.ended ? 1u : 2u) << "after a restart nothing else is written";
+    if (l.ended) {
+      EXPECT_EQ(messages.size(), 1u) << "after a restart nothing else is written";
+    } else {
+      EXPECT_EQ(findLine(messages, "Prism 12.0.0 "), 1u) << "the cycle goes on after a failed self-update";
+    }
   }
 }
 

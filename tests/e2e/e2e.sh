@@ -131,9 +131,33 @@ launched_more_than() {
   [ "$(launch_count "$1")" -gt "$2" ]
 }
 
-# log_count_at_least <data folder> <text> <n>: the log holds n lines with the text.
+# current_log <data folder>: the lines of the newest start; each start
+# appends to the log.
+current_log() {
+  awk '/^[0-9\/]+ [0-9:]+ Torvelund launcher /{block=""} {block=block $0 "\n"} END{printf "%s", block}' \
+    "$1/launcher.log"
+}
+
+# log_count_at_least <data folder> <text> <n>: the newest start's log holds n lines with the text.
 log_count_at_least() {
-  [ "$(grep -cF -- "$2" "$1/launcher.log")" -ge "$3" ]
+  [ "$(current_log "$1" | grep -cF -- "$2")" -ge "$3" ]
+}
+
+# expect_log_lines <data folder> <text>...: the newest start's log holds a
+# line with each text, in this order.
+expect_log_lines() {
+  local data=$1
+  shift
+  local log rest text
+  log=$(current_log "$data")
+  rest=$log
+  for text in "$@"; do
+    case "$rest" in
+      *"$text"*) rest=${rest#*"$text"} ;;
+      *) fail "no log line with \"$text\" in its place; the log:
+$log" ;;
+    esac
+  done
 }
 
 # Waits for a snapshot written after this call, so it shows the current state.
@@ -154,5 +178,5 @@ press_play() {
 }
 
 log_has() {
-  grep -qF -- "$2" "$1/launcher.log"
+  current_log "$1" | grep -qF -- "$2"
 }

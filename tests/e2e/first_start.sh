@@ -40,6 +40,21 @@ grep -q '^GET /pack/pack.toml.sig 200' "$E2E_SITE_STATE/access.log" || fail "pac
 expect_game_launch "$E2E_DATA"
 log_has "$E2E_DATA" "запуск игры, сервер $SERVER_ADDRESS" || fail "no game start in the log"
 log_has "$E2E_DATA" "Torvelund launcher 1.0.0, dir=$(winpath "$E2E_DATA")" || fail "no start line"
+# What a helper needs to read of a first start, in order, with the
+# player's profile path as it is.
+expect_log_lines "$E2E_DATA" \
+  "Torvelund launcher 1.0.0, dir=$(winpath "$E2E_DATA"), pack=$site/pack/pack.toml" \
+  "самообновление: новее 1.0.0 на сайте нет" \
+  "Prism 12.0.0 не установлен, ставлю из $site$PRISM_PATH" \
+  "Prism 12.0.0 установлен: скачано " \
+  "сборка 1.4-demo: записей в index.toml 6, скачать файлов 5" \
+  "скачано файлов 5, " \
+  "сборка 1.4-demo: скачано 5, удалено 0, актуальна=false" \
+  "на экране: Сборка обновлена. Можно играть!" \
+  "запуск игры, сервер $SERVER_ADDRESS" \
+  "запуск Prism: \"$(winpath "$E2E_DATA/prism/prismlauncher.exe")\" --launch Torvelund --server $SERVER_ADDRESS"
+log_has "$E2E_DATA" "сайт: /api/info прочитан, адрес сервера $SERVER_ADDRESS" || fail "the site's record is not in the log"
+log_has "$E2E_DATA" "сайт: /api/status прочитан" || fail "the status read is not in the log"
 
 # The last picture shows the game start: the play button is off.
 check_shot "$shot" size=880x552 px=580,330,#16304B px=400,300,#2E4560 px=300,250,#0D1A2B \

@@ -12,6 +12,9 @@ start_launcher "$E2E_WORK/first.out" "$LAUNCHER" --dir "$(winpath "$E2E_DATA")" 
   --site "$site" --prism-url "$site$PRISM_PATH" --shot "$(winpath "$shot")"
 first=$LAUNCHER_PID
 wait_for 60 log_has "$E2E_DATA" "актуальна=true" || fail "the pack was not up to date"
+# The first start's lines are still there: each start appends.
+[ "$(grep -c 'Torvelund launcher 1.0.0' "$E2E_DATA/launcher.log")" -ge 2 ] || fail "the log of the first start is gone"
+expect_log_lines "$E2E_DATA" "Prism 12.0.0 уже установлен" "сборка 1.4-demo: без изменений, файлов "
 log_before=$(cat "$E2E_DATA/launcher.log")
 
 # The second copy: no log, no clean-up, status 0, and quickly.
@@ -29,6 +32,11 @@ wine "$E2E_HELPER" restored 5 || fail "the first copy's window was not restored"
 fresh_shot "$shot"
 check_shot "$shot" size=880x552 redface=580,330 px=400,512,#2E4560
 [ "$(launch_count "$E2E_DATA")" = "$launches" ] || fail "Prism was started without a click"
+# Tab puts the keyboard's mark on the play button.
+wine "$E2E_HELPER" key 9 || fail "no launcher window for the key"
+fresh_shot "$shot"
+check_shot "$shot" px=561,360,#E9EEF5 px=856,330,#E9EEF5 redface=580,330
+[ "$(launch_count "$E2E_DATA")" = "$launches" ] || fail "Tab started something"
 LAUNCHER_PID=$first
 stop_launcher
 echo "second start: ok"

@@ -2,6 +2,8 @@
 //
 //   torvelund-e2e-window press <x> <y>     moves to and clicks the client point
 //                                          (device pixels) of the launcher's window
+//   torvelund-e2e-window key <vk>          presses and releases the virtual key
+//                                          (decimal, e.g. 9 for Tab) in the window
 //   torvelund-e2e-window wait-gone <s>     waits up to s seconds for no launcher
 //                                          window to be left
 //   torvelund-e2e-window minimize          minimises the launcher's window
@@ -56,7 +58,7 @@ int describe(const wchar_t* exe) {
   if (manifest) {
     const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
     const std::string body(text, SizeofResource(module, manifest));
-    for (const char* key : {"dpiAware", "longPathAware", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+    for (const char* key : {"dpiAware", "PerMonitorV2", "longPathAware", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
       std::printf("manifest-%s=%d\n", key, body.find(key) != std::string::npos ? 1 : 0);
     }
   }
@@ -88,6 +90,14 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(window, WM_MOUSEMOVE, 0, at);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(window, WM_LBUTTONUP, 0, at);
+    return 0;
+  }
+  if (argc >= 3 && std::wcscmp(argv[1], L"key") == 0) {
+    HWND window = FindWindowW(L"TorvelundLauncher", nullptr);
+    if (!window) return 1;
+    const auto key = static_cast<WPARAM>(std::wcstol(argv[2], nullptr, 10));
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001));
     return 0;
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"wait-gone") == 0) {

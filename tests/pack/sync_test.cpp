@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <mutex>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -26,7 +27,7 @@ class SyncPackTest : public ::testing::Test {
     recorder.clear();
     // Short retry waits: a failing download gives up in milliseconds.
     return SyncPack(Context::background(), packURL, gameDir, recorder.fn(),
-                    SyncOptions{std::chrono::milliseconds(1)});
+                    SyncOptions{.retryStep = std::chrono::milliseconds(1)});
   }
   std::string game(std::string_view rel) const { return dir.join("Игрок/minecraft/" + std::string(rel)); }
   std::string read(std::string_view rel) const { return dir.read("Игрок/minecraft/" + std::string(rel)); }
@@ -295,7 +296,7 @@ TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
   const std::string url = pack.publish("2");
   // c.txt gives up only after its retries, long after b.txt is in place.
   auto failed = SyncPack(Context::background(), url, gameDir, nullptr,
-                         SyncOptions{std::chrono::milliseconds(100)});
+                         SyncOptions{.retryStep = std::chrono::milliseconds(100)});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message(), "c.txt: " + notFound("/pack/c.txt"));
   EXPECT_EQ(site.hits("/pack/c.txt"), 3);
@@ -319,6 +320,49 @@ TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
   EXPECT_FALSE(exists("old.txt"));
   EXPECT_EQ(read("c.txt"), "C");
   EXPECT_EQ(state().IndexHash, pack.indexHash());
+}
+
+TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
+  pack.plain("a.txt", "AAAA");
+  pack.plain("b.txt", "BB");
+  pack.plain("c.txt", "C");
+  site.remove("/pack/c.txt");
+  const std::string url = pack.publish("5");
+
+  std::mutex mu;
+  std::vector<PackCheck> checks;
+  std::vector<std::string> retries;
+  SyncOptions options{.retryStep = std::chrono::milliseconds(1)};
+  options.onChecked = [&](const PackCheck& c) { checks.push_back(c); };
+  options.onRetry = [&](const std::string& target, int attempt, const Error& why) {
+    std::lock_guard lock(mu);
+    retries.push_back(target + " " + std::to_string(attempt) + " " + why.message());
+  };
+  auto failed = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_FALSE(failed.ok());
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].Version, "5");
+  EXPECT_FALSE(checks[0].UpToDate);
+  EXPECT_EQ(checks[0].Entries, 3);
+  EXPECT_EQ(checks[0].ToFetch, 3);
+  const std::string why = notFound("/pack/c.txt");
+  EXPECT_EQ(retries, (std::vector<std::string>{"c.txt 2 " + why, "c.txt 3 " + why}));
+
+  site.serve("/pack/c.txt", "C");
+  checks.clear();
+  auto done = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_TRUE(done.ok()) << done.error().message();
+  EXPECT_EQ(done->BytesDownloaded, 1);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].ToFetch, 1);
+
+  checks.clear();
+  auto again = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_TRUE(again.ok());
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_TRUE(checks[0].UpToDate);
+  EXPECT_EQ(checks[0].Entries, 3);
+  EXPECT_EQ(checks[0].ToFetch, 0);
 }
 
 TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
@@ -557,7 +601,9 @@ TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
   ASSERT_TRUE(next.ok()) << next.error().message();
   EXPECT_EQ(read("mods/b.jar"), "B");
   EXPECT_EQ(site.hits("/pack/mods/b.jar"), 1);
-  if (aLanded) EXPECT_EQ(site.hits("/pack/a.txt"), 1);
+  if (aLanded) {
+    EXPECT_EQ(site.hits("/pack/a.txt"), 1);
+  }
   EXPECT_LE(site.hits("/pack/a.txt"), 2);
   EXPECT_FALSE(exists(kPartialFolderName));
   EXPECT_EQ(state().IndexHash, pack.indexHash());

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "art/sky.h"
+#include "ui/dib.h"
 #include "base/file.h"
 #include "support/temp_dir.h"
 #include "ui/snapshot.h"
@@ -53,6 +54,44 @@ Pixel pixelOf(const Image& picture, int x, int y) {
   const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * picture.w + x) * 4];
   return {p[0], p[1], p[2]};
 }
+
+// The window's picture, as the snapshot task takes it.
+Image snapshotOf(GUI& gui) {
+  std::lock_guard lock(gui.paintMu);
+  return gui.Snapshot();
+}
+
+// The screen as a window started at this scale draws it: its own fonts and
+// its own sky, nothing kept from another scale.
+Image freshDrawing(const UIData& data, const ScreenView& view) {
+  const PixelSize size = clientSize(view.scale);
+  uint8_t* bits = nullptr;
+  HBITMAP bitmap = makeBlankDIB(size.w, size.h, &bits);
+  if (!bitmap) return {};
+  HBITMAP sky = makeDIB(renderScene(view.scale));
+  FontCache fonts;
+  Image picture;
+  if (HDC memory = CreateCompatibleDC(nullptr)) {
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    (void)drawToDC(memory, fonts, sky, data, view);
+    GdiFlush();
+    picture = pictureFromBGRA(bits, size.w, size.h);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+  }
+  DeleteObject(sky);
+  DeleteObject(bitmap);
+  return picture;
+}
+
+void holdShift(bool down) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = down ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
+void pressKey(HWND hwnd, WPARAM key) { SendMessageW(hwnd, WM_KEYDOWN, key, 1); }
 
 TEST(GuiWinTest, IconsAreTheLogoAtTheirSize) {
   for (int n : {16, 20, 32, 40, 256}) {
@@ -201,6 +240,109 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
 
         // A snapshot into a missing folder writes nothing.
         EXPECT_FALSE(writeSnapshot(gui, dir.join("нет/shot.png")));
+
+        // WM_SETCURSOR looks at where the mouse is now, not at the last move.
+        SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+        {
+          POINT onSite{(gui.buttons[3].r.Left + gui.buttons[3].r.Right) / 2,
+                       (gui.buttons[3].r.Top + gui.buttons[3].r.Bottom) / 2};
+          ClientToScreen(hwnd, &onSite);
+          if (SetCursorPos(onSite.x, onSite.y) && WindowFromPoint(onSite) == hwnd) {
+            EXPECT_EQ(SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+                      1);
+            EXPECT_EQ(gui.mouse.hover, "site");
+            EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+          }
+          SetCursorPos(0, 0);
+          SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+        }
+
+        // The keyboard: Tab walks play and the four links, Shift+Tab goes back.
+        std::vector<std::string> order;
+        for (int i = 0; i < 6; ++i) {
+          pressKey(hwnd, VK_TAB);
+          order.push_back(gui.mouse.focus);
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"play", "account", "folder", "site", "discord", "play"}));
+        holdShift(true);
+        pressKey(hwnd, VK_TAB);
+        holdShift(false);
+        EXPECT_EQ(gui.mouse.focus, "discord");
+        pressKey(hwnd, VK_TAB);
+        EXPECT_EQ(gui.mouse.focus, "play");
+        if (gui.scale == 1) {
+          // The painter's mark around the focused play button.
+          const Image marked = snapshotOf(gui);
+          Pixel frame = pixelOf(marked, 561, 360);
+          EXPECT_EQ(frame.r, 0xE9);
+          EXPECT_EQ(frame.g, 0xEE);
+          EXPECT_EQ(frame.b, 0xF5);
+        }
+        // Space on a focused link is its click; Enter with nothing focused plays.
+        pressKey(hwnd, VK_TAB);  // "account"
+        pressKey(hwnd, VK_SPACE);
+        EXPECT_TRUE(clicks.waitFor(2));
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at(10, 10));  // the mouse takes the mark away
+        SendMessageW(hwnd, WM_LBUTTONUP, 0, at(10, 10));
+        EXPECT_EQ(gui.mouse.focus, "");
+        pressKey(hwnd, VK_RETURN);
+        EXPECT_TRUE(clicks.waitFor(3));
+        {
+          std::lock_guard lock(clicks.mu);
+          EXPECT_EQ(clicks.ids, (std::vector<std::string>{"site", "account", "play"}));
+        }
+
+        // The taskbar button, for real: every call succeeds.
+        {
+          ComTaskbar button(hwnd);
+          EXPECT_TRUE(button.connect());
+          EXPECT_TRUE(button.setValue(500, 1000));
+          EXPECT_TRUE(button.setMode(TaskbarMode::Normal));
+          EXPECT_TRUE(button.setMode(TaskbarMode::Indeterminate));
+          EXPECT_TRUE(button.setMode(TaskbarMode::Error));
+          EXPECT_TRUE(button.setMode(TaskbarMode::None));
+          EXPECT_TRUE(button.flashOnce());
+        }
+        SendMessageW(hwnd, kReadyMessage, 0, 0);
+
+        // Another monitor's resolution: the suggested frame, then the client
+        // area, the fonts and the sky of 120 dots per inch, pixel for pixel
+        // what a start at that resolution draws.
+        RECT before{};
+        GetWindowRect(hwnd, &before);
+        RECT suggested{before.left + 10, before.top + 10, before.left + 10 + 1120, before.top + 10 + 730};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(gui.scale, 1.25);
+        RECT moved{};
+        GetWindowRect(hwnd, &moved);
+        EXPECT_EQ(moved.left, suggested.left);
+        EXPECT_EQ(moved.top, suggested.top);
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, 1100);
+        EXPECT_EQ(client.bottom, 690);
+        const Image after = snapshotOf(gui);
+        ScreenView view;
+        {
+          std::lock_guard lock(gui.paintMu);
+          view.scale = gui.scale;
+          view.hover = gui.mouse.hover;
+          view.pressed = gui.mouse.pressed;
+          view.focus = gui.mouse.focus;
+          view.anim = gui.mouse.anim;
+        }
+        const Image started = freshDrawing(st.copy(), view);
+        EXPECT_EQ(after.w, 1100);
+        EXPECT_EQ(after.h, 690);
+        ASSERT_EQ(started.w, after.w);
+        ASSERT_EQ(started.h, after.h);
+        size_t differ = 0;
+        for (size_t i = 0; i < after.rgba.size(); ++i) differ += after.rgba[i] != started.rgba[i];
+        EXPECT_EQ(differ, 0u);
+        // The buttons are hit in the new device pixels.
+        ASSERT_EQ(gui.buttons.size(), 5u);
+        EXPECT_EQ(gui.buttons[0].r.Left, 708);
+        EXPECT_EQ(gui.buttons[0].r.Bottom, 503);
 
         gui.close();
       });

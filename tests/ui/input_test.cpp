@@ -212,6 +212,90 @@ TEST(InputTest, TimerAdvancesTheFrameAndRepaints) {
   EXPECT_EQ(s.anim, 2);
 }
 
+TEST(InputTest, TabWalksTheEnabledControlsRoundAndRound) {
+  struct Case {
+    bool playEnabled;
+    bool backwards;
+    std::vector<std::string> order;
+  };
+  const auto cases = std::to_array<Case>({
+      {true, false, {"play", "account", "folder", "site", "discord", "play", "account"}},
+      {true, true, {"discord", "site", "folder", "account", "play", "discord"}},
+      {false, false, {"account", "folder", "site", "discord", "account"}},
+      {false, true, {"discord", "site", "folder", "account", "discord"}},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto buttons = drawnButtons(cases[i].playEnabled);
+    MouseState s;
+    std::vector<std::string> seen;
+    for (size_t n = 0; n < cases[i].order.size(); ++n) {
+      EXPECT_TRUE(onTab(s, buttons, cases[i].backwards).invalidate) << "case " << i;
+      seen.push_back(s.focus);
+    }
+    EXPECT_EQ(seen, cases[i].order) << "case " << i;
+  }
+  // Play that turns off under the focus is skipped by the next Tab.
+  MouseState s;
+  s.focus = "discord";
+  (void)onTab(s, drawnButtons(false), false);
+  EXPECT_EQ(s.focus, "account");
+}
+
+TEST(InputTest, EnterAndSpaceStartTheFocusedControl) {
+  const auto on = drawnButtons(true), off = drawnButtons(false);
+  struct Case {
+    const char* focus;
+    bool enter;
+    bool playEnabled;
+    const char* click;
+  };
+  const auto cases = std::to_array<Case>({
+      {"site", true, true, "site"},
+      {"site", false, true, "site"},
+      {"account", false, false, "account"},
+      {"play", false, true, "play"},
+      {"play", true, false, ""},  // the focused play turned off: nothing, not a fallback
+      {"", true, true, "play"},    // nothing focused: Enter plays
+      {"", true, false, ""},
+      {"", false, true, ""},       // Space alone needs a focused control
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    MouseState s;
+    s.focus = cases[i].focus;
+    const InputAnswer a = onActivateKey(s, cases[i].playEnabled ? on : off, cases[i].enter);
+    EXPECT_EQ(a.click, cases[i].click) << "case " << i;
+  }
+  MouseState s;
+  s.focus = "site";
+  EXPECT_EQ(onActivateKey(s, on, true, false).click, "");
+  // A press of the mouse takes the keyboard's mark away.
+  (void)onLeftDown(s, on, kNowhere);
+  EXPECT_EQ(s.focus, "");
+}
+
+TEST(InputTest, CursorFollowsThePositionAtOnce) {
+  MouseState s;
+  const auto off = drawnButtons(false), on = drawnButtons(true);
+  const MousePoint play = centre(on, "play");
+  // WM_SETCURSOR before any move over a link: the hand already.
+  InputAnswer a = onCursorAt(s, on, centre(on, "site"), true);
+  EXPECT_TRUE(a.hand);
+  EXPECT_TRUE(a.invalidate);
+  EXPECT_EQ(s.hover, "site");
+  // A still mouse over play while it turns on: the next look shows the hand.
+  a = onCursorAt(s, off, play, true);
+  EXPECT_FALSE(a.hand);
+  EXPECT_EQ(s.hover, "");
+  a = onCursorAt(s, on, play, true);
+  EXPECT_TRUE(a.hand);
+  EXPECT_EQ(s.hover, "play");
+  EXPECT_FALSE(onCursorAt(s, on, play, true).invalidate);
+  // Over the title bar or a border: the arrow, and no hover.
+  a = onCursorAt(s, on, play, false);
+  EXPECT_FALSE(a.hand);
+  EXPECT_EQ(s.hover, "");
+}
+
 TEST(WindowSizeTest, ScaleClientAndIconsFollowTheResolution) {
   struct Case {
     int dpi;

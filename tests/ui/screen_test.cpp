@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "ui/accent.h"
 #include "ui/recording_device.h"
 #include "device_print.h"
@@ -73,11 +75,13 @@ TEST(Screen, BackgroundSkyAndHeaderComeFirst) {
     DeviceRect r;
     std::string font;
     Colour colour;
+    uint32_t flags = 0x820;
   };
   const auto cases = std::to_array<Case>({
       {"Torvelund", {36, 40, 420, 100}, "Arial Black/46/900/false", hex(0xE9EEF5)},
       {"Сервер Velvet Causeway", {38, 104, 420, 128}, "Segoe UI/17/400/false", hex(0x9FB3C8)},
-      {"Minecraft 1.21.1 · NeoForge", {38, 128, 420, 152}, "Segoe UI/17/400/false", hex(0x9FB3C8)},
+      // The built-in text until a pack has been read, cut with a mark.
+      {"Minecraft 1.21.1 · NeoForge", {38, 128, 420, 152}, "Segoe UI/17/400/false", hex(0x9FB3C8), 0x8820},
       {"Новости", {36, 318, 520, 344}, "Arial Black/17/900/false", hex(0xE9EEF5)},
   });
   for (const Case& c : cases) {
@@ -86,7 +90,7 @@ TEST(Screen, BackgroundSkyAndHeaderComeFirst) {
     EXPECT_EQ(op->r, c.r) << c.text;
     EXPECT_EQ(pass.fontKeyOf(op), c.font) << c.text;
     EXPECT_EQ(op->colour, c.colour) << c.text;
-    EXPECT_EQ(op->flags, 0x820u) << c.text;
+    EXPECT_EQ(op->flags, c.flags) << c.text;
   }
   // The divider above the news.
   bool divider = false;
@@ -203,9 +207,14 @@ TEST(Screen, NewsTextNeverReachesBelow492) {
   // The first item's text fills the column down to 492; the second item does not start.
   {
     const Pass pass(withNews({{"", "Первая", longText}, {"", "Вторая", ""}}));
-    const DrawOp* text = pass.text(longText);
+    const DrawOp* text = nullptr;
+    for (const DrawOp* op : pass.all(Kind::Text)) {
+      if (op->r == DeviceRect{36, 374, 530, 492}) text = op;
+    }
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->r, (DeviceRect{36, 374, 530, 492}));
+    // Cut to the lines that fit, the last of them ending in the mark.
+    EXPECT_TRUE(endsWith(text->text, "слово…")) << text->text;
+    EXPECT_TRUE(longText.starts_with(text->text.substr(0, text->text.size() - 3)));
     EXPECT_EQ(pass.text("Вторая"), nullptr);
   }
   // An item that starts at 454 with a date and a title has its text's space
@@ -462,6 +471,112 @@ TEST(Screen, VersionTextNamesThePackWhenKnown) {
   d.PackVersion = "5.2";
   const Pass pass(d);
   EXPECT_NE(pass.text("сборка 5.2 · лаунчер 1.0.0"), nullptr);
+}
+
+
+TEST(Screen, HeaderNamesThePacksVersions) {
+  struct Case {
+    std::map<std::string, std::string> versions;
+    const char* line;
+  };
+  const auto cases = std::to_array<Case>({
+      {{}, "Minecraft 1.21.1 · NeoForge"},
+      {{{"minecraft", "1.20.4"}, {"neoforge", "20.4.237"}}, "Minecraft 1.20.4 · NeoForge 20.4.237"},
+      {{{"minecraft", "1.21.4"}}, "Minecraft 1.21.4"},
+      {{{"neoforge", "21.1.77"}}, "Minecraft 1.21.1 · NeoForge"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    UIData d;
+    d.PackVersions = cases[i].versions;
+    const Pass pass(d);
+    const DrawOp* line = pass.text(cases[i].line);
+    ASSERT_NE(line, nullptr) << "case " << i;
+    EXPECT_EQ(line->r, (DeviceRect{38, 128, 420, 152})) << "case " << i;
+  }
+}
+
+// The recording metric: a 14-pixel font is 7 pixels a code point and 17 a
+// line, so the 286 × 38 phase box holds two lines of 40 code points.
+TEST(Screen, TextsThatDoNotFitEndInAMarkOnTheirLastWholeLine) {
+  const std::string longPhase =
+      "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java, а потом ещё "
+      "библиотеки и ресурсы игры.";
+  for (double scale : {1.0, 1.5}) {
+    UIData d;
+    d.Phase = longPhase;
+    d.Detail = std::string(200, 'x');
+    ScreenView view;
+    view.scale = scale;
+    const Pass pass(d, view);
+    for (const auto& [box, whole] : {std::pair{DeviceRect{566, 414, 852, 452}, longPhase},
+                                     std::pair{DeviceRect{566, 466, 852, 504}, d.Detail}}) {
+      const DeviceRect r{toDevice(box.Left, scale), toDevice(box.Top, scale), toDevice(box.Right, scale),
+                         toDevice(box.Bottom, scale)};
+      const DrawOp* drawn = nullptr;
+      for (const DrawOp* op : pass.all(Kind::Text)) {
+        if (op->r == r) drawn = op;
+      }
+      ASSERT_NE(drawn, nullptr) << scale;
+      ASSERT_TRUE(endsWith(drawn->text, "…")) << drawn->text;
+      const std::string kept = drawn->text.substr(0, drawn->text.size() - 3);
+      EXPECT_TRUE(whole.starts_with(kept)) << drawn->text;
+      // It fits the box whole, and one code point more would not have.
+      RecordingDevice probe;
+      const FontHandle font = drawn->font;
+      probe.fonts = pass.dev.fonts;
+      const DeviceRect laid = probe.measureText(drawn->text, {0, 0, r.Right - r.Left, 0}, font, 0xC10);
+      EXPECT_LE(laid.Bottom - laid.Top, r.Bottom - r.Top) << drawn->text;
+      EXPECT_LE(laid.Right - laid.Left, r.Right - r.Left) << drawn->text;
+    }
+    // A text that fits is drawn as it is.
+    d.Phase = "Сверяю файлы…";
+    EXPECT_NE(Pass(d, view).text("Сверяю файлы…"), nullptr);
+  }
+  // A cut inside a short word goes back to the word's start.
+  UIData d;
+  d.Error = "Ошибка: aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp";
+  const Pass pass(d);
+  const DrawOp* error = nullptr;
+  for (const DrawOp* op : pass.all(Kind::Text)) {
+    if (op->r == DeviceRect{566, 414, 852, 452}) error = op;
+  }
+  ASSERT_NE(error, nullptr);
+  ASSERT_TRUE(endsWith(error->text, "…")) << error->text;
+  const std::string kept = error->text.substr(0, error->text.size() - 3);
+  ASSERT_TRUE(d.Error.starts_with(kept)) << error->text;
+  EXPECT_EQ(d.Error[kept.size()], ' ') << error->text;
+}
+
+TEST(Screen, FocusMarkFramesTheFocusedControl) {
+  auto lightFrames = [](const Pass& pass) {
+    int n = 0;
+    for (const DrawOp* op : pass.all(Kind::Rect)) n += op->colour == hex(0xE9EEF5);
+    return n;
+  };
+  UIData d;
+  d.PlayEnabled = true;
+  EXPECT_EQ(lightFrames(Pass(d)), 0);
+  ScreenView view;
+  view.focus = "play";
+  const Pass onPlay(d, view);
+  EXPECT_EQ(lightFrames(onPlay), 4);
+  bool top = false;
+  for (const DrawOp* op : onPlay.all(Kind::Rect)) top |= op->r == DeviceRect{561, 317, 857, 319};
+  EXPECT_TRUE(top);
+  // The disabled play button shows no mark.
+  d.PlayEnabled = false;
+  EXPECT_EQ(lightFrames(Pass(d, view)), 0);
+  // A link's frame sits around its recorded area.
+  view.focus = "site";
+  const Pass onSite(d, view);
+  EXPECT_EQ(lightFrames(onSite), 4);
+  const button& site = onSite.buttons[3];
+  ASSERT_EQ(site.id, "site");
+  bool around = false;
+  for (const DrawOp* op : onSite.all(Kind::Rect)) {
+    around |= op->colour == hex(0xE9EEF5) && op->r.Left < site.r.Left && op->r.Top == 517;
+  }
+  EXPECT_TRUE(around);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "art/sky.h"
 #include "ui/accent.h"
 #include "ui/dib.h"
+#include "ui/gdi_device_win.h"
 #include "ui/gdi_objects_win.h"
 #include "ui/screen.h"
 
@@ -179,6 +180,81 @@ TEST(PaintWindow, CopiesTheWholeScreenInOneStep) {
   EXPECT_EQ(canvas.at(5, 5), fromHex(0x0D1A2B));
   EXPECT_EQ(canvas.at(875, 547), fromHex(0x0D1A2B));
   EXPECT_EQ(canvas.at(580, 360), fromHex(0x16304B));
+}
+
+
+// Any pixel of the rows [top, bottom) and columns [left, right) that is not
+// the flat background.
+bool inkIn(const Canvas& canvas, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (!(canvas.at(x, y) == fromHex(0x0D1A2B))) return true;
+    }
+  }
+  return false;
+}
+
+TEST(DrawToDC, ALongPhaseEndsInAnEllipsisOnItsLastWholeLine) {
+  Canvas canvas(1);
+  ASSERT_TRUE(canvas.ok());
+  FontCache fonts;
+  UIData data;
+  data.Phase = "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java, а потом "
+               "библиотеки, ресурсы и звуки игры.";
+  (void)drawToDC(canvas.dc(), fonts, nullptr, data, ScreenView{});
+
+  // The same font, measured on the same surface: how high a line is, how
+  // wide the mark is, and what the painter made of the text.
+  GdiDevice device(canvas.dc(), fonts, nullptr);
+  Painter painter(device, 1);
+  const FontHandle font = painter.font("Segoe UI Semibold", 14, 600);
+  const std::string shown = painter.fitted(data.Phase, 566, 414, 852, 452, font);
+  ASSERT_TRUE(shown.ends_with("…")) << shown;
+  ASSERT_TRUE(data.Phase.starts_with(shown.substr(0, shown.size() - 3))) << shown;
+  const int line = painter.measure("Ag", 286, font);
+  const int lines = painter.measure(shown, 286, font) / line;
+  ASSERT_GE(lines, 1);
+  const int lastTop = 414 + (lines - 1) * line, lastBottom = 414 + lines * line;
+  ASSERT_LE(lastBottom, 452);
+
+  // Nothing of a further line shows below the last whole one.
+  EXPECT_TRUE(inkIn(canvas, 566, lastTop, 852, lastBottom));
+  EXPECT_FALSE(inkIn(canvas, 566, lastBottom, 852, 452));
+  // The last line ends in the mark: three dots low on the line, nothing
+  // high up in the columns they take.
+  int right = 851;
+  while (right > 566 && !inkIn(canvas, right, lastTop, right + 1, lastBottom)) --right;
+  const int markWidth = painter.textWidth("…", font);
+  ASSERT_GT(markWidth, 2);
+  const int markLeft = right - markWidth + 2;
+  EXPECT_FALSE(inkIn(canvas, markLeft, lastTop, right + 1, lastTop + line / 2))
+      << "the line's end is not an ellipsis";
+  EXPECT_TRUE(inkIn(canvas, markLeft, lastTop + line / 2, right + 1, lastBottom));
+}
+
+TEST(DrawToDC, HeaderNamesThePacksVersions) {
+  const std::string line = "Minecraft 1.20.4 · NeoForge 20.4.237";
+  Canvas screen(1), expected(1);
+  ASSERT_TRUE(screen.ok() && expected.ok());
+  FontCache fonts;
+  UIData data;
+  data.PackVersions = {{"minecraft", "1.20.4"}, {"neoforge", "20.4.237"}};
+  (void)drawToDC(screen.dc(), fonts, nullptr, data, ScreenView{});
+
+  // The line alone on the background, with the subtitle font.
+  GdiDevice device(expected.dc(), fonts, nullptr);
+  Painter painter(device, 1);
+  painter.transparentText();
+  painter.rect(0, 0, 880, 552, accentColour(0x0D1A2B));
+  painter.text(line, 38, 128, 420, 152, painter.font("Segoe UI", 17, 400), accentColour(0x9FB3C8), 0x8020);
+  bool drawn = false;
+  for (int y = 128; y < 152; ++y) {
+    for (int x = 38; x < 420; ++x) {
+      ASSERT_EQ(screen.at(x, y), expected.at(x, y)) << x << ", " << y;
+      drawn |= !(screen.at(x, y) == fromHex(0x0D1A2B));
+    }
+  }
+  EXPECT_TRUE(drawn);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writes the launcher's .ico from the logo renderer: 16, 24, 32, 48 and 64
 // pixels as 32-bit bitmaps (with their 1-bit masks), 256 pixels as PNG, the
-// way Explorer, the taskbar and shortcuts expect them.
+// way Explorer, the taskbar and shortcuts expect them, always in the built-in
+// accent.
 //
 //   torvelund-make-icon <out.ico>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "art/accent.h"
 #include "art/logo.h"
 #include "base/file.h"
 #include "ui/snapshot.h"
@@ -72,7 +74,8 @@ int main(int argc, char** argv) {
   const int sizes[] = {16, 24, 32, 48, 64, 256};
   std::vector<std::string> images;
   for (int n : sizes) {
-    const tv::Image picture = tv::renderLogo(n, true, false);
+    // The build machine's TORVELUND_ACCENT must not colour every player's icon.
+    const tv::Image picture = tv::renderLogo(n, true, false, tv::builtInAccent());
     images.push_back(n >= 256 ? tv::encodePNG(picture) : bitmapEntry(picture));
     if (images.back().empty()) {
       std::fprintf(stderr, "torvelund-make-icon: cannot encode %d px\n", n);

@@ -1,0 +1,99 @@
+// The log across starts: appended to, and cut to the newest whole starts.
+#include "base/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "base/log.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+std::string line(std::string_view message) { return "2026/12/31 09:00:00 " + std::string(message) + "\n"; }
+
+std::string start(char tag, int lines) {
+  std::string out = line(std::string("Torvelund launcher 1.0.0, dir=C:\\Users\\Иван, pack=") + tag);
+  for (int i = 0; i < lines; ++i) out += line(std::string("строка ") + tag);
+  return out;
+}
+
+TEST(KeptLog, DropsOlderStartsWhole) {
+  const std::string a = start('a', 3), b = start('b', 3), c = start('c', 3);
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t limit;
+    std::string kept;
+  };
+  const auto cases = std::to_array<Case>({
+      {"within the limit", a + b, 10000, a + b},
+      {"exactly the limit", a + b, a.size() + b.size(), a + b},
+      {"one byte over", a + b + c, b.size() + c.size() + a.size() - 1, b + c},
+      {"only the newest fits", a + b + c, c.size() + 5, c},
+      {"a cut last line gets its end", a + "2026/12/31 09:00:00 обрыв", 10000, a + "2026/12/31 09:00:00 обрыв\n"},
+      {"empty", "", 100, ""},
+  });
+  for (const Case& test : cases) {
+    EXPECT_EQ(keptLog(test.text, test.limit), test.kept) << test.name;
+  }
+}
+
+TEST(KeptLog, AStartLargerThanTheLimitKeepsItsNewestWholeLines) {
+  const std::string big = start('a', 100);
+  const std::string kept = keptLog(big, 200);
+  EXPECT_LE(kept.size(), 200u);
+  EXPECT_GT(kept.size(), 100u);
+  EXPECT_EQ(kept.substr(0, 20), "2026/12/31 09:00:00 ");
+  EXPECT_EQ(big.substr(big.size() - kept.size()), kept);
+}
+
+TEST(LogFile, EachStartAppendsAndTheFileStaysNearTheLimit) {
+  test::TempDir dir;
+  const std::string path = dir.join("Иван/launcher.log");
+  dir.write("Иван/launcher.log", start('a', 2));
+  const size_t limit = 2 * start('b', 2).size() + 10;
+  for (char tag : {'b', 'c', 'd'}) {
+    std::FILE* file = openLogFile(path, limit);
+    ASSERT_NE(file, nullptr);
+    logSetOutput(file);
+    logf("Torvelund launcher 1.0.0, dir=C:\\Users\\Иван, pack=%c", tag);
+    logf("строка %c", tag);
+    logf("строка %c", tag);
+    logSetOutput(nullptr);
+    std::fclose(file);
+  }
+  const std::string text = dir.read("Иван/launcher.log");
+  // Cut at each open to the two newest starts, whole, then appended to.
+  EXPECT_EQ(text.find("pack=a"), std::string::npos);
+  EXPECT_NE(text.find("pack=b"), std::string::npos);
+  EXPECT_NE(text.find("pack=c"), std::string::npos);
+  EXPECT_NE(text.find("pack=d"), std::string::npos);
+  EXPECT_EQ(text.find("Torvelund launcher"), 20u);
+  EXPECT_FALSE(dir.exists("Иван/launcher.log.tmp"));
+}
+
+TEST(LogFile, AMessageIsOneLineWhateverItHolds) {
+  test::TempDir dir;
+  const std::string path = dir.join("launcher.log");
+  std::FILE* file = openLogFile(path);
+  ASSERT_NE(file, nullptr);
+  logSetOutput(file);
+  logLine("сайт: адрес a\n2026/12/31 09:00:00 Torvelund launcher 9.9.9\r\n");
+  logLine("вторая\n");
+  logSetOutput(nullptr);
+  std::fclose(file);
+  const std::string text = dir.read("launcher.log");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_NE(text.find(" сайт: адрес a\\n2026/12/31 09:00:00 Torvelund launcher 9.9.9\\r\n"), std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(" вторая\n"));
+  // No forged start line for the next start's cut to keep from.
+  const std::string second = text.substr(text.find('\n') + 1);
+  EXPECT_EQ(keptLog(text, text.size() - 1), second);
+}
+
+}  // namespace
+}  // namespace tv
