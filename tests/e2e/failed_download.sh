@@ -12,7 +12,8 @@ cp "$root/files/airship-lamps-1.2.0.jar" "$root/unserved/"
 sed -i 's|@SITE@/files/airship-lamps-1.2.0.jar|@SITE@/unserved/airship-lamps-1.2.0.jar|' \
   "$root/pack/mods/airship-lamps.pw.toml"
 state="$E2E_WORK/site"
-"$E2E_SITE" start "$state" --root "$root" --prism "$E2E_PRISM_ARCHIVE" >/dev/null
+"$E2E_SITE" start "$state" --root "$root" --prism "$E2E_PRISM_ARCHIVE" \
+  --signing-key "$E2E_SIGNING_KEY" >/dev/null
 trap '"$E2E_SITE" stop "$state"; cleanup' EXIT
 site=$(site_url "$state")
 data="$E2E_WORK/Профиль игрока"
