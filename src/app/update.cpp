@@ -49,6 +49,14 @@ std::vector<std::string> restartArguments(const std::vector<std::string>& args) 
 
 bool hasState(const Paths& paths) { return pathExists(joinPath(paths.MC, kStateFileName)); }
 
+// A pack that a cycle once installed whole: the state file, and the instance
+// that only a complete cycle writes. A first start whose downloads failed
+// leaves a state file too (so the next run keeps what landed), but nothing
+// that could be played.
+bool hasPlayablePack(const Paths& paths) {
+  return hasState(paths) && pathExists(joinPath(paths.Instance, "mmc-pack.json"));
+}
+
 void App::update() {
   {
     std::lock_guard lock(mu_);
@@ -70,7 +78,7 @@ void App::update() {
   if (!result) {
     const std::string& message = result.error().message();
     logf("ошибка: %s", message.c_str());
-    const bool fallback = prismInstalled(config_.paths) && hasState(config_.paths);
+    const bool fallback = prismInstalled(config_.paths) && hasPlayablePack(config_.paths);
     // The flags take their final values before the button is enabled, so a
     // click on it at once finds them.
     {

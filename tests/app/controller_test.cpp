@@ -193,6 +193,21 @@ TEST(UpdateCycle, RetryButtonRunsTheCycleAgain) {
   EXPECT_TRUE(l.prismStarts().empty()) << "a retry only updates; the game waits for the next press";
 }
 
+TEST(UpdateCycle, FirstStartWhoseDownloadsFailOffersRetryNotAnOldPack) {
+  LauncherSite site;
+  site.publishPack("1.0");
+  site.site.remove("/pack/config/torvelund.txt");
+  Launcher l;
+  l.start(l.config(site));
+
+  l.app->update();
+  ASSERT_TRUE(hasState(l.paths));  // what landed is kept for the next run
+  UIData failed = l.st.copy();
+  EXPECT_TRUE(startsWith(failed.Error, "Ошибка: torvelund.txt: ")) << failed.Error;
+  EXPECT_EQ(failed.PlayLabel, "Повторить");
+  EXPECT_FALSE(l.app->ready());
+}
+
 TEST(UpdateCycle, LaterFailureStillPlaysTheInstalledPack) {
   LauncherSite site;
   site.publishPack("1.0");
