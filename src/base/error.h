@@ -78,6 +78,11 @@ class [[nodiscard]] Result {
     assert(!ok());
     return std::get<1>(state_);
   }
+  // The value, moved out; for TRY.
+  T release() && {
+    assert(ok());
+    return std::get<0>(std::move(state_));
+  }
 
  private:
   std::variant<T, Error> state_;
@@ -96,6 +101,7 @@ class [[nodiscard]] Result<void> {
     assert(!ok());
     return *error_;
   }
+  void release() && {}
 
  private:
   std::optional<Error> error_;
@@ -104,3 +110,23 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 }  // namespace tv
+
+// Passing an error on. TRY(expr) evaluates a Result; on an error the
+// enclosing function returns that error, otherwise the expression gives the
+// value (nothing for a Status). TRY_WRAP(expr, prefix) returns the error
+// wrapped as "prefix: cause". Both are statement expressions, which g++,
+// clang and MinGW all accept.
+#define TRY(expr)                                        \
+  ({                                                     \
+    auto tv_try_result_ = (expr);                        \
+    if (!tv_try_result_) return tv_try_result_.error();  \
+    std::move(tv_try_result_).release();                 \
+  })
+
+#define TRY_WRAP(expr, prefix)                                         \
+  ({                                                                   \
+    auto tv_try_result_ = (expr);                                      \
+    if (!tv_try_result_) return tv_try_result_.error().wrap(prefix);   \
+    std::move(tv_try_result_).release();                               \
+  })
+
