@@ -14,8 +14,8 @@
 
 #include "base/text.h"
 #include "base/utf.h"
+#include "base/win_error.h"
 #include "net/http_transport.h"
-#include "net/system_message_win.h"
 
 namespace tv {
 namespace {
@@ -429,7 +429,7 @@ class WinHttpRequest final : public HttpBody {
     if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
       return insecureRedirectError(url_);
     }
-    return transportError(ctx_, url_, systemMessage(code));
+    return transportError(ctx_, url_, windowsMessage(code));
   }
 
   const ContextPtr ctx_;
