@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "base/log.h"
+#include "base/process.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "net/download.h"
@@ -160,6 +161,10 @@ Status replaceExecutable(const std::string& exe) {
     return moved;
   }
   return {};
+}
+
+Status startExecutable(const std::string& exe, const std::vector<std::string>& args) {
+  return startProcess(exe, args);
 }
 
 void cleanupOldExe() {
