@@ -4,6 +4,7 @@
 
 #include "base/command_line.h"
 #include "base/process.h"
+#include "base/scoped_handle.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "base/win_error.h"
@@ -15,21 +16,6 @@ namespace {
 Error startError(const std::string& program, const std::string& cause) {
   return Error(format("запуск %s: %s", program.c_str(), cause.c_str()));
 }
-
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 // The list of handles the child may inherit: only the null device, not
 // whatever other inheritable handle the launcher happens to hold.
