@@ -114,20 +114,7 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   }
 
   const std::string phase = format("Обновляю лаунчер до %s…", manifest.Version.c_str());
-  Progress report;
-  report.Phase = phase;
-  report.BytesAll = manifest.Size;
-  if (progress) progress(report);
-
-  int64_t received = 0;
-  auto onBytes = [&](int64_t n) {
-    received += n;
-    Progress p;
-    p.Phase = phase;
-    p.BytesDone = received;
-    p.BytesAll = manifest.Size;
-    if (progress) progress(p);
-  };
+  OnBytes onBytes = reportBytes(progress, phase, manifest.Size);
   // The download runs under the caller's context: the manifest's deadline
   // would cut a slow but healthy download.
   const std::string url = resolveURL(manifestURL, manifest.URL);

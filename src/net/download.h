@@ -14,11 +14,9 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/progress.h"
 
 namespace tv {
-
-// Called with the size of every chunk received and written (never 0).
-using OnBytes = std::function<void(int64_t)>;
 
 struct DownloadOptions {
   OnBytes onBytes;
