@@ -84,9 +84,8 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   const std::string manifestURL = site + "/download/launcher.json";
   launcherManifest manifest;
   {
-    ContextPtr manifestCtx = Context::withTimeout(ctx, kManifestDeadline);
-    Status read = getJSON(manifestCtx, manifestURL, manifest);
-    manifestCtx->cancel();
+    const ScopedContext manifestCtx(Context::withTimeout(ctx, kManifestDeadline));
+    Status read = getJSON(manifestCtx.get(), manifestURL, manifest);
     // An unreadable manifest only means there is no update to make.
     if (!read) return std::string();
   }

@@ -206,14 +206,8 @@ Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {
 }
 
 Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, int64_t max) {
-  ContextPtr bounded = Context::withTimeout(ctx, std::chrono::seconds(30));
-  // Released on every way out, so its deadline timer goes with it.
-  struct Release {
-    ContextPtr ctx;
-    ~Release() { ctx->cancel(); }
-  } release{bounded};
-
-  auto response = httpGet(bounded, url);
+  const ScopedContext bounded(Context::withTimeout(ctx, std::chrono::seconds(30)));
+  auto response = httpGet(bounded.get(), url);
   if (!response) return response.error();
   std::string bytes;
   char buffer[65536];

@@ -16,21 +16,18 @@ TEST(TransportTimeouts, ConnectingStopsAtTheSoonerOfDeadlineAndLimit) {
   EXPECT_EQ(transportTimeouts(open, 2s).connectMs, 2000);
   EXPECT_EQ(transportTimeouts(open, 100us).connectMs, 1);
 
-  ContextPtr longer = Context::withTimeout(open, 1h);
-  TransportTimeouts limited = transportTimeouts(longer, 2s);
+  const ScopedContext longer(Context::withTimeout(open, 1h));
+  TransportTimeouts limited = transportTimeouts(longer.get(), 2s);
   EXPECT_GT(limited.transferMs, 2000);
   EXPECT_EQ(limited.connectMs, 2000);
 
-  ContextPtr shorter = Context::withTimeout(open, 1s);
-  TransportTimeouts bounded = transportTimeouts(shorter, 1h);
+  const ScopedContext shorter(Context::withTimeout(open, 1s));
+  TransportTimeouts bounded = transportTimeouts(shorter.get(), 1h);
   EXPECT_GT(bounded.transferMs, 0);
   EXPECT_EQ(bounded.connectMs, bounded.transferMs);
 
-  ContextPtr endless = Context::withTimeout(open, 24h * 365);
-  EXPECT_EQ(transportTimeouts(endless, 0s).transferMs, 0x7fffffff);
-  longer->cancel();
-  shorter->cancel();
-  endless->cancel();
+  const ScopedContext endless(Context::withTimeout(open, 24h * 365));
+  EXPECT_EQ(transportTimeouts(endless.get(), 0s).transferMs, 0x7fffffff);
 }
 
 TEST(TransportTimeout, WhileConnectingItIsTheConnectLimit) {
