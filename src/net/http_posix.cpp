@@ -163,8 +163,12 @@ class CurlRequest final : public TransportRequest {
     // The context's hook ends the wait below at the deadline; these limits
     // are a second guard for what runs inside libcurl.
     const TransportTimeouts limits = transportTimeouts(ctx_, connectTimeout_);
-    if (limits.connectMs > 0) curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
-    if (limits.transferMs > 0) curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferMs));
+    if (limits.connectMs > 0) {
+      curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
+    }
+    if (limits.transferMs > 0) {
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferMs));
+    }
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 65536L);
