@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "base/log.h"
+#include "base/process.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "net/download.h"
@@ -83,9 +84,8 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   const std::string manifestURL = site + "/download/launcher.json";
   launcherManifest manifest;
   {
-    ContextPtr manifestCtx = Context::withTimeout(ctx, kManifestDeadline);
-    Status read = getJSON(manifestCtx, manifestURL, manifest);
-    manifestCtx->cancel();
+    const ScopedContext manifestCtx(Context::withTimeout(ctx, kManifestDeadline));
+    Status read = getJSON(manifestCtx.get(), manifestURL, manifest);
     // An unreadable manifest only means there is no update to make.
     if (!read) return std::string();
   }
@@ -113,20 +113,7 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   }
 
   const std::string phase = format("Обновляю лаунчер до %s…", manifest.Version.c_str());
-  Progress report;
-  report.Phase = phase;
-  report.BytesAll = manifest.Size;
-  if (progress) progress(report);
-
-  int64_t received = 0;
-  auto onBytes = [&](int64_t n) {
-    received += n;
-    Progress p;
-    p.Phase = phase;
-    p.BytesDone = received;
-    p.BytesAll = manifest.Size;
-    if (progress) progress(p);
-  };
+  OnBytes onBytes = reportBytes(progress, phase, manifest.Size);
   // The download runs under the caller's context: the manifest's deadline
   // would cut a slow but healthy download.
   const std::string url = resolveURL(manifestURL, manifest.URL);
@@ -160,6 +147,10 @@ Status replaceExecutable(const std::string& exe) {
     return moved;
   }
   return {};
+}
+
+Status startExecutable(const std::string& exe, const std::vector<std::string>& args) {
+  return startProcess(exe, args);
 }
 
 void cleanupOldExe() {

@@ -53,7 +53,7 @@ bool farShipAt(double mx, double my) {
          inRoundRect(mx, my, 176, 108, 206, 116, 3);
 }
 
-rgbaF scene::gridAt(double x, double y) const {
+rgbaF skyScene::gridAt(double x, double y) const {
   rgbaF c = p_.skyBase;
   if (std::fmod(x + 1, 24) < 1 || std::fmod(y + 1, 24) < 1) c = mix(c, kGridLine, 0.035);
   if (std::fmod(x + 1, 120) < 1 || std::fmod(y + 1, 120) < 1) c = mix(c, kGridLine, 0.07);
@@ -61,7 +61,7 @@ rgbaF scene::gridAt(double x, double y) const {
   return c;
 }
 
-std::optional<rgbaF> scene::shipAt(double x, double y) const {
+std::optional<rgbaF> skyScene::shipAt(double x, double y) const {
   if (inTri(x, y, 365, 120, 455, 108, 382, 50) || inTri(x, y, 365, 120, 382, 50, 360, 62)) {
     return x < 395 ? p_.finDark : p_.finLight;
   }
@@ -97,7 +97,7 @@ std::optional<rgbaF> scene::shipAt(double x, double y) const {
   return std::nullopt;
 }
 
-rgbaF scene::at(double x, double y) const {
+rgbaF skyScene::at(double x, double y) const {
   // Below the rule's line the picture is the background alone.
   if (y >= 300) return gridAt(x, y);
   rgbaF c = gridAt(x, y);
@@ -127,7 +127,7 @@ Image renderScene(double scale, int workers, const accentSet& colours) {
   img.h = static_cast<int>(std::floor(552 * scale + 0.5));
   if (img.w <= 0 || img.h <= 0) return Image{};
   img.rgba.assign(static_cast<size_t>(img.w) * img.h * 4, 0);
-  const scene sky(paletteFor(colours));
+  const skyScene sky(paletteFor(colours));
 
   if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   workers = std::min(workers, img.h);

@@ -33,9 +33,9 @@ bool farShipAt(double mx, double my);
 
 // The colour of every point of the sky. Holds only the palette, so workers
 // share one; nothing here allocates.
-class scene {
+class skyScene {
  public:
-  explicit scene(const scenePalette& colours = palette()) : p_(colours) {}
+  explicit skyScene(const scenePalette& colours = palette()) : p_(colours) {}
 
   rgbaF at(double x, double y) const;
   // The background with its grid.

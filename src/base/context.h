@@ -108,4 +108,21 @@ class Context : public std::enable_shared_from_this<Context> {
   uint64_t timerId_ = 0;           // entry in the deadline timer, 0 when none
 };
 
+// A child context that belongs to one scope: cancelled when the owner ends,
+// on every way out, so that its deadline's timer entry goes with it and
+// nothing started under it runs on. The parent goes on.
+class ScopedContext {
+ public:
+  explicit ScopedContext(ContextPtr ctx) : ctx_(std::move(ctx)) {}
+  ~ScopedContext() { ctx_->cancel(); }
+  ScopedContext(const ScopedContext&) = delete;
+  ScopedContext& operator=(const ScopedContext&) = delete;
+
+  [[nodiscard]] const ContextPtr& get() const { return ctx_; }
+  Context* operator->() const { return ctx_.get(); }
+
+ private:
+  const ContextPtr ctx_;
+};
+
 }  // namespace tv

@@ -19,4 +19,13 @@ struct Progress {
 // Called from any task, also from several at once.
 using ProgressFn = std::function<void(const Progress&)>;
 
+// Called with the size of every chunk a transfer receives (never 0).
+using OnBytes = std::function<void(int64_t)>;
+
+// A download shown as one phase in bytes: reports the phase at zero now and
+// gives the counter to hand to the download, which reports each time the
+// sum so far of what it was called with. Copies of the counter share the
+// sum. total is the bytes expected, 0 when unknown; progress may be empty.
+OnBytes reportBytes(const ProgressFn& progress, const std::string& phase, int64_t total);
+
 }  // namespace tv

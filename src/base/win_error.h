@@ -7,12 +7,11 @@
 
 namespace tv {
 
-// The system message for the code, without the trailing line end; for a
-// code the system does not know, "ошибка <code>". module names a DLL with
-// its own message table (e.g. L"winhttp.dll"), or null for the system's.
-std::string windowsMessage(unsigned long code, const wchar_t* module = nullptr);
-// The same, but empty when neither table has a text for the code.
-std::string windowsMessageText(unsigned long code, const wchar_t* module = nullptr);
+// "<message> (<code>)", the message without its trailing line end, or
+// "ошибка <code>" when no table has a text for the code. WinHTTP's codes
+// (12000 to 12999) are looked up in winhttp.dll's table, then in a Russian
+// table of the common ones for systems whose DLL carries none.
+std::string windowsMessage(unsigned long code);
 
 }  // namespace tv
 #endif

@@ -15,11 +15,9 @@
 #include "base/context.h"
 #include "base/disk_space.h"
 #include "base/error.h"
+#include "base/progress.h"
 
 namespace tv {
-
-// Called with the size of every chunk received and written (never 0).
-using OnBytes = std::function<void(int64_t)>;
 
 struct DownloadOptions {
   OnBytes onBytes;

@@ -1,5 +1,6 @@
 #include "net/http.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -75,9 +76,12 @@ class WatchedBody final : public HttpBody {
   std::unique_ptr<HttpBody> inner_;
 };
 
-bool isRedirect(int status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// Milliseconds as the platforms' clients take them: at least 1, at most what an int holds.
+int clampedMs(int64_t ms) { return static_cast<int>(std::clamp<int64_t>(ms, 1, 0x7fffffff)); }
+
+// A platform's own timeout that comes this close to the context's deadline
+// is that deadline.
+constexpr auto kDeadlineSlack = std::chrono::milliseconds(200);
 
 }  // namespace
 
@@ -94,6 +98,43 @@ void setTransferLimits(const TransferLimits& value) {
 std::string userAgent() {
   return std::string("Torvelund-Launcher/") + launcherVersion + " (+" + settings::kDefaultSite +
          ")";
+}
+
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
+                                  const TransportOptions& options) {
+  std::unique_ptr<TransportRequest> request = newTransportRequest(ctx, url, options);
+  if (Status s = request->start(options); !s) return s.error();
+  HttpResponse response = request->takeHeaders();
+  response.body = std::move(request);
+  return response;
+}
+
+TransportTimeouts transportTimeouts(const ContextPtr& ctx, Clock::duration connectLimit) {
+  TransportTimeouts limits;
+  if (auto left = ctx->remaining()) {
+    limits.transferMs = clampedMs(std::chrono::duration_cast<std::chrono::milliseconds>(*left).count() + 50);
+  }
+  limits.connectMs = limits.transferMs;
+  if (connectLimit > Clock::duration::zero()) {
+    int limit = clampedMs(std::chrono::duration_cast<std::chrono::milliseconds>(connectLimit).count());
+    if (limits.connectMs == 0 || limit < limits.connectMs) limits.connectMs = limit;
+  }
+  return limits;
+}
+
+std::optional<Error> transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
+                                      Clock::duration connectLimit) {
+  if (ctx->done()) return std::nullopt;
+  auto left = ctx->remaining();
+  if (left && *left < kDeadlineSlack) {
+    return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url);
+  }
+  if (connecting) return connectTimeoutError(url, connectLimit);
+  return std::nullopt;
 }
 
 Error transportError(const ContextPtr& ctx, const std::string& url, const std::string& reason) {
@@ -143,7 +184,7 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
     return response.error();
   }
   // Where the platform hands the redirect itself back instead of refusing it.
-  if (isRedirect(response->status) && lowersProtection(url, response->location)) {
+  if (isRedirectStatus(response->status) && lowersProtection(url, response->location)) {
     return insecureRedirectError(url);
   }
   watch->received(0);
@@ -165,14 +206,8 @@ Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {
 }
 
 Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, int64_t max) {
-  ContextPtr bounded = Context::withTimeout(ctx, std::chrono::seconds(30));
-  // Released on every way out, so its deadline timer goes with it.
-  struct Release {
-    ContextPtr ctx;
-    ~Release() { ctx->cancel(); }
-  } release{bounded};
-
-  auto response = httpGet(bounded, url);
+  const ScopedContext bounded(Context::withTimeout(ctx, std::chrono::seconds(30)));
+  auto response = httpGet(bounded.get(), url);
   if (!response) return response.error();
   std::string bytes;
   char buffer[65536];

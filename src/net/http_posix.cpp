@@ -125,7 +125,7 @@ CURLcode onSslContext(CURL*, void* ssl, void*) {
 // One request: its handles, the bytes received but not yet read, and where
 // the transfer stands. Used by one thread at a time (the caller's); only the
 // context's hook, which wakes the multi handle's wait, runs on other threads.
-class CurlRequest final : public HttpBody {
+class CurlRequest final : public TransportRequest {
  public:
   CurlRequest(ContextPtr ctx, std::string url, Clock::duration connectTimeout)
       : ctx_(std::move(ctx)), url_(std::move(url)), connectTimeout_(connectTimeout) {}
@@ -140,7 +140,7 @@ class CurlRequest final : public HttpBody {
     if (multi_) SharedClient::get().giveBackMulti(multi_);
   }
 
-  Status start(const TransportOptions& options) {
+  Status start(const TransportOptions& options) override {
     easy_ = curl_easy_init();
     multi_ = SharedClient::get().takeMulti();
     if (!easy_ || !multi_) return Error("запрос " + url_ + ": нет памяти для запроса");
@@ -160,9 +160,14 @@ class CurlRequest final : public HttpBody {
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     const bool secure = startsWith(lowerASCII(url_), "https:");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    if (connectTimeout_ > Clock::duration::zero()) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(connectTimeout_).count();
-      curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(ms, 1)));
+    // The context's hook ends the wait below at the deadline; these limits
+    // are a second guard for what runs inside libcurl.
+    const TransportTimeouts limits = transportTimeouts(ctx_, connectTimeout_);
+    if (limits.connectMs > 0) {
+      curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
+    }
+    if (limits.transferMs > 0) {
+      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferMs));
     }
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
@@ -177,12 +182,6 @@ class CurlRequest final : public HttpBody {
     if (SharedClient::get().hasExtraCA()) {
       curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
     }
-    if (auto left = ctx_->remaining()) {
-      // The context's hook ends the wait below at the deadline; the transfer
-      // limit is a second guard for what runs inside libcurl.
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
-      curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(ms, 1) + 50));
-    }
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
       return Error("запрос " + url_ + ": не удалось начать запрос");
     }
@@ -196,7 +195,7 @@ class CurlRequest final : public HttpBody {
     if (finished_ && result_ != CURLE_OK && !headersDone_) return failure();
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    status_ = static_cast<int>(status);
+    headers_.status = static_cast<int>(status);
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
       headers_.contentLength = length;
@@ -204,9 +203,7 @@ class CurlRequest final : public HttpBody {
     return {};
   }
 
-  int status() const { return status_; }
-  // The final response's headers (the body not filled in).
-  HttpResponse& headers() { return headers_; }
+  HttpResponse takeHeaders() override { return std::move(headers_); }
 
   Result<size_t> read(char* buffer, size_t size) override {
     while (pendingRead_ == pending_.size()) {
@@ -254,15 +251,9 @@ class CurlRequest final : public HttpBody {
 
   Error failure() const {
     if (insecureRedirect_ && !ctx_->done()) return insecureRedirectError(url_);
-    // The transfer limit set from the context's deadline may fire a moment
-    // before the context's own timer: it is the same deadline.
-    if (result_ == CURLE_OPERATION_TIMEDOUT && !ctx_->done()) {
-      auto left = ctx_->remaining();
-      if (left && *left < std::chrono::milliseconds(200)) {
-        return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url_);
-      }
-      // The only other limit libcurl keeps is the one on connecting.
-      if (!headersDone_) return connectTimeoutError(url_, connectTimeout_);
+    // The only limits libcurl keeps are the deadline's and the one on connecting.
+    if (result_ == CURLE_OPERATION_TIMEDOUT) {
+      if (auto timeout = transportTimeout(ctx_, url_, !headersDone_, connectTimeout_)) return *timeout;
     }
     const char* reason = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
     return transportError(ctx_, url_, reason);
@@ -311,9 +302,7 @@ class CurlRequest final : public HttpBody {
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;
       curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
-      bool redirect = request->blockHasLocation_ &&
-                      (status == 301 || status == 302 || status == 303 || status == 307 ||
-                       status == 308);
+      bool redirect = request->blockHasLocation_ && isRedirectStatus(static_cast<int>(status));
       if (status >= 200 && !redirect) request->headersDone_ = true;
     }
     return size;
@@ -350,21 +339,15 @@ class CurlRequest final : public HttpBody {
   bool blockHasLocation_ = false;
   bool finished_ = false;
   CURLcode result_ = CURLE_OK;
-  int status_ = 0;
 };
 
 }  // namespace
 
 void trustExtraCA(const std::string& pem) { SharedClient::get().addCA(pem); }
 
-Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
-                                  const TransportOptions& options) {
-  auto request = std::make_unique<CurlRequest>(ctx, url, options.connectTimeout);
-  if (Status s = request->start(options); !s) return s.error();
-  HttpResponse response = std::move(request->headers());
-  response.status = request->status();
-  response.body = std::move(request);
-  return response;
+std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
+                                                      const TransportOptions& options) {
+  return std::make_unique<CurlRequest>(ctx, url, options.connectTimeout);
 }
 
 }  // namespace tv

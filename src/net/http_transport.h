@@ -1,8 +1,11 @@
-// The platform half of the shared HTTP client: one GET with redirects
-// followed, whatever the final status. http.cpp builds the launcher's
-// operations on it and watches each transfer's progress.
+// The platform half of the shared HTTP client is one GET with redirects
+// followed, whatever the final status; http.cpp builds the launcher's
+// operations on it, watches each transfer's progress and keeps what reads the
+// same on every platform.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,11 +21,41 @@ struct TransportOptions {
   Clock::duration connectTimeout{};  // name lookup, connection and TLS; zero: none
 };
 
-// Sends the GET and waits for the final response's headers. The body that
-// comes back stays bound to ctx: ending ctx aborts its reads. A redirect
-// from https to http is refused with insecureRedirectError.
+// One request of the platform's client, which is then read as the body.
+// Bound to the context it was made with: ending it aborts what runs.
+class TransportRequest : public HttpBody {
+ public:
+  // Sends the GET and waits for the final response's headers. A redirect
+  // from https to http is refused with insecureRedirectError.
+  virtual Status start(const TransportOptions& options) = 0;
+  // The final response's status and headers (the body not filled in).
+  virtual HttpResponse takeHeaders() = 0;
+};
+
+// The platform's request for url, not started yet.
+std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
+                                                      const TransportOptions& options);
+
+// Sends the GET and waits for the final response's headers, whatever the
+// status. The body that comes back stays bound to ctx.
 Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
                                   const TransportOptions& options);
+
+// The limits the platform's client is handed, in milliseconds, zero for
+// none: a transfer stops a moment after the context's deadline (whose own
+// timer comes first), and connecting stops at that or at the connect limit,
+// whichever is sooner.
+struct TransportTimeouts {
+  int transferMs = 0;
+  int connectMs = 0;
+};
+TransportTimeouts transportTimeouts(const ContextPtr& ctx, Clock::duration connectLimit);
+
+// What a timeout reported by the platform's client means while ctx has not
+// ended: the context's deadline, which its own timer reaches a moment later,
+// or, while still connecting, the connect limit. Nothing when it is neither.
+std::optional<Error> transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
+                                      Clock::duration connectLimit);
 
 // "запрос <url>: <reason>": the text of a transport failure. When ctx has
 // ended, its own error (cancelled or deadline) with the address in front.
@@ -31,6 +64,9 @@ Error transportError(const ContextPtr& ctx, const std::string& url, const std::s
 // The failures that read the same on every platform.
 Error connectTimeoutError(const std::string& url, Clock::duration limit);
 Error insecureRedirectError(const std::string& url);
+
+// 301, 302, 303, 307 or 308.
+bool isRedirectStatus(int status);
 
 // True for a Location that leaves https for plain http.
 bool lowersProtection(const std::string& from, std::string_view location);

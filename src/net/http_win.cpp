@@ -14,8 +14,8 @@
 
 #include "base/text.h"
 #include "base/utf.h"
+#include "base/win_error.h"
 #include "net/http_transport.h"
-#include "net/system_message_win.h"
 
 namespace tv {
 namespace {
@@ -134,7 +134,7 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
   }
 }
 
-class WinHttpRequest final : public HttpBody {
+class WinHttpRequest final : public TransportRequest {
  public:
   WinHttpRequest(ContextPtr ctx, std::string url, Clock::duration connectTimeout)
       : ctx_(std::move(ctx)),
@@ -148,7 +148,7 @@ class WinHttpRequest final : public HttpBody {
     if (exchange_->connect) WinHttpCloseHandle(exchange_->connect);
   }
 
-  Status start(const TransportOptions& options) {
+  Status start(const TransportOptions& options) override {
     HINTERNET sessionHandle = session(options.userAgent);
     if (!sessionHandle) return failure(GetLastError());
     auto wide = wideForCall(url_);
@@ -229,7 +229,7 @@ class WinHttpRequest final : public HttpBody {
       if (ctx_->done()) return transportError(ctx_, url_, "");
       return failure(error);
     }
-    status_ = static_cast<int>(status);
+    headers_.status = static_cast<int>(status);
     // The announced length, to tell a body that ended early from a whole one:
     // a connection dropped mid-body may read as a plain end.
     wchar_t length[32];
@@ -252,9 +252,7 @@ class WinHttpRequest final : public HttpBody {
     return {};
   }
 
-  int status() const { return status_; }
-  // The final response's headers (the body not filled in).
-  HttpResponse& headers() { return headers_; }
+  HttpResponse takeHeaders() override { return std::move(headers_); }
 
   Result<size_t> read(char* buffer, size_t size) override {
     if (pending_.empty()) {
@@ -399,37 +397,25 @@ class WinHttpRequest final : public HttpBody {
     return ok;
   }
 
-  // Per-stage limits from the time left, so that WinHTTP itself gives up at
-  // the deadline too; without a deadline none for sending and receiving
-  // (the context and the transfer's watch decide). Name lookup and
-  // connecting also stop at the connect limit.
+  // Per-stage limits, so that WinHTTP itself gives up at the deadline too;
+  // without a deadline none for sending and receiving (the context and the
+  // transfer's watch decide).
   void setTimeouts() {
-    int ms = 0;
-    if (auto left = ctx_->remaining()) {
-      auto count = std::chrono::duration_cast<std::chrono::milliseconds>(*left).count();
-      ms = static_cast<int>(std::clamp<int64_t>(count + 50, 1, 0x7fffffff));
-    }
-    int connect = ms;
-    if (connectTimeout_ > Clock::duration::zero()) {
-      auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(connectTimeout_).count();
-      limit = std::clamp<int64_t>(limit, 1, 0x7fffffff);
-      if (connect == 0 || limit < connect) connect = static_cast<int>(limit);
-    }
-    WinHttpSetTimeouts(exchange_->request, connect, connect, ms, ms);
+    const TransportTimeouts limits = transportTimeouts(ctx_, connectTimeout_);
+    WinHttpSetTimeouts(exchange_->request, limits.connectMs, limits.connectMs, limits.transferMs,
+                       limits.transferMs);
   }
 
   Error failure(DWORD code, Stage stage = Stage::Receiving) const {
-    if (code == ERROR_WINHTTP_TIMEOUT && !ctx_->done()) {
-      auto left = ctx_->remaining();
-      if (left && *left < std::chrono::milliseconds(200)) {
-        return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url_);
+    if (code == ERROR_WINHTTP_TIMEOUT) {
+      if (auto timeout = transportTimeout(ctx_, url_, stage == Stage::Connecting, connectTimeout_)) {
+        return *timeout;
       }
-      if (stage == Stage::Connecting) return connectTimeoutError(url_, connectTimeout_);
     }
     if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
       return insecureRedirectError(url_);
     }
-    return transportError(ctx_, url_, systemMessage(code));
+    return transportError(ctx_, url_, windowsMessage(code));
   }
 
   const ContextPtr ctx_;
@@ -440,21 +426,15 @@ class WinHttpRequest final : public HttpBody {
   Context::Hook hook_;
   std::string pending_;
   bool finished_ = false;
-  int status_ = 0;
   int64_t announced_ = -1;  // Content-Length, -1 when none was sent
   int64_t received_ = 0;
 };
 
 }  // namespace
 
-Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
-                                  const TransportOptions& options) {
-  auto request = std::make_unique<WinHttpRequest>(ctx, url, options.connectTimeout);
-  if (Status s = request->start(options); !s) return s.error();
-  HttpResponse response = std::move(request->headers());
-  response.status = request->status();
-  response.body = std::move(request);
-  return response;
+std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
+                                                      const TransportOptions& options) {
+  return std::make_unique<WinHttpRequest>(ctx, url, options.connectTimeout);
 }
 
 }  // namespace tv

@@ -57,20 +57,7 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
   const std::string archive = joinPath(paths.Root, kPrismArchiveName);
 
   if (!cachedArchiveMatches(archive, sha256)) {
-    Progress downloading;
-    downloading.Phase = kDownloadPhase;
-    downloading.BytesAll = kPrismArchiveSize;
-    report(progress, downloading);
-
-    int64_t received = 0;
-    auto onBytes = [&](int64_t n) {
-      received += n;
-      Progress p;
-      p.Phase = kDownloadPhase;
-      p.BytesDone = received;
-      p.BytesAll = kPrismArchiveSize;
-      report(progress, p);
-    };
+    OnBytes onBytes = reportBytes(progress, kDownloadPhase, kPrismArchiveSize);
     // A partial archive from an earlier start is continued, not fetched
     // again: on a slow link the archive may take more than one sitting. The
     // bar then starts where that start left off.

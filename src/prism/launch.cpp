@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/process.h"
 #include "prism/instance.h"
 
 namespace tv {
@@ -10,6 +11,11 @@ namespace {
 
 // An accounts.json that holds no account stays within this size.
 constexpr int64_t kEmptyAccountsSize = 64;
+
+// Prism runs on after the launcher ends, in its own folder.
+Status startPrism(const Paths& paths, const std::vector<std::string>& args) {
+  return startProcess(paths.prismExe(), args, {.workDir = paths.Prism, .detached = true});
+}
 
 }  // namespace
 
@@ -23,10 +29,10 @@ std::vector<std::string> launchArguments(const std::string& address) {
 }
 
 Status LaunchGame(const Paths& paths, const std::string& address) {
-  return startDetached(paths.prismExe(), paths.Prism, launchArguments(address));
+  return startPrism(paths, launchArguments(address));
 }
 
-Status OpenPrism(const Paths& paths) { return startDetached(paths.prismExe(), paths.Prism, {}); }
+Status OpenPrism(const Paths& paths) { return startPrism(paths, {}); }
 
 bool HasPrismAccount(const Paths& paths) {
   auto info = statPath(joinPath(paths.Prism, "accounts.json"));

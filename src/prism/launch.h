@@ -9,12 +9,6 @@
 
 namespace tv {
 
-// Starts program with args, each passed as exactly one argument, in workDir,
-// standard handles on the null device, without a console, in a process group
-// of its own, and without waiting for it (never through a shell).
-Status startDetached(const std::string& program, const std::string& workDir,
-                     const std::vector<std::string>& args);
-
 // The arguments for Prism: --launch Torvelund, then --server <address> unless
 // the address is empty.
 std::vector<std::string> launchArguments(const std::string& address);

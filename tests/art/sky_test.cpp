@@ -80,7 +80,7 @@ TEST(RenderScene, BackgroundAndGridLines) {
     EXPECT_EQ(pixel(img, c.col, c.row), opaque(c.expected)) << c.what;
   }
   // At a crossing both lines mix in, once each.
-  const scene sky(paletteFor(accentFor("coral")));
+  const skyScene sky(paletteFor(accentFor("coral")));
   const rgbaF crossing = sky.gridAt(23.5, 23.5);
   EXPECT_NEAR(crossing.r, fine.r, 1e-12);
   EXPECT_EQ(crossing.a, 1);
@@ -88,7 +88,7 @@ TEST(RenderScene, BackgroundAndGridLines) {
 
 TEST(RenderScene, RowsFromY300ShowOnlyTheGrid) {
   const Image& img = coralSky();
-  const scene sky(paletteFor(accentFor("coral")));
+  const skyScene sky(paletteFor(accentFor("coral")));
   for (int row = 300; row < img.h; ++row) {
     for (int col = 0; col < img.w; ++col) {
       double r = 0, g = 0, b = 0;
@@ -105,7 +105,7 @@ TEST(RenderScene, RowsFromY300ShowOnlyTheGrid) {
 }
 
 TEST(Scene, AboveTheLineTheSkyHasItsShapes) {
-  const scene sky(paletteFor(accentFor("coral")));
+  const skyScene sky(paletteFor(accentFor("coral")));
   struct Case {
     double x, y;
     Pixel expected;

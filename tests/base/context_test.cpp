@@ -26,6 +26,19 @@ TEST(Context, CancelEndsTheWholeSubtreeOnce) {
   EXPECT_FALSE(Context::background()->done());
 }
 
+TEST(ScopedContext, EndsTheChildWithItsScopeAndLeavesTheParent) {
+  auto parent = Context::withCancel(Context::background());
+  ContextPtr child;
+  {
+    const ScopedContext scoped(Context::withTimeout(parent, 1h));
+    child = scoped.get();
+    EXPECT_FALSE(scoped->done());
+  }
+  ASSERT_TRUE(child->err());
+  EXPECT_EQ(child->err()->kind(), ErrorKind::Cancelled);
+  EXPECT_FALSE(parent->done());
+}
+
 TEST(Context, DeadlineEndsAndWakesASleeper) {
   auto ctx = Context::withTimeout(Context::background(), 50ms);
   auto start = Clock::now();

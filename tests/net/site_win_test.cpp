@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "base/scoped_handle.h"
 #include "base/utf.h"
 #include "net/download.h"
 #include "net/hash.h"
@@ -180,11 +181,11 @@ TEST_F(Site, DownloadVerifiedReplacesTheFile) {
   EXPECT_FALSE(dir.exists("моды/a.jar.part"));
 
   // The game holds the file open without sharing deletion: it cannot be replaced.
-  HANDLE held = CreateFileW(widen(dest).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ScopedHandle held(CreateFileW(widen(dest).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held.valid());
   s = downloadVerified(Context::background(), http("/blob"), dest, "sha512", nullptr, want);
-  CloseHandle(held);
+  held.reset();
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().message().rfind("не удалось заменить файл (игра запущена?): ", 0), 0u)
       << s.error().message();

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "base/utf.h"
-#include "prism/command_line.h"
+#include "base/command_line.h"
 
 namespace tv {
 namespace {

@@ -1,4 +1,4 @@
-#include "prism/command_line.h"
+#include "base/command_line.h"
 
 namespace tv {
 

@@ -1,0 +1,14 @@
+#include "base/scoped_handle.h"
+
+#include <windows.h>
+
+namespace tv {
+
+bool ScopedHandle::valid() const noexcept { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+
+void ScopedHandle::reset(void* handle) noexcept {
+  if (valid()) CloseHandle(handle_);
+  handle_ = handle;
+}
+
+}  // namespace tv
