@@ -8,8 +8,6 @@ if(TORVELUND_TESTS)
   include(GoogleTest)
   # Every test program labelled tsan, for the ThreadSanitizer build.
   add_custom_target(tsan_tests)
-  # What every native test program runs with.
-  set(TV_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 endif()
 
 function(tv_add_test)
@@ -33,8 +31,7 @@ function(tv_add_test)
     # list); a program labelled tsan also runs once as a whole under the
     # label tsan, which is what the ThreadSanitizer tree runs.
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS native
-        ENVIRONMENT "${TV_TEST_ENVIRONMENT}")
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS native)
     if("tsan" IN_LIST T_LABELS)
       add_test(NAME ${T_NAME}_tsan COMMAND ${T_NAME})
       set_tests_properties(${T_NAME}_tsan PROPERTIES LABELS tsan TIMEOUT ${T_TIMEOUT})

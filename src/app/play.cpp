@@ -3,12 +3,12 @@
 #include <thread>
 
 #include "app/app.h"
+#include "base/command_line.h"
 #include "base/file.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "build_settings.h"
 #include "pack/sync.h"
-#include "prism/command_line.h"
 #include "prism/install.h"
 #include "prism/instance.h"
 #include "prism/launch.h"
