@@ -37,7 +37,7 @@ void App::sitePass(bool firstPass) {
         std::lock_guard lock(mu_);
         info_ = stored;
       }
-      set([&](UIState& s) { s.Address = stored->Address; });
+      set([&](UIData& s) { s.Address = stored->Address; });
     }
     Result<std::vector<NewsItem>> news = FetchNews(pass, config_.site);
     if (!news) {
@@ -46,7 +46,7 @@ void App::sitePass(bool firstPass) {
       logf("сайт: /api/news прочитан, новостей %zu", news->size());
     }
     if (news && !news->empty()) {
-      set([&](UIState& s) { s.News = *news; });
+      set([&](UIData& s) { s.News = *news; });
     }
   }
 
@@ -68,7 +68,7 @@ void App::sitePass(bool firstPass) {
   }
   std::shared_ptr<const ServerStatus> stored;
   if (read) stored = std::make_shared<const ServerStatus>(std::move(status));
-  set([&](UIState& s) {
+  set([&](UIData& s) {
     s.Status = stored;
     s.StatusErr = !read;
   });

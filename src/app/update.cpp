@@ -64,7 +64,7 @@ void App::update() {
     busy_ = true;
     ready_ = false;
   }
-  set([](UIState& s) {
+  set([](UIData& s) {
     s.PlayEnabled = false;
     s.PlayLabel = "Играть";
     s.Error.clear();
@@ -86,7 +86,7 @@ void App::update() {
       busy_ = false;
       ready_ = fallback;
     }
-    set([&](UIState& s) {
+    set([&](UIData& s) {
       s.Fraction = 2;
       s.Detail.clear();
       s.PlayEnabled = true;
@@ -161,7 +161,7 @@ Status App::runCycle(bool& restarted) {
   logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack->Version.c_str(), pack->Downloaded, pack->Removed,
        pack->UpToDate ? "true" : "false");
   const Paths& paths = config_.paths;
-  set([&](UIState& s) {
+  set([&](UIData& s) {
     s.PackVersion = pack->Version;
     s.PackVersions = pack->Versions;
     s.Fraction = 2;

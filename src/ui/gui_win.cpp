@@ -244,13 +244,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSELEAVE:
       return handle(*gui, hwnd, [&] { return onMouseLeave(gui->mouse); });
     case kRefreshMessage: {
-      double fraction;
-      bool error;
-      {
-        std::lock_guard lock(gui->st.mu);
-        fraction = gui->st.Fraction;
-        error = !gui->st.Error.empty();
-      }
+      const auto [fraction, error] = gui->st.read(
+          [](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
       gui->taskbar.show(taskbarLookFor(fraction, error));
       return handle(*gui, hwnd, [&] { return onRefresh(gui->mouse, fraction); });
     }

@@ -124,7 +124,7 @@ TEST(SitePoll, SiteDownAtStartStaysWithoutInfo) {
   site.site.serve("/api/news", "[]");
   Launcher l;
   l.start(l.config(site));
-  l.st.News = {NewsItem{"", "приветствие", ""}};
+  l.st.update([](UIData& d) { d.News = {NewsItem{"", "приветствие", ""}}; });
 
   l.app->sitePass(true);  // no /api/info, no /api/status, an empty news list
   UIData shown = l.st.copy();

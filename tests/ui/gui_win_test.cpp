@@ -188,11 +188,10 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         EXPECT_TRUE(gui.mouse.animOn);
         SendMessageW(hwnd, WM_TIMER, 1, 0);
         EXPECT_EQ(gui.mouse.anim, 1);
-        {
-          std::lock_guard lock(st.mu);
-          st.Fraction = 2;
-          st.PlayEnabled = true;
-        }
+        st.update([](UIData& d) {
+          d.Fraction = 2;
+          d.PlayEnabled = true;
+        });
         SendMessageW(hwnd, kRefreshMessage, 0, 0);
         EXPECT_FALSE(gui.mouse.animOn);
 
