@@ -15,9 +15,10 @@
 #include <mutex>
 
 #include "art/sky.h"
-#include "ui/dib.h"
 #include "base/file.h"
 #include "support/temp_dir.h"
+#include "ui/dib.h"
+#include "ui/gdi_objects_win.h"
 #include "ui/snapshot.h"
 
 namespace tv {
@@ -66,22 +67,16 @@ Image snapshotOf(GUI& gui) {
 Image freshDrawing(const UIData& data, const ScreenView& view) {
   const PixelSize size = clientSize(view.scale);
   uint8_t* bits = nullptr;
-  HBITMAP bitmap = makeBlankDIB(size.w, size.h, &bits);
+  GdiObject<HBITMAP> bitmap(makeBlankDIB(size.w, size.h, &bits));
   if (!bitmap) return {};
-  HBITMAP sky = makeDIB(renderScene(view.scale));
+  GdiObject<HBITMAP> sky(makeDIB(renderScene(view.scale)));
   FontCache fonts;
-  Image picture;
-  if (HDC memory = CreateCompatibleDC(nullptr)) {
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    (void)drawToDC(memory, fonts, sky, data, view);
-    GdiFlush();
-    picture = pictureFromBGRA(bits, size.w, size.h);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-  }
-  DeleteObject(sky);
-  DeleteObject(bitmap);
-  return picture;
+  MemoryDC memory(nullptr);
+  if (!memory) return {};
+  Selection withBitmap(memory.get(), bitmap.get());
+  (void)drawToDC(memory.get(), fonts, sky.get(), data, view);
+  GdiFlush();
+  return pictureFromBGRA(bits, size.w, size.h);
 }
 
 void holdShift(bool down) {
@@ -99,13 +94,13 @@ TEST(GuiWinTest, IconsAreTheLogoAtTheirSize) {
     ASSERT_NE(icon, nullptr) << n;
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info)) << n;
+    // GetIconInfo hands over copies of the icon's bitmaps.
+    const GdiObject<HBITMAP> colourCopy(info.hbmColor), maskCopy(info.hbmMask);
     BITMAP colour{};
     GetObjectW(info.hbmColor, sizeof colour, &colour);
     EXPECT_EQ(colour.bmWidth, n);
     EXPECT_EQ(colour.bmHeight, n);
     EXPECT_TRUE(info.fIcon);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
     DestroyIcon(icon);
   }
   EXPECT_EQ(makeIcon(0), nullptr);
