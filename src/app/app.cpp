@@ -31,9 +31,8 @@ App::App(AppConfig config, UIState& st)
       autoplay_(config_.autoplay) {}
 
 Result<SyncOptions> App::syncOptions() const {
-  if (!keys_) return keys_.error().wrap("ключ подписи в сборке повреждён");
   SyncOptions options;
-  options.trust.keys = *keys_;
+  options.trust.keys = TRY_WRAP(keys_, "ключ подписи в сборке повреждён");
   options.trust.signedFile = joinPath(config_.paths.Root, kPackSignedFileName);
   return options;
 }

@@ -13,14 +13,13 @@
 namespace tv {
 
 Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site) {
-  Result<std::string> body = fetchBytes(ctx, site + "/api/news", kMiB);
-  if (!body) return body.error();
+  const std::string body = TRY(fetchBytes(ctx, site + "/api/news", kMiB));
 
   std::vector<NewsItem> items;
-  if (decodeJSON(*body, items)) return items;
+  if (decodeJSON(body, items)) return items;
 
   items.clear();
-  if (Status decoded = decodeNewsObject(*body, items); !decoded) return decoded.error();
+  TRY(decodeNewsObject(body, items));
   return items;
 }
 
