@@ -16,6 +16,7 @@
 
 #include "art/sky.h"
 #include "base/file.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "ui/dib.h"
 #include "ui/gdi_objects_win.h"
@@ -192,9 +193,9 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
 
         // The snapshot: the client size, drawn with the enabled play button.
         const std::string shot = dir.join("снимок окна.png");
-        ASSERT_TRUE(writeSnapshot(gui, shot));
+        ASSERT_OK(writeSnapshot(gui, shot));
         auto bytes = readFile(shot);
-        ASSERT_TRUE(bytes);
+        ASSERT_OK(bytes);
         int w = 0, h = 0, channels = 0;
         unsigned char* pixels = stbi_load_from_memory(
             reinterpret_cast<const unsigned char*>(bytes->data()),
