@@ -129,8 +129,8 @@ class App {
   // The parsed signing keys; an error fails every check that needs them.
   const Result<std::vector<SigningKey>> keys_;
 
-  // Guards busy_, ready_ and info_. Never held together with the UI state's lock: release
-  // it before calling set().
+  // Guards busy_, ready_ and info_. Never held together with the UI state's
+  // lock: release it before calling set().
   std::mutex mu_;
   bool busy_ = false;
   bool ready_ = false;

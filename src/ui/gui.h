@@ -37,7 +37,8 @@ inline constexpr unsigned kReadyMessage = 0x8000 + 2;    // WM_APP + 2: the pack
 // the snapshot task draws too. Both sides touch fonts, buttons and mouse
 // only while holding paintMu (the window procedure takes it for each
 // message that reads or changes them), so the snapshot can draw on its own
-// thread without racing the window. Lock order: paintMu, then the UI state's lock.
+// thread without racing the window. Lock order: paintMu, then the UI
+// state's lock.
 class GUI : public Window {
  public:
   GUI(UIState& state, std::function<void(const std::string& id)> click)
