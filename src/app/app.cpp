@@ -31,25 +31,23 @@ App::App(AppConfig config, UIState& st)
       autoplay_(config_.autoplay) {}
 
 Result<SyncOptions> App::syncOptions() const {
-  if (!keys_) return keys_.error().wrap("ключ подписи в сборке повреждён");
   SyncOptions options;
-  options.trust.keys = *keys_;
+  options.trust.keys = TRY_WRAP(keys_, "ключ подписи в сборке повреждён");
   options.trust.signedFile = joinPath(config_.paths.Root, kPackSignedFileName);
   return options;
 }
 
 void App::attachWindow(Window* gui) { gui_ = gui; }
 
-void App::set(const std::function<void(UIState&)>& apply) { change(apply, true); }
+void App::set(const std::function<void(UIData&)>& apply) { change(apply, true); }
 
-void App::change(const std::function<void(UIState&)>& apply, bool logShown) {
+void App::change(const std::function<void(UIData&)>& apply, bool logShown) {
   std::string shown;
-  {
-    std::lock_guard lock(st_.mu);
-    const ShownTexts before = ShownTexts::of(st_);
-    apply(st_);
-    if (logShown) shown = shownLine(before, ShownTexts::of(st_));
-  }
+  st_.update([&](UIData& data) {
+    const ShownTexts before = ShownTexts::of(data);
+    apply(data);
+    if (logShown) shown = shownLine(before, ShownTexts::of(data));
+  });
   if (!shown.empty()) logLine(shown);
   // Posted, never sent: no task waits for the window. Before the window
   // exists the change simply waits for the first paint.
@@ -58,7 +56,7 @@ void App::change(const std::function<void(UIState&)>& apply, bool logShown) {
 
 // Reports come many times a second; the log gets the steps themselves.
 void App::progress(const Progress& p) {
-  change([&p](UIState& s) { applyProgress(s, p); }, false);
+  change([&p](UIData& s) { applyProgress(s, p); }, false);
 }
 
 bool App::busy() {

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "app/site_poll.h"
-#include "app/ui_state.h"
-#include "app/window.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "base/paths.h"
@@ -20,6 +18,8 @@
 #include "net/records.h"
 #include "net/signature.h"
 #include "pack/sync.h"
+#include "ui/ui_state.h"
+#include "ui/window.h"
 
 namespace tv {
 
@@ -87,7 +87,7 @@ class App {
   // Runs the change under the state's lock, then asks the window to repaint.
   // The error, phase and detail texts it puts on the screen go to the log in
   // full, since the screen may have to cut them.
-  void set(const std::function<void(UIState&)>& change);
+  void set(const std::function<void(UIData&)>& change);
   // set() with the report turned into the status line, detail line and bar.
   void progress(const Progress& p);
 
@@ -107,7 +107,7 @@ class App {
   std::shared_ptr<const ServerInfo> info();
 
  private:
-  void change(const std::function<void(UIState&)>& change, bool logShown);
+  void change(const std::function<void(UIData&)>& change, bool logShown);
   // SyncPack with its plan, retries and totals written to the log.
   Result<PackResult> syncLogged();
   Status ensurePrismLogged();
@@ -129,8 +129,8 @@ class App {
   // The parsed signing keys; an error fails every check that needs them.
   const Result<std::vector<SigningKey>> keys_;
 
-  // Guards busy_, ready_ and info_. Never held together with st_.mu: release
-  // it before calling set().
+  // Guards busy_, ready_ and info_. Never held together with the UI state's
+  // lock: release it before calling set().
   std::mutex mu_;
   bool busy_ = false;
   bool ready_ = false;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ui_state.h"
 #include "base/error.h"
 #include "pack/sync.h"
+#include "ui/ui_state.h"
 
 namespace tv {
 

@@ -74,16 +74,16 @@ void App::onClick(const std::string& id) {
 
 void App::openAccountWindow() {
   if (!prismInstalled(config_.paths)) {
-    set([](UIState& s) { s.Error = "Prism ещё не установлен — дождитесь окончания установки."; });
+    set([](UIData& s) { s.Error = "Prism ещё не установлен — дождитесь окончания установки."; });
     return;
   }
   Status opened = OpenPrism(config_.paths);
   if (!opened) {
     const std::string message = opened.error().message();
-    set([&](UIState& s) { s.Error = "Не удалось открыть Prism: " + message; });
+    set([&](UIData& s) { s.Error = "Не удалось открыть Prism: " + message; });
     return;
   }
-  set([](UIState& s) {
+  set([](UIData& s) {
     s.Error.clear();
     s.Phase = "В окне Prism: справа вверху «Аккаунты» → «Управление» → «Добавить Microsoft».";
   });
@@ -117,7 +117,7 @@ void App::play() {
   }
   BusyGuard clearBusy(mu_, busy_);
 
-  set([](UIState& s) {
+  set([](UIData& s) {
     s.PlayEnabled = false;
     s.Error.clear();
   });
@@ -129,7 +129,7 @@ void App::play() {
   } else {
     (void)EnsureInstance(config_.paths, pack->Versions);
     const std::string version = pack->Version;
-    set([&](UIState& s) {
+    set([&](UIData& s) {
       s.PackVersion = version;
       s.PackVersions = pack->Versions;
     });
@@ -141,7 +141,7 @@ void App::play() {
   Status launched = LaunchGame(config_.paths, address);
   if (!launched) {
     const std::string message = launched.error().message();
-    set([&](UIState& s) {
+    set([&](UIData& s) {
       s.Error = "Не удалось запустить Prism: " + message;
       s.PlayEnabled = true;
       s.Fraction = 2;
@@ -150,7 +150,7 @@ void App::play() {
   }
 
   const bool account = HasPrismAccount(config_.paths);
-  set([&](UIState& s) {
+  set([&](UIData& s) {
     s.Fraction = 2;
     s.Phase = "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java.";
     s.Detail = account ? "Подключение к " + address : "Войдите в аккаунт Microsoft в окне Prism — это нужно один раз.";
@@ -158,7 +158,7 @@ void App::play() {
 
   std::this_thread::sleep_for(config_.timings.minimizeAfter);
   if (!account) {
-    set([](UIState& s) { s.PlayEnabled = true; });
+    set([](UIData& s) { s.PlayEnabled = true; });
     return;
   }
   if (gui_) gui_->minimize();

@@ -1,8 +1,8 @@
 // How a progress report becomes the status line, the detail line and the bar.
 #pragma once
 
-#include "app/ui_state.h"
 #include "base/progress.h"
+#include "ui/ui_state.h"
 
 namespace tv {
 

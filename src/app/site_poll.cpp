@@ -13,14 +13,13 @@
 namespace tv {
 
 Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site) {
-  Result<std::string> body = fetchBytes(ctx, site + "/api/news", kMiB);
-  if (!body) return body.error();
+  const std::string body = TRY(fetchBytes(ctx, site + "/api/news", kMiB));
 
   std::vector<NewsItem> items;
-  if (decodeJSON(*body, items)) return items;
+  if (decodeJSON(body, items)) return items;
 
   items.clear();
-  if (Status decoded = decodeNewsObject(*body, items); !decoded) return decoded.error();
+  TRY(decodeNewsObject(body, items));
   return items;
 }
 
@@ -37,7 +36,7 @@ void App::sitePass(bool firstPass) {
         std::lock_guard lock(mu_);
         info_ = stored;
       }
-      set([&](UIState& s) { s.Address = stored->Address; });
+      set([&](UIData& s) { s.Address = stored->Address; });
     }
     Result<std::vector<NewsItem>> news = FetchNews(pass, config_.site);
     if (!news) {
@@ -46,7 +45,7 @@ void App::sitePass(bool firstPass) {
       logf("сайт: /api/news прочитан, новостей %zu", news->size());
     }
     if (news && !news->empty()) {
-      set([&](UIState& s) { s.News = *news; });
+      set([&](UIData& s) { s.News = *news; });
     }
   }
 
@@ -68,7 +67,7 @@ void App::sitePass(bool firstPass) {
   }
   std::shared_ptr<const ServerStatus> stored;
   if (read) stored = std::make_shared<const ServerStatus>(std::move(status));
-  set([&](UIState& s) {
+  set([&](UIData& s) {
     s.Status = stored;
     s.StatusErr = !read;
   });

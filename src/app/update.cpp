@@ -64,7 +64,7 @@ void App::update() {
     busy_ = true;
     ready_ = false;
   }
-  set([](UIState& s) {
+  set([](UIData& s) {
     s.PlayEnabled = false;
     s.PlayLabel = "Играть";
     s.Error.clear();
@@ -86,7 +86,7 @@ void App::update() {
       busy_ = false;
       ready_ = fallback;
     }
-    set([&](UIState& s) {
+    set([&](UIData& s) {
       s.Fraction = 2;
       s.Detail.clear();
       s.PlayEnabled = true;
@@ -152,26 +152,24 @@ Status App::runCycle(bool& restarted) {
     return {};
   }
 
-  if (Status prism = ensurePrismLogged(); !prism) return prism.error();
+  TRY(ensurePrismLogged());
+  const PackResult pack = TRY(syncLogged());
+  TRY(EnsureInstance(config_.paths, pack.Versions));
 
-  Result<PackResult> pack = syncLogged();
-  if (!pack) return pack.error();
-  if (Status instance = EnsureInstance(config_.paths, pack->Versions); !instance) return instance.error();
-
-  logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack->Version.c_str(), pack->Downloaded, pack->Removed,
-       pack->UpToDate ? "true" : "false");
+  logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack.Version.c_str(), pack.Downloaded, pack.Removed,
+       pack.UpToDate ? "true" : "false");
   const Paths& paths = config_.paths;
-  set([&](UIState& s) {
-    s.PackVersion = pack->Version;
-    s.PackVersions = pack->Versions;
+  set([&](UIData& s) {
+    s.PackVersion = pack.Version;
+    s.PackVersions = pack.Versions;
     s.Fraction = 2;
     s.Error.clear();
-    if (pack->UpToDate) {
+    if (pack.UpToDate) {
       s.Phase = "Сборка актуальна. Можно играть!";
       s.Detail.clear();
     } else {
       s.Phase = "Сборка обновлена. Можно играть!";
-      s.Detail = format("Скачано файлов: %d, удалено: %d", pack->Downloaded, pack->Removed);
+      s.Detail = format("Скачано файлов: %d, удалено: %d", pack.Downloaded, pack.Removed);
     }
     if (!HasPrismAccount(paths)) s.Detail = "Первый раз: после «Играть» войдите в аккаунт Microsoft в окне Prism.";
     s.PlayEnabled = true;
@@ -208,9 +206,7 @@ Result<PackResult> App::syncLogged() {
   using Clock = std::chrono::steady_clock;
   // Set by onChecked on this task, before the download tasks start.
   Clock::time_point downloadsBegan = Clock::now();
-  Result<SyncOptions> trusted = syncOptions();
-  if (!trusted) return trusted.error();
-  SyncOptions options = std::move(*trusted);
+  SyncOptions options = TRY(syncOptions());
   options.retryStep = config_.timings.retryStep;
   options.onChecked = [&](const PackCheck& check) {
     logLine(packCheckLine(check));

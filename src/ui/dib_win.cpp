@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "ui/gdi_objects_win.h"
+
 namespace tv {
 
 HBITMAP makeBlankDIB(int width, int height, uint8_t** bits) {
@@ -16,13 +18,10 @@ HBITMAP makeBlankDIB(int width, int height, uint8_t** bits) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* memory = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
-  if (!bitmap || !memory) {
-    if (bitmap) DeleteObject(bitmap);
-    return nullptr;
-  }
+  GdiObject<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0));
+  if (!bitmap || !memory) return nullptr;
   *bits = static_cast<uint8_t*>(memory);
-  return bitmap;
+  return bitmap.release();
 }
 
 HBITMAP makeDIB(const Image& picture) {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_state.h"
-#include "app/window.h"
 #include "art/image.h"
 #include "ui/fonts.h"
 #include "ui/input.h"
 #include "ui/screen.h"
 #include "ui/taskbar.h"
-#include "ui/window_size.h"
+#include "ui/ui_state.h"
 #include "ui/win_handles.h"
+#include "ui/window.h"
+#include "ui/window_size.h"
 
 struct HICON__;
 typedef struct HICON__* HICON;
@@ -37,7 +37,8 @@ inline constexpr unsigned kReadyMessage = 0x8000 + 2;    // WM_APP + 2: the pack
 // the snapshot task draws too. Both sides touch fonts, buttons and mouse
 // only while holding paintMu (the window procedure takes it for each
 // message that reads or changes them), so the snapshot can draw on its own
-// thread without racing the window. Lock order: paintMu, then st.mu.
+// thread without racing the window. Lock order: paintMu, then the UI
+// state's lock.
 class GUI : public Window {
  public:
   GUI(UIState& state, std::function<void(const std::string& id)> click)

@@ -13,6 +13,7 @@
 #include "base/utf.h"
 #include "base/win_error.h"
 #include "ui/dib.h"
+#include "ui/gdi_objects_win.h"
 
 namespace tv {
 namespace {
@@ -244,13 +245,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSELEAVE:
       return handle(*gui, hwnd, [&] { return onMouseLeave(gui->mouse); });
     case kRefreshMessage: {
-      double fraction;
-      bool error;
-      {
-        std::lock_guard lock(gui->st.mu);
-        fraction = gui->st.Fraction;
-        error = !gui->st.Error.empty();
-      }
+      const auto [fraction, error] = gui->st.read(
+          [](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
       gui->taskbar.show(taskbarLookFor(fraction, error));
       return handle(*gui, hwnd, [&] { return onRefresh(gui->mouse, fraction); });
     }
@@ -304,16 +300,16 @@ void GUI::changeDPI(int dpi, const RECT* suggested) {
   // The sky takes a while on every processor; it is made before the lock,
   // so the snapshot task never waits for it.
   HBITMAP sky = makeDIB(renderScene(next));
-  HBITMAP old;
+  GdiObject<HBITMAP> old;
   {
     std::lock_guard lock(paintMu);
     scale = next;
     fonts.clear();
-    old = std::exchange(scene, sky);
+    old = GdiObject<HBITMAP>(std::exchange(scene, sky));
     // The last pass's rectangles belong to the old scale.
     buttons.clear();
   }
-  if (old) DeleteObject(old);
+  old.reset();  // outside the lock: no drawing pass holds the old sky any more
   setIcons(*this);
 
   const PixelSize client = clientSize(next);
@@ -357,20 +353,16 @@ void GUI::paint(HWND window, HDC dc) {
 
 HICON makeIcon(int n) {
   if (n <= 0) return nullptr;
-  HBITMAP colour = makeDIB(renderLogo(n, true, false));
+  GdiObject<HBITMAP> colour(makeDIB(renderLogo(n, true, false)));
   if (!colour) return nullptr;
-  HBITMAP mask = CreateBitmap(n, n, 1, 1, nullptr);
-  HICON icon = nullptr;
-  if (mask) {
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = mask;
-    info.hbmColor = colour;
-    icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-  }
-  DeleteObject(colour);
-  return icon;
+  GdiObject<HBITMAP> mask(CreateBitmap(n, n, 1, 1, nullptr));
+  if (!mask) return nullptr;
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmMask = mask.get();
+  info.hbmColor = colour.get();
+  // The icon holds copies of both bitmaps; ours go on the way out.
+  return CreateIconIndirect(&info);
 }
 
 std::optional<std::wstring> u16(const std::string& text) { return wideForCall(text); }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_state.h"
 #include "ui/device.h"
 #include "ui/fonts.h"
 #include "ui/painter.h"
+#include "ui/ui_state.h"
 #include "ui/win_handles.h"
 
 namespace tv {

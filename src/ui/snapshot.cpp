@@ -50,13 +50,12 @@ Status writePNGReplacing(const Image& picture, const std::string& path) {
     return Error("снимок: нет картинки");
   }
   const std::string temporary = path + ".tmp";
-  auto file = File::open(temporary, File::Mode::ReadWriteTrunc, 0666);
-  if (!file) return file.error();
+  File file = TRY(File::open(temporary, File::Mode::ReadWriteTrunc, 0666));
 
   const std::string png = encodePNG(picture);
   if (png.empty()) return Error("снимок: PNG не записан");
-  if (Status written = file->writeAll(png.data(), png.size()); !written) return written;
-  if (Status closed = file->close(); !closed) return closed;
+  TRY(file.writeAll(png.data(), png.size()));
+  TRY(file.close());
   return renamePath(temporary, path);
 }
 

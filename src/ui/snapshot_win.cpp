@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ui/dib.h"
+#include "ui/gdi_objects_win.h"
 #include "ui/gui.h"
 
 namespace tv {
@@ -16,19 +17,14 @@ namespace tv {
 Image GUI::Snapshot() {
   const PixelSize size = clientSize(scale);
   uint8_t* bits = nullptr;
-  HBITMAP bitmap = makeBlankDIB(size.w, size.h, &bits);
+  GdiObject<HBITMAP> bitmap(makeBlankDIB(size.w, size.h, &bits));
   if (!bitmap) return {};
-  Image picture;
-  if (HDC memory = CreateCompatibleDC(nullptr)) {
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    drawTo(memory);
-    GdiFlush();
-    picture = pictureFromBGRA(bits, size.w, size.h);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-  }
-  DeleteObject(bitmap);
-  return picture;
+  MemoryDC memory(nullptr);
+  if (!memory) return {};
+  Selection withBitmap(memory.get(), bitmap.get());
+  drawTo(memory.get());
+  GdiFlush();
+  return pictureFromBGRA(bits, size.w, size.h);
 }
 
 Status writeSnapshot(GUI& gui, const std::string& path) {

@@ -225,7 +225,7 @@ TEST(SharedState, ChangesBeforeTheWindowAreKeptAndPostNothing) {
   EXPECT_EQ(st.copy().Detail, "3 из 10");
 
   app.attachWindow(&window);
-  app.set([](UIState& s) { s.Error = "x"; });
+  app.set([](UIData& s) { s.Error = "x"; });
   EXPECT_EQ(window.refreshes.load(), 1);
   EXPECT_EQ(st.copy().Phase, "Скачиваю");
 }

@@ -76,9 +76,11 @@ TEST(UpdateCycle, WhileRunningIsBusyAndOtherCyclesAndPlayReturnAtOnce) {
   Launcher l;
   l.start(l.config(site));
   l.installPrism();
-  l.st.PlayEnabled = true;
-  l.st.PlayLabel = "Повторить";
-  l.st.Error = "старая ошибка";
+  l.st.update([](UIData& d) {
+    d.PlayEnabled = true;
+    d.PlayLabel = "Повторить";
+    d.Error = "старая ошибка";
+  });
 
   // pack.toml is held back until the test has looked at the state.
   std::mutex mu;

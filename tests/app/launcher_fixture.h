@@ -22,6 +22,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "net/hash.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_site.h"
 
@@ -29,7 +30,7 @@ namespace tv::test {
 
 inline std::string sha256Of(std::string_view data) {
   Result<std::string> digest = hashBytes("sha256", data);
-  EXPECT_TRUE(digest.ok());
+  EXPECT_OK(digest);
   return digest.ok() ? *digest : std::string();
 }
 
@@ -94,7 +95,7 @@ class LauncherSite {
 
   void servePrismArchive() {
     Result<std::string> archive = readFile(TV_PRISM_ARCHIVE);
-    ASSERT_TRUE(archive.ok()) << TV_PRISM_ARCHIVE;
+    ASSERT_OK(archive);
     site.serve("/prism.zip", *archive);
   }
 
@@ -161,17 +162,17 @@ class Launcher {
   // A complete Prism installation, as the real unpack leaves it, but with
   // the stand-in runnable (unpacked files carry no execute bit).
   void installPrism() {
-    ASSERT_TRUE(createDirs(paths.Prism).ok());
+    ASSERT_OK(createDirs(paths.Prism));
     Result<std::string> script = readFile(TV_PRISM_SCRIPT);
-    ASSERT_TRUE(script.ok());
-    ASSERT_TRUE(writeFile(paths.prismExe(), *script).ok());
-    ASSERT_TRUE(writeFile(joinPath(paths.Prism, ".torvelund-prism"), "12.0.0").ok());
+    ASSERT_OK(script);
+    ASSERT_OK(writeFile(paths.prismExe(), *script));
+    ASSERT_OK(writeFile(joinPath(paths.Prism, ".torvelund-prism"), "12.0.0"));
     makePrismRunnable();
   }
   void makePrismRunnable() { ASSERT_EQ(chmod(paths.prismExe().c_str(), 0755), 0); }
   // accounts.json as Prism leaves it once an account is stored (over 64 bytes).
   void storeAccount() {
-    ASSERT_TRUE(writeFile(joinPath(paths.Prism, "accounts.json"), std::string(200, ' ') + "{}").ok());
+    ASSERT_OK(writeFile(joinPath(paths.Prism, "accounts.json"), std::string(200, ' ') + "{}"));
   }
 
   std::vector<PrismStart> prismStarts() {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/self_update.h"
+#include "support/status_matchers.h"
 #include "support/test_signer.h"
 
 namespace tv {
@@ -18,7 +19,7 @@ TEST(ManifestSignature, CoversVersionDigestAndSize) {
     return launcherManifest{version, "new.exe", digest, size, signature};
   };
   const std::string sig = key.releaseSignature("1.0.1", kDigest, 35);
-  EXPECT_TRUE(checkManifestSignature(record("1.0.1", kDigest, 35, sig), keys).ok());
+  EXPECT_OK(checkManifestSignature(record("1.0.1", kDigest, 35, sig), keys));
 
   const std::string wrong =
       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено";
@@ -38,9 +39,7 @@ TEST(ManifestSignature, CoversVersionDigestAndSize) {
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    Status checked = checkManifestSignature(test.manifest, keys);
-    ASSERT_FALSE(checked.ok());
-    EXPECT_EQ(checked.error().message(), test.error);
+    EXPECT_ERROR(checkManifestSignature(test.manifest, keys), ErrorKind::Other, test.error);
   }
 }
 

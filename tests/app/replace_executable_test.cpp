@@ -6,6 +6,7 @@
 
 #include "app/self_update.h"
 #include "base/file.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -17,7 +18,7 @@ TEST(ReplaceExecutable, PutsTheNewFileInPlaceAndKeepsTheOldOne) {
   dir.write("Лаунчер/launcher.exe.new", "new build");
   dir.write("Лаунчер/launcher.exe.old", "an even older build");
 
-  ASSERT_TRUE(replaceExecutable(dir.join("Лаунчер/launcher.exe")).ok());
+  ASSERT_OK(replaceExecutable(dir.join("Лаунчер/launcher.exe")));
 
   EXPECT_EQ(dir.read("Лаунчер/launcher.exe"), "new build");
   EXPECT_EQ(dir.read("Лаунчер/launcher.exe.old"), "old build");
@@ -48,9 +49,9 @@ TEST(ReplaceExecutable, NewFileThatCannotMoveInPutsTheOldOneBack) {
 
 TEST(CleanupOldExe, RemovesTheRunningExecutablesOldFile) {
   Result<std::string> self = executablePath();
-  ASSERT_TRUE(self.ok());
+  ASSERT_OK(self);
   const std::string old = *self + ".old";
-  ASSERT_TRUE(writeFile(old, "left by a swap").ok());
+  ASSERT_OK(writeFile(old, "left by a swap"));
 
   cleanupOldExe();
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "launcher_fixture.h"
+#include "support/status_matchers.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ int runAndWait(const std::string& program, const std::vector<std::string>& args,
 TEST(SelfRestart, NewBuildReplacesTheLinkedExecutableAndGetsTheSameArguments) {
   TempDir dir;
   Result<std::string> probe = readFile(TV_RESTART_PROBE);
-  ASSERT_TRUE(probe.ok());
+  ASSERT_OK(probe);
   dir.write("Торвелунд лаунчер/launcher", *probe);
   const std::string exe = dir.join("Торвелунд лаунчер/launcher");
   ASSERT_EQ(chmod(exe.c_str(), 0755), 0);

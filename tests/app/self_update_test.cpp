@@ -8,6 +8,7 @@
 #include "app/self_update.h"
 #include "base/log.h"
 #include "launcher_fixture.h"
+#include "support/status_matchers.h"
 #include "support/test_signer.h"
 
 namespace tv::test {
@@ -42,7 +43,7 @@ TEST(SelfUpdate, ReplacesTheExecutableWithTheVerifiedBuild) {
 
   Result<std::string> replaced = s.run();
 
-  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  ASSERT_OK(replaced);
   EXPECT_EQ(*replaced, s.exe);
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe.old"), kOld);
@@ -65,7 +66,7 @@ TEST(SelfUpdate, AbsoluteAddressAndAnEarlierOldFile) {
 
   Result<std::string> replaced = s.run();
 
-  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  ASSERT_OK(replaced);
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe.old"), kOld);
   for (const Progress& p : s.reports) EXPECT_EQ(p.BytesAll, 0) << "no size: the moving bar";
@@ -88,7 +89,7 @@ TEST(SelfUpdate, NothingToDo) {
     Swap s;
     if (test.manifest) s.manifest(*test.manifest);
     Result<std::string> replaced = s.run();
-    ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+    ASSERT_OK(replaced);
     EXPECT_EQ(*replaced, "");
     EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
     EXPECT_TRUE(s.reports.empty());
@@ -99,7 +100,7 @@ TEST(SelfUpdate, FailuresLeaveTheRunningExecutable) {
   struct Case {
     const char* name;
     std::string manifest;
-    std::string error;  // the exact text, or a prefix when it ends in "…"
+    std::string error;  // the exact text; empty: any failure
   };
   const std::string goodDigest = sha256Of(kNew);
   const auto cases = std::to_array<Case>({
@@ -116,9 +117,10 @@ TEST(SelfUpdate, FailuresLeaveTheRunningExecutable) {
     s.site.serve("/download/new.exe", kNew);
     s.manifest(test.manifest);
     Result<std::string> replaced = s.run();
-    ASSERT_FALSE(replaced.ok());
-    if (!test.error.empty()) {
-      EXPECT_EQ(replaced.error().message(), test.error);
+    if (test.error.empty()) {
+      EXPECT_FALSE(replaced.ok());
+    } else {
+      EXPECT_ERROR(replaced, ErrorKind::Other, test.error);
     }
     EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
     EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
@@ -154,7 +156,7 @@ TEST(SelfUpdate, TheRunningBuildOfferedAsNewerIsNoUpdate) {
   logSetOutput(nullptr);
   std::fclose(log);
 
-  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  ASSERT_OK(replaced);
   EXPECT_EQ(*replaced, "");
   EXPECT_EQ(s.site.hits("/download/same.exe"), 0);
   EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));
@@ -188,7 +190,7 @@ TEST(SelfUpdate, SignedReleaseInstalls) {
   SignedSwap s;
   s.manifest(s.signedRecord("1.0.1"));
   Result<std::string> replaced = s.run();
-  ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+  ASSERT_OK(replaced);
   EXPECT_EQ(*replaced, s.exe);
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
 }
@@ -241,8 +243,7 @@ TEST(SelfUpdate, RecordsTheKeyDidNotSignAreRefused) {
     SignedSwap s;
     s.manifest(test.record(s));
     Result<std::string> replaced = s.run();
-    ASSERT_FALSE(replaced.ok());
-    EXPECT_EQ(replaced.error().message(), test.error);
+    EXPECT_ERROR(replaced, ErrorKind::Other, test.error);
     EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
     EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
     EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));
@@ -255,7 +256,7 @@ TEST(SelfUpdate, SignedOlderOrSameVersionIsNeverInstalled) {
     SignedSwap s;
     s.manifest(s.signedRecord(version));
     Result<std::string> replaced = s.run();
-    ASSERT_TRUE(replaced.ok()) << replaced.error().message();
+    ASSERT_OK(replaced);
     EXPECT_EQ(*replaced, "");
     EXPECT_EQ(s.site.hits("/download/new.exe"), 0);
     EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);

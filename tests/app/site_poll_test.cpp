@@ -6,6 +6,7 @@
 
 #include "app/site_poll.h"
 #include "launcher_fixture.h"
+#include "support/status_matchers.h"
 
 namespace tv::test {
 namespace {
@@ -36,9 +37,11 @@ TEST(FetchNews, ReadsABareListOrAnObjectWithItems) {
     TestSite site;
     if (test.body) site.serve("/api/news", *test.body, 200, "application/json");
     Result<std::vector<NewsItem>> news = FetchNews(Context::background(), site.url());
-    ASSERT_EQ(news.ok(), test.ok) << (news.ok() ? "" : news.error().message());
-    if (news.ok()) {
+    if (test.ok) {
+      ASSERT_OK(news);
       EXPECT_EQ(news->size(), test.items);
+    } else {
+      EXPECT_FALSE(news.ok());
     }
   }
 }
@@ -47,7 +50,7 @@ TEST(FetchNews, KeepsTheSiteOrderAndFields) {
   TestSite site;
   site.serve("/api/news", kNews, 200, "application/json");
   Result<std::vector<NewsItem>> news = FetchNews(Context::background(), site.url());
-  ASSERT_TRUE(news.ok());
+  ASSERT_OK(news);
   ASSERT_EQ(news->size(), 2u);
   EXPECT_EQ((*news)[0].Date, "2026-12-30");
   EXPECT_EQ((*news)[0].Title, "Вайп");
@@ -124,7 +127,7 @@ TEST(SitePoll, SiteDownAtStartStaysWithoutInfo) {
   site.site.serve("/api/news", "[]");
   Launcher l;
   l.start(l.config(site));
-  l.st.News = {NewsItem{"", "приветствие", ""}};
+  l.st.update([](UIData& d) { d.News = {NewsItem{"", "приветствие", ""}}; });
 
   l.app->sitePass(true);  // no /api/info, no /api/status, an empty news list
   UIData shown = l.st.copy();

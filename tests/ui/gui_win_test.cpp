@@ -15,9 +15,11 @@
 #include <mutex>
 
 #include "art/sky.h"
-#include "ui/dib.h"
 #include "base/file.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
+#include "ui/dib.h"
+#include "ui/gdi_objects_win.h"
 #include "ui/snapshot.h"
 
 namespace tv {
@@ -66,22 +68,16 @@ Image snapshotOf(GUI& gui) {
 Image freshDrawing(const UIData& data, const ScreenView& view) {
   const PixelSize size = clientSize(view.scale);
   uint8_t* bits = nullptr;
-  HBITMAP bitmap = makeBlankDIB(size.w, size.h, &bits);
+  GdiObject<HBITMAP> bitmap(makeBlankDIB(size.w, size.h, &bits));
   if (!bitmap) return {};
-  HBITMAP sky = makeDIB(renderScene(view.scale));
+  GdiObject<HBITMAP> sky(makeDIB(renderScene(view.scale)));
   FontCache fonts;
-  Image picture;
-  if (HDC memory = CreateCompatibleDC(nullptr)) {
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    (void)drawToDC(memory, fonts, sky, data, view);
-    GdiFlush();
-    picture = pictureFromBGRA(bits, size.w, size.h);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-  }
-  DeleteObject(sky);
-  DeleteObject(bitmap);
-  return picture;
+  MemoryDC memory(nullptr);
+  if (!memory) return {};
+  Selection withBitmap(memory.get(), bitmap.get());
+  (void)drawToDC(memory.get(), fonts, sky.get(), data, view);
+  GdiFlush();
+  return pictureFromBGRA(bits, size.w, size.h);
 }
 
 void holdShift(bool down) {
@@ -99,13 +95,13 @@ TEST(GuiWinTest, IconsAreTheLogoAtTheirSize) {
     ASSERT_NE(icon, nullptr) << n;
     ICONINFO info{};
     ASSERT_TRUE(GetIconInfo(icon, &info)) << n;
+    // GetIconInfo hands over copies of the icon's bitmaps.
+    const GdiObject<HBITMAP> colourCopy(info.hbmColor), maskCopy(info.hbmMask);
     BITMAP colour{};
     GetObjectW(info.hbmColor, sizeof colour, &colour);
     EXPECT_EQ(colour.bmWidth, n);
     EXPECT_EQ(colour.bmHeight, n);
     EXPECT_TRUE(info.fIcon);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
     DestroyIcon(icon);
   }
   EXPECT_EQ(makeIcon(0), nullptr);
@@ -188,19 +184,18 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         EXPECT_TRUE(gui.mouse.animOn);
         SendMessageW(hwnd, WM_TIMER, 1, 0);
         EXPECT_EQ(gui.mouse.anim, 1);
-        {
-          std::lock_guard lock(st.mu);
-          st.Fraction = 2;
-          st.PlayEnabled = true;
-        }
+        st.update([](UIData& d) {
+          d.Fraction = 2;
+          d.PlayEnabled = true;
+        });
         SendMessageW(hwnd, kRefreshMessage, 0, 0);
         EXPECT_FALSE(gui.mouse.animOn);
 
         // The snapshot: the client size, drawn with the enabled play button.
         const std::string shot = dir.join("снимок окна.png");
-        ASSERT_TRUE(writeSnapshot(gui, shot));
+        ASSERT_OK(writeSnapshot(gui, shot));
         auto bytes = readFile(shot);
-        ASSERT_TRUE(bytes);
+        ASSERT_OK(bytes);
         int w = 0, h = 0, channels = 0;
         unsigned char* pixels = stbi_load_from_memory(
             reinterpret_cast<const unsigned char*>(bytes->data()),

@@ -8,6 +8,7 @@
 #include <stb/stb_image.h>
 
 #include "base/file.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "ui/window_size.h"
 
@@ -67,7 +68,7 @@ TEST(SnapshotTest, WritesAPNGThatReplacesTheLastOne) {
   dir.write("окно снимок.png", "an older picture");
 
   const Image picture = gradientPicture(880, 552);
-  ASSERT_TRUE(writePNGReplacing(picture, path));
+  ASSERT_OK(writePNGReplacing(picture, path));
 
   Image read = decodePNG(path);
   EXPECT_EQ(read.w, 880);
@@ -87,8 +88,8 @@ TEST(SnapshotTest, MissingFolderWritesNothing) {
 TEST(SnapshotTest, EmptyPictureLeavesTheLastFileAlone) {
   test::TempDir dir;
   const std::string path = dir.join("shot.png");
-  ASSERT_TRUE(writePNGReplacing(gradientPicture(4, 4), path));
-  EXPECT_FALSE(writePNGReplacing(Image{}, path));
+  ASSERT_OK(writePNGReplacing(gradientPicture(4, 4), path));
+  EXPECT_ERROR(writePNGReplacing(Image{}, path), ErrorKind::Other, "снимок: нет картинки");
   EXPECT_EQ(decodePNG(path).w, 4);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/records.h"
@@ -32,15 +33,35 @@ struct UIData {
   std::map<std::string, std::string> PackVersions;
 };
 
-struct UIState : UIData {
-  // Held only while a change runs, while the window copies the data, or
-  // while the window reads Fraction. Never held with App::mu.
-  std::mutex mu;
-
-  UIData copy() {
-    std::lock_guard lock(mu);
-    return static_cast<const UIData&>(*this);
+// The data behind its lock: a change runs under it, and the window reads a
+// copy taken under it, so no reader ever sees half a change.
+class UIState {
+ public:
+  UIData copy() const {
+    std::lock_guard lock(mu_);
+    return data_;
   }
+
+  // Runs change(UIData&) under the lock and gives back what it returns.
+  template <class Change>
+  decltype(auto) update(Change&& change) {
+    std::lock_guard lock(mu_);
+    return std::forward<Change>(change)(data_);
+  }
+
+  // Runs look(const UIData&) under the lock, for a reader that needs a field
+  // or two rather than a whole copy.
+  template <class Look>
+  decltype(auto) read(Look&& look) const {
+    std::lock_guard lock(mu_);
+    return std::forward<Look>(look)(static_cast<const UIData&>(data_));
+  }
+
+ private:
+  // Held only while a change runs, while the window copies the data, or
+  // while the window reads Fraction. Never held with App::mu_.
+  mutable std::mutex mu_;
+  UIData data_;
 };
 
 }  // namespace tv

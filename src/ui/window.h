@@ -1,5 +1,5 @@
-// What the controller asks of the window. The real window is the GUI of
-// ui/; tests use a stand-in.
+// What the controller asks of the window. The real window is GUI (gui.h);
+// tests use a stand-in.
 #pragma once
 
 namespace tv {
