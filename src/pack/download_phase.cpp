@@ -1,10 +1,8 @@
 #include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
-#include "pack/hand_off.h"
 #include "pack/phases.h"
+#include "pack/workers.h"
 
 namespace tv {
 
@@ -23,7 +21,6 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
   const int all = static_cast<int>(jobs.size());
   int64_t bytesAll = 0;
   for (const job& j : jobs) bytesAll += j.size;
-  HandOff<const job*> queue(phase);
 
   auto report = [&](const job& j) {
     if (progress)
@@ -49,29 +46,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
     finished.fetch_add(1);
     report(j);
   };
-  auto worker = [&] {
-    while (auto next = queue.take()) download(**next);
-  };
-
-  std::vector<std::thread> workers;
-  workers.reserve(kDownloadWorkers);
-  for (int i = 0; i < kDownloadWorkers; ++i) {
-    try {
-      workers.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;  // the system gives no more threads: the ones running take the whole queue
-    }
-  }
-  for (const job& j : jobs) {
-    if (phase->done()) break;
-    if (workers.empty()) {
-      download(j);  // not one worker: the calling thread does the work itself
-    } else if (!queue.give(&j)) {
-      break;
-    }
-  }
-  queue.close();
-  for (auto& t : workers) t.join();
+  runWorkers(phase, kDownloadWorkers, jobs, download);
   phase->cancel();
   return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
