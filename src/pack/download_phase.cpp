@@ -19,12 +19,11 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
   std::atomic<int64_t> bytes{0};
   std::atomic<int> finished{0};
   const int all = static_cast<int>(jobs.size());
-  int64_t bytesAll = 0;
-  for (const job& j : jobs) bytesAll += j.size;
 
+  // No pack document states sizes, so the bytes to come are not known.
   auto report = [&](const job& j) {
     if (progress)
-      progress(Progress{kPhaseDownloading, finished.load(), all, bytes.load(), bytesAll,
+      progress(Progress{kPhaseDownloading, finished.load(), all, bytes.load(), 0,
                         targetBaseName(j.target)});
   };
 

@@ -44,7 +44,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
   }
 
   job download{task.key, task.hash, target, meta->Download.URL, meta->Download.HashFormat,
-               meta->Download.Hash, 0};
+               meta->Download.Hash};
   return metaOutcome{std::move(download), std::nullopt};
 }
 

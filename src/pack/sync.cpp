@@ -144,7 +144,7 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
       return {};
     }
   }
-  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash, 0});
+  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash});
   return {};
 }
 
@@ -263,7 +263,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     result.UpToDate = true;
     rememberPackSigned(options.trust, fetched->signedAt);
     if (options.onChecked)
-      options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0, 0});
+      options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0});
     return result;
   }
 
@@ -292,10 +292,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
 
   if (auto twice = sharedTarget(index, work)) return *twice;
   if (options.onChecked) {
-    PackCheck check{pack.Version, false, static_cast<int>(index.Files.size()),
-                    static_cast<int>(work.jobs.size()), 0};
-    for (const job& j : work.jobs) check.BytesToFetch += j.size;
-    options.onChecked(check);
+    options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
+                                static_cast<int>(work.jobs.size())});
   }
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),

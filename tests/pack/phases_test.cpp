@@ -30,7 +30,7 @@ std::string notFound(const test::TestSite& site, const std::string& path) {
 }
 
 job jobFor(const test::TestSite& site, const std::string& target, const std::string& body) {
-  return job{target, "ih-" + target, target, site.url("/files/" + target), "sha256", sha256(body), 0};
+  return job{target, "ih-" + target, target, site.url("/files/" + target), "sha256", sha256(body)};
 }
 
 TEST(DownloadJob, RetriesAndCountsTheBytesOfEveryAttempt) {
