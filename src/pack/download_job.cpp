@@ -55,7 +55,7 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
   DownloadOptions options;
   options.onBytes = onBytes;
   options.reserve = diskReserve;
-  std::optional<Error> last;
+  Status last;
   DownloadAdvice advice;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
     if (attempt > 0) {
@@ -78,11 +78,11 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
       discardPartial(verified, options);
       return got.error().wrap(targetBaseName(item.target));
     }
-    last = got.error();
-    if (onRetry && attempt + 1 < kDownloadAttempts) onRetry(item.target, attempt + 2, *last);
+    last = got;
+    if (onRetry && attempt + 1 < kDownloadAttempts) onRetry(item.target, attempt + 2, got.error());
   }
   discardPartial(verified, options);
-  return last->wrap(targetBaseName(item.target));
+  return last.error().wrap(targetBaseName(item.target));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
   std::mutex mu;
-  std::optional<Error> firstError;
+  Status firstError;  // the first failure; success while there is none
   std::atomic<int64_t> bytes{0};
   std::atomic<int> finished{0};
   const int all = static_cast<int>(jobs.size());
@@ -37,7 +37,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
       std::lock_guard lock(mu);
       if (got) {
         files[j.key] = std::move(*got);
-      } else if (!firstError) {
+      } else if (firstError.ok()) {
         firstError = got.error();
         phase->cancel();
       }

@@ -6,13 +6,13 @@
 
 namespace tv {
 
-std::optional<Error> runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
-                                  const std::string& indexURL, const std::string& gameDir,
-                                  const ProgressFn& progress, std::vector<job>& jobs,
-                                  std::map<std::string, stateFile>& files) {
+Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
+                    const std::string& indexURL, const std::string& gameDir,
+                    const ProgressFn& progress, std::vector<job>& jobs,
+                    std::map<std::string, stateFile>& files) {
   // Guards jobs, files and firstError while the workers run.
   std::mutex mu;
-  std::optional<Error> firstError;
+  Status firstError;  // the first failure; success while there is none
   std::atomic<int> started{0};
   const int all = static_cast<int>(tasks.size());
 
@@ -22,7 +22,7 @@ std::optional<Error> runMetaPhase(const ContextPtr& ctx, const std::vector<metaT
     auto outcome = resolveMeta(ctx, indexURL, gameDir, task);
     std::lock_guard lock(mu);
     if (!outcome) {
-      if (!firstError) firstError = outcome.error();
+      if (firstError.ok()) firstError = outcome.error();
       return;
     }
     if (outcome->download) jobs.push_back(std::move(*outcome->download));

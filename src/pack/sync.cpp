@@ -154,20 +154,20 @@ Error namedTwice(std::string_view target) {
 
 // One entry per key: the state records files by key, so two entries under
 // one key (in any spelling) could not both be recorded.
-std::optional<Error> sharedKey(const indexToml& index) {
+Status refuseSharedKeys(const indexToml& index) {
   std::set<std::string> seen;
   for (const indexFile& entry : index.Files) {
     const std::string key = entryKey(entry);
     if (!seen.insert(targetIdentity(key)).second) return namedTwice(key);
   }
-  return std::nullopt;
+  return {};
 }
 
 // Every target of the index names a file of its own, whether it needs a
 // download or not: two entries for one file (in any letter case, with any
 // separators, as Windows sees names) would write one download at once, or
 // take turns replacing each other's file on every start.
-std::optional<Error> sharedTarget(const indexToml& index, const plan& work) {
+Status refuseSharedTargets(const indexToml& index, const plan& work) {
   std::map<std::string, const std::string*> jobTargets;
   for (const job& j : work.jobs) jobTargets.emplace(j.key, &j.target);
   std::set<std::string> seen;
@@ -182,7 +182,7 @@ std::optional<Error> sharedTarget(const indexToml& index, const plan& work) {
     if (target == nullptr || target->empty()) continue;
     if (!seen.insert(targetIdentity(*target)).second) return namedTwice(*target);
   }
-  return std::nullopt;
+  return {};
 }
 
 // After a failed download phase: everything already right is recorded, and
@@ -274,7 +274,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (auto made = createDirs(gameDir); !made) return made.error();
 
   report(progress, kPhaseCheckingFiles);
-  if (auto twice = sharedKey(index)) return *twice;
+  if (auto unique = refuseSharedKeys(index); !unique) return unique.error();
   const recordIndex records = indexRecords(loaded.Files);
   plan work;
   for (const indexFile& entry : index.Files) {
@@ -284,13 +284,13 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   }
 
   if (!work.tasks.empty()) {
-    auto failed = runMetaPhase(ctx, work.tasks, fetched->indexURL, gameDir, progress, work.jobs,
-                               work.files);
-    if (failed) return *failed;
+    auto resolved = runMetaPhase(ctx, work.tasks, fetched->indexURL, gameDir, progress, work.jobs,
+                                 work.files);
+    if (!resolved) return resolved.error();
     if (auto why = ctx->err()) return *why;
   }
 
-  if (auto twice = sharedTarget(index, work)) return *twice;
+  if (auto unique = refuseSharedTargets(index, work); !unique) return unique.error();
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
                                 static_cast<int>(work.jobs.size())});
@@ -303,9 +303,9 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                          options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
     result.BytesDownloaded = outcome.bytes;
-    if (outcome.firstError) {
+    if (!outcome.status) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
-      return *outcome.firstError;
+      return outcome.status.error();
     }
     if (auto why = ctx->err()) return *why;
   }

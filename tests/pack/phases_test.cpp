@@ -15,6 +15,7 @@
 #include "pack_site.h"
 #include "recorder.h"
 #include "support/short_limits.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "thread_budget.h"
@@ -225,8 +226,7 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
   const auto started = Clock::now();
   auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 50ms);
   EXPECT_LT(Clock::now() - started, 10s);
-  ASSERT_TRUE(outcome.firstError.has_value());
-  EXPECT_EQ(outcome.firstError->message(), "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
+  EXPECT_ERROR(outcome.status, ErrorKind::Other, "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
   EXPECT_EQ(outcome.finished, 6);
   EXPECT_TRUE(files.empty());
   for (int i = 0; i < 10; ++i) EXPECT_EQ(site.hits(format("/files/c%d.jar", i)), 0) << i;
@@ -251,7 +251,7 @@ TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
   std::map<std::string, stateFile> files;
   test::ProgressRecorder recorder;
   auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 1ms);
-  ASSERT_FALSE(outcome.firstError.has_value()) << outcome.firstError->message();
+  ASSERT_OK(outcome.status);
   EXPECT_EQ(outcome.finished, 40);
   EXPECT_EQ(files.size(), 40u);
   int maxDone = 0;
@@ -285,8 +285,7 @@ TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {
   test::ProgressRecorder recorder;
   auto failed = runMetaPhase(Context::background(), tasks, site.url("/pack/index.toml"), dir.path(),
                              recorder.fn(), jobs, files);
-  ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(failed->message(), "mods/m07.toml: хеш не совпал");
+  EXPECT_ERROR(failed, ErrorKind::Other, "mods/m07.toml: хеш не совпал");
   EXPECT_EQ(jobs.size(), 29u);
   EXPECT_TRUE(files.empty());
   std::vector<int> done;
@@ -325,7 +324,7 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
     test::TempDir game;
     std::vector<job> jobs;
     std::map<std::string, stateFile> checked, downloaded;
-    std::optional<Error> failed;
+    Status failed;
     downloadOutcome outcome;
     {
       test::ThreadBudget only(budget);
@@ -336,9 +335,9 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
       test::ThreadBudget only(budget);
       outcome = runDownloadPhase(Context::background(), jobs, game.path(), nullptr, downloaded, 1ms);
     }
-    ASSERT_FALSE(failed.has_value()) << failed->message();
+    ASSERT_OK(failed);
     EXPECT_EQ(jobs.size(), 12u);
-    ASSERT_FALSE(outcome.firstError.has_value()) << outcome.firstError->message();
+    ASSERT_OK(outcome.status);
     EXPECT_EQ(outcome.finished, 12);
     EXPECT_EQ(downloaded.size(), 12u);
     EXPECT_EQ(game.read("mods/m07.jar"), "jar 07");
