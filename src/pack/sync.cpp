@@ -42,25 +42,20 @@ struct fetchedPack {
 };
 
 Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL, const PackTrust& trust) {
-  auto packBytes = fetchBytes(ctx, packURL, kPackTomlCap);
-  if (!packBytes) return packBytes.error().wrap("не удалось получить сборку");
-  // Nothing of an unsigned or wrongly signed pack.toml is even decoded.
-  auto signedAt = verifyPackSignature(ctx, trust, packURL, *packBytes);
-  if (!signedAt) return signedAt.error();
-  auto pack = decodePackToml(*packBytes);
-  if (!pack) return pack.error().wrap("pack.toml");
-  if (pack->Index.File.empty()) return Error("pack.toml: нет index");
-
+  const std::string packBytes =
+      TRY_WRAP(fetchBytes(ctx, packURL, kPackTomlCap), "не удалось получить сборку");
   fetchedPack out;
-  out.indexURL = resolveURL(packURL, pack->Index.File);
-  auto indexBytes = fetchBytes(ctx, out.indexURL, kIndexTomlCap);
-  if (!indexBytes) return indexBytes.error().wrap("index.toml");
-  auto digest = hashBytes(pack->Index.HashFormat, *indexBytes);
-  if (!digest || !digestMatches(*digest, pack->Index.Hash))
+  // Nothing of an unsigned or wrongly signed pack.toml is even decoded.
+  out.signedAt = TRY(verifyPackSignature(ctx, trust, packURL, packBytes));
+  out.pack = TRY_WRAP(decodePackToml(packBytes), "pack.toml");
+  const packToml& pack = out.pack;
+  if (pack.Index.File.empty()) return Error("pack.toml: нет index");
+
+  out.indexURL = resolveURL(packURL, pack.Index.File);
+  out.indexBytes = TRY_WRAP(fetchBytes(ctx, out.indexURL, kIndexTomlCap), "index.toml");
+  auto digest = hashBytes(pack.Index.HashFormat, out.indexBytes);
+  if (!digest || !digestMatches(*digest, pack.Index.Hash))
     return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
-  out.pack = std::move(*pack);
-  out.indexBytes = std::move(*indexBytes);
-  out.signedAt = *signedAt;
   return out;
 }
 
@@ -119,13 +114,12 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
   }
 
   const std::string target = normalTarget(plainTarget(entry));
-  auto path = targetPath(gameDir, target);
-  if (!path) return path.error();
-  if (unchanged && statMatches(*path, *recorded)) {
+  const std::string path = TRY(targetPath(gameDir, target));
+  if (unchanged && statMatches(path, *recorded)) {
     out.files[key] = *recorded;
     return {};
   }
-  auto info = statPath(*path);
+  auto info = statPath(path);
   const bool isFile = info && !info->isDir;
   // A file outside mods/ whose index entry did not change is trusted as the
   // player or the game left it: configs survive until the pack changes them.
@@ -138,7 +132,7 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
       out.files[key] = keptFile(entry, target, *info);
       return {};
     }
-    auto have = hashFile(hashFmt, *path);
+    auto have = hashFile(hashFmt, path);
     if (have && digestMatches(*have, entry.Hash)) {
       out.files[key] = keptFile(entry, target, *info);
       return {};
@@ -246,9 +240,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                             const std::string& gameDir, const ProgressFn& progress,
                             const SyncOptions& options) {
   report(progress, kPhaseCheckingSite);
-  auto fetched = fetchPack(ctx, packURL, options.trust);
-  if (!fetched) return fetched.error();
-  const packToml& pack = fetched->pack;
+  const fetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust));
+  const packToml& pack = fetched.pack;
 
   // The quick test only reads: the state file and the size and time of each
   // recorded file. It runs before index.toml is decoded, because the index
@@ -261,36 +254,31 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (pack.Versions) result.Versions = *pack.Versions;
   if (quickTest(loaded, pack, gameDir)) {
     result.UpToDate = true;
-    rememberPackSigned(options.trust, fetched->signedAt);
+    rememberPackSigned(options.trust, fetched.signedAt);
     if (options.onChecked)
       options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0});
     return result;
   }
 
-  auto decoded = decodeIndexToml(fetched->indexBytes);
-  if (!decoded) return decoded.error().wrap("index.toml");
-  const indexToml& index = *decoded;
+  const indexToml index = TRY_WRAP(decodeIndexToml(fetched.indexBytes), "index.toml");
   // The first change to the game folder; everything above only read.
-  if (auto made = createDirs(gameDir); !made) return made.error();
+  TRY(createDirs(gameDir));
 
   report(progress, kPhaseCheckingFiles);
-  if (auto unique = refuseSharedKeys(index); !unique) return unique.error();
+  TRY(refuseSharedKeys(index));
   const recordIndex records = indexRecords(loaded.Files);
   plan work;
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
-    if (auto s = planEntry(index, entry, fetched->indexURL, gameDir, records, work); !s)
-      return s.error();
+    TRY(planEntry(index, entry, fetched.indexURL, gameDir, records, work));
   }
 
   if (!work.tasks.empty()) {
-    auto resolved = runMetaPhase(ctx, work.tasks, fetched->indexURL, gameDir, progress, work.jobs,
-                                 work.files);
-    if (!resolved) return resolved.error();
+    TRY(runMetaPhase(ctx, work.tasks, fetched.indexURL, gameDir, progress, work.jobs, work.files));
     if (auto why = ctx->err()) return *why;
   }
 
-  if (auto unique = refuseSharedTargets(index, work); !unique) return unique.error();
+  TRY(refuseSharedTargets(index, work));
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
                                 static_cast<int>(work.jobs.size())});
@@ -310,8 +298,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     if (auto why = ctx->err()) return *why;
   }
 
-  if (auto s = removeDropped(loaded.Files, work.files, gameDir, result.Removed); !s)
-    return s.error();
+  TRY(removeDropped(loaded.Files, work.files, gameDir, result.Removed));
   removeLeftoverDownloads(gameDir);
 
   packState next;
@@ -319,8 +306,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   next.IndexHash = pack.Index.Hash;
   next.Versions = pack.Versions;
   next.Files = std::move(work.files);
-  if (auto saved = saveState(statePath, next); !saved) return saved.error();
-  rememberPackSigned(options.trust, fetched->signedAt);
+  TRY(saveState(statePath, next));
+  rememberPackSigned(options.trust, fetched.signedAt);
   return result;
 }
 
