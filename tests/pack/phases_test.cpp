@@ -48,7 +48,7 @@ TEST(DownloadJob, RetriesAndCountsTheBytesOfEveryAttempt) {
   const auto started = Clock::now();
   auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
                          jobFor(site, "mods/r.jar", body), 30ms);
-  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_OK(got);
   EXPECT_GE(Clock::now() - started, 90ms);  // waits of 1 and 2 steps
   EXPECT_EQ(bytes.load(), 3 * static_cast<int64_t>(body.size()));
   EXPECT_EQ(got->IndexHash, "ih-mods/r.jar");
@@ -63,8 +63,7 @@ TEST(DownloadJob, GivesUpAfterThreeAttemptsNamingTheFile) {
   test::TempDir dir;
   auto got = downloadJob(Context::background(), dir.path(), nullptr,
                          jobFor(site, "mods/gone.jar", "x"), 1ms);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message(), "gone.jar: " + notFound(site, "/files/mods/gone.jar"));
+  EXPECT_ERROR(got, ErrorKind::Other, "gone.jar: " + notFound(site, "/files/mods/gone.jar"));
   EXPECT_EQ(site.hits("/files/mods/gone.jar"), 3);
   EXPECT_FALSE(dir.exists("mods/gone.jar"));
   EXPECT_FALSE(dir.exists("mods/gone.jar.part"));
@@ -73,14 +72,12 @@ TEST(DownloadJob, GivesUpAfterThreeAttemptsNamingTheFile) {
   job noFormat = jobFor(site, "mods/e.jar", "x");
   noFormat.hashFmt = "";
   got = downloadJob(Context::background(), dir.path(), nullptr, noFormat, 1ms);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message(), "e.jar: неизвестный формат хеша \"\"");
+  EXPECT_ERROR(got, ErrorKind::Other, "e.jar: неизвестный формат хеша \"\"");
   EXPECT_EQ(site.hits("/files/mods/e.jar"), 0);
 
   job hostile = jobFor(site, "../out.jar", "x");
   got = downloadJob(Context::background(), dir.path(), nullptr, hostile, 1ms);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message(), "плохой путь в сборке: \"../out.jar\"");
+  EXPECT_ERROR(got, ErrorKind::Other, "плохой путь в сборке: \"../out.jar\"");
 }
 
 TEST(DownloadJob, CancellingDuringTheWaitEndsAtOnce) {
@@ -94,9 +91,7 @@ TEST(DownloadJob, CancellingDuringTheWaitEndsAtOnce) {
   const auto started = Clock::now();
   auto got = downloadJob(ctx, dir.path(), nullptr, jobFor(site, "a.jar", "x"), 10s);
   canceller.join();
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().kind(), ErrorKind::Cancelled);
-  EXPECT_EQ(got.error().message(), kCancelledText);
+  EXPECT_ERROR(got, ErrorKind::Cancelled, kCancelledText);
   EXPECT_LT(Clock::now() - started, 5s);
   EXPECT_EQ(site.hits("/files/a.jar"), 1);
 }
@@ -111,7 +106,7 @@ TEST(DownloadJob, ACutFileIsCompletedWithOnlyTheMissingBytes) {
   std::atomic<int64_t> bytes{0};
   auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
                          jobFor(site, "mods/big.jar", body), 1ms);
-  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_OK(got);
   EXPECT_EQ(site.hits("/files/mods/big.jar"), 2);
   EXPECT_EQ(site.lastHeader("/files/mods/big.jar", "Range"), "bytes=" + std::to_string(kCut) + "-");
   EXPECT_EQ(site.bytesSent("/files/mods/big.jar"), kSize);
@@ -130,7 +125,7 @@ TEST(DownloadJob, AStalledAttemptEndsWithinTheBoundAndTheNextCompletesTheFile) {
   site.serveFile("/files/a.jar", {.size = 300000, .faulty = 1, .stallAfter = 1000});
   auto got = downloadJob(Context::background(), dir.path(), nullptr,
                          jobFor(site, "a.jar", test::patternData(300000)), 1ms);
-  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_OK(got);
   EXPECT_EQ(site.hits("/files/a.jar"), 2);
   EXPECT_EQ(site.bytesSent("/files/a.jar"), 300000);
 }
@@ -157,7 +152,7 @@ TEST(DownloadJob, RetryAfterIsWaitedForUpToItsCap) {
   site.serveFile("/files/capped.jar", {.size = 1000, .busy = 1, .retryAfter = "3600"});
   auto capped = downloadJob(Context::background(), dir.path(), nullptr,
                             jobFor(site, "capped.jar", body), 1ms);
-  ASSERT_TRUE(capped.ok()) << capped.error().message();
+  ASSERT_OK(capped);
   EXPECT_EQ(site.hits("/files/capped.jar"), 2);
 
   // Asked for 2 s at a step of 100 ms: no second request half a second
@@ -173,8 +168,7 @@ TEST(DownloadJob, RetryAfterIsWaitedForUpToItsCap) {
   EXPECT_EQ(site.hits("/files/busy.jar"), 1);
   ctx->cancel();
   job.join();
-  ASSERT_FALSE(got->ok());
-  EXPECT_EQ(got->error().kind(), ErrorKind::Cancelled);
+  EXPECT_ERROR(*got, ErrorKind::Cancelled, kCancelledText);
 }
 
 TEST(RetryWait, StepsOrTheServersWaitCappedWithALittleJitter) {

@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "base/text.h"
 #include "file_times.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -49,7 +50,7 @@ TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {
   test::TempDir dir;
   dir.write("config/a.txt", "abc");
   auto info = statPath(dir.join("config/a.txt"));
-  ASSERT_TRUE(info.ok());
+  ASSERT_OK(info);
   std::map<std::string, stateFile> files{{"config/a.txt", stateFile{"h", "config/a.txt", 3, info->mtime}}};
   EXPECT_TRUE(recordedFilesUnchanged(files, dir.path()));
   files["config/b.txt"] = stateFile{"h", "config/b.txt", 3, info->mtime};
