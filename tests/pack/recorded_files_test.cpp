@@ -9,6 +9,9 @@
 #include "file_times.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
+#ifndef _WIN32
+#include "thread_budget.h"
+#endif
 
 namespace tv {
 namespace {
@@ -45,6 +48,22 @@ TEST_F(RecordedFiles, AnyOneChangedFileFailsTheLook) {
   files["zz-outside.toml"] = stateFile{"h", "../outside.jar", 1, 1700000000};
   EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
 }
+
+#ifndef _WIN32
+// A system that refuses the helper tasks: the calling thread looks at their
+// shares too.
+TEST_F(RecordedFiles, FewerThreadsThanTasksStillLookAtEveryFile) {
+  const std::string last = format("mods/f%04d.jar", kFiles - 1);
+  for (int budget : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << budget << " threads");
+    test::ThreadBudget only(budget);
+    EXPECT_TRUE(recordedFilesUnchanged(files, dir.path()));
+    test::setModTime(dir.join(last), 1600000000);
+    EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
+    test::setModTime(dir.join(last), 1700000000 + kFiles - 1);
+  }
+}
+#endif
 
 TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {
   test::TempDir dir;
