@@ -220,7 +220,8 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
   const auto started = Clock::now();
   auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 50ms);
   EXPECT_LT(Clock::now() - started, 10s);
-  EXPECT_ERROR(outcome.status, ErrorKind::Other, "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
+  EXPECT_ERROR(outcome.status, ErrorKind::Other,
+               "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
   EXPECT_EQ(outcome.finished, 6);
   EXPECT_TRUE(files.empty());
   for (int i = 0; i < 10; ++i) EXPECT_EQ(site.hits(format("/files/c%d.jar", i)), 0) << i;

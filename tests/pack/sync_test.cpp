@@ -271,7 +271,8 @@ TEST_F(SyncPackTest, FailuresBeforeTheGameFolderCreateNothing) {
   EXPECT_FALSE(pathExists(gameDir));
 
   site.remove("/pack/pack.toml");
-  EXPECT_ERROR(sync(url), ErrorKind::Other, "не удалось получить сборку: " + notFound("/pack/pack.toml"));
+  EXPECT_ERROR(sync(url), ErrorKind::Other,
+               "не удалось получить сборку: " + notFound("/pack/pack.toml"));
   pack.publish();
   site.remove("/pack/index.toml");
   EXPECT_ERROR(sync(url), ErrorKind::Other, "index.toml: " + notFound("/pack/index.toml"));
@@ -523,7 +524,8 @@ TEST_F(SyncPackTest, OneFileNamedTwiceInAnySpellingIsRefusedBeforeAnyDownload) {
     twice.plain("data/x.bin", "X");
     twice.plain("new.txt", "NEW");
     twice.rawEntry(cases[i].key, cases[i].toml);
-    EXPECT_ERROR(sync(twice.publish("2")), ErrorKind::Other, "плохой путь в сборке: \"" + cases[i].error + "\"");
+    EXPECT_ERROR(sync(twice.publish("2")), ErrorKind::Other,
+                 "плохой путь в сборке: \"" + cases[i].error + "\"");
     EXPECT_EQ(site.hits("/pack/new.txt"), 0);
     EXPECT_EQ(read("data/x.bin"), "X");
     EXPECT_EQ(stateText(), before);
