@@ -55,7 +55,7 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
   DownloadOptions options;
   options.onBytes = onBytes;
   options.reserve = diskReserve;
-  Status last;
+  Status last;  // the failure of the latest attempt
   DownloadAdvice advice;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
     if (attempt > 0) {
