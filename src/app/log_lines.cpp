@@ -27,10 +27,8 @@ std::string packCheckLine(const PackCheck& check) {
   if (check.UpToDate) {
     return format("сборка %s: без изменений, файлов %d", check.Version.c_str(), check.Entries);
   }
-  std::string line = format("сборка %s: записей в index.toml %d, скачать файлов %d", check.Version.c_str(),
-                            check.Entries, check.ToFetch);
-  if (check.BytesToFetch > 0) line += ", " + humanMB(check.BytesToFetch);
-  return line;
+  return format("сборка %s: записей в index.toml %d, скачать файлов %d", check.Version.c_str(),
+                check.Entries, check.ToFetch);
 }
 
 std::string retryLine(const std::string& target, int attempt, const Error& why) {

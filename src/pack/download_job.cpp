@@ -55,7 +55,7 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
   DownloadOptions options;
   options.onBytes = onBytes;
   options.reserve = diskReserve;
-  std::optional<Error> last;
+  Status last;  // the failure of the latest attempt
   DownloadAdvice advice;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
     if (attempt > 0) {
@@ -78,11 +78,11 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
       discardPartial(verified, options);
       return got.error().wrap(targetBaseName(item.target));
     }
-    last = got.error();
-    if (onRetry && attempt + 1 < kDownloadAttempts) onRetry(item.target, attempt + 2, *last);
+    last = got;
+    if (onRetry && attempt + 1 < kDownloadAttempts) onRetry(item.target, attempt + 2, got.error());
   }
   discardPartial(verified, options);
-  return last->wrap(targetBaseName(item.target));
+  return last.error().wrap(targetBaseName(item.target));
 }
 
 }  // namespace
@@ -91,27 +91,23 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep, uint64_t diskReserve,
                               const RetryFn& onRetry) {
-  auto path = targetPath(gameDir, item.target);
-  if (!path) return path.error();
-  if (auto made = createDirs(parentPath(*path)); !made) return made.error();
+  const std::string path = TRY(targetPath(gameDir, item.target));
+  TRY(createDirs(parentPath(path)));
 
   // The body goes to a file of the launcher's own folder first, so that no
   // name a pack holds can meet it; only the move touches the target.
   const std::string verified = verifiedDownloadPath(gameDir, item.target);
-  if (auto made = createDirs(parentPath(verified)); !made) return made.error();
-  if (!verifiedBefore(verified, item)) {
-    auto got = fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve, onRetry);
-    if (!got) return got.error();
-  }
+  TRY(createDirs(parentPath(verified)));
+  if (!verifiedBefore(verified, item))
+    TRY(fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve, onRetry));
   // A refused move keeps the verified bytes for the next run; the download
   // itself was never the problem, so it is not repeated.
-  if (auto moved = renamePath(verified, *path); !moved) {
+  if (auto moved = renamePath(verified, path); !moved) {
     if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
     return moved.error().wrap(format("не удалось заменить %s", item.target.c_str()));
   }
-  auto info = statPath(*path);
-  if (!info) return info.error();
-  return stateFile{item.indexHash, item.target, info->size, info->mtime};
+  const FileInfo info = TRY(statPath(path));
+  return stateFile{item.indexHash, item.target, info.size, info.mtime};
 }
 
 }  // namespace tv

@@ -1,10 +1,8 @@
 #include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
-#include "pack/hand_off.h"
 #include "pack/phases.h"
+#include "pack/workers.h"
 
 namespace tv {
 
@@ -17,17 +15,15 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
   std::mutex mu;
-  std::optional<Error> firstError;
+  Status firstError;  // the first failure; success while there is none
   std::atomic<int64_t> bytes{0};
   std::atomic<int> finished{0};
   const int all = static_cast<int>(jobs.size());
-  int64_t bytesAll = 0;
-  for (const job& j : jobs) bytesAll += j.size;
-  HandOff<const job*> queue(phase);
 
+  // No pack document states sizes, so the bytes to come are not known.
   auto report = [&](const job& j) {
     if (progress)
-      progress(Progress{kPhaseDownloading, finished.load(), all, bytes.load(), bytesAll,
+      progress(Progress{kPhaseDownloading, finished.load(), all, bytes.load(), 0,
                         targetBaseName(j.target)});
   };
 
@@ -41,7 +37,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
       std::lock_guard lock(mu);
       if (got) {
         files[j.key] = std::move(*got);
-      } else if (!firstError) {
+      } else if (firstError.ok()) {
         firstError = got.error();
         phase->cancel();
       }
@@ -49,29 +45,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
     finished.fetch_add(1);
     report(j);
   };
-  auto worker = [&] {
-    while (auto next = queue.take()) download(**next);
-  };
-
-  std::vector<std::thread> workers;
-  workers.reserve(kDownloadWorkers);
-  for (int i = 0; i < kDownloadWorkers; ++i) {
-    try {
-      workers.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;  // the system gives no more threads: the ones running take the whole queue
-    }
-  }
-  for (const job& j : jobs) {
-    if (phase->done()) break;
-    if (workers.empty()) {
-      download(j);  // not one worker: the calling thread does the work itself
-    } else if (!queue.give(&j)) {
-      break;
-    }
-  }
-  queue.close();
-  for (auto& t : workers) t.join();
+  runWorkers(phase, kDownloadWorkers, jobs, download);
   phase->cancel();
   return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }

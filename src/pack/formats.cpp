@@ -88,39 +88,34 @@ Result<toml::table> parseDocument(std::string_view text) {
 }
 
 Status readIndexFile(const toml::table& table, std::string_view where, indexFile& out) {
-  if (auto s = readText(table, where, "file", out.File); !s) return s;
-  if (auto s = readText(table, where, "hash", out.Hash); !s) return s;
-  if (auto s = readText(table, where, "hash-format", out.HashFormat); !s) return s;
-  if (auto s = readBool(table, where, "metafile", out.Metafile); !s) return s;
-  if (auto s = readBool(table, where, "preserve", out.Preserve); !s) return s;
-  if (auto s = readText(table, where, "alias", out.Alias); !s) return s;
+  TRY(readText(table, where, "file", out.File));
+  TRY(readText(table, where, "hash", out.Hash));
+  TRY(readText(table, where, "hash-format", out.HashFormat));
+  TRY(readBool(table, where, "metafile", out.Metafile));
+  TRY(readBool(table, where, "preserve", out.Preserve));
+  TRY(readText(table, where, "alias", out.Alias));
   return {};
 }
 
 }  // namespace
 
 Result<packToml> decodePackToml(std::string_view text) {
-  auto doc = parseDocument(text);
-  if (!doc) return doc.error();
-  const toml::table& root = *doc;
+  const toml::table root = TRY(parseDocument(text));
   packToml pack;
-  if (auto s = readText(root, "", "name", pack.Name); !s) return s.error();
-  if (auto s = readText(root, "", "version", pack.Version); !s) return s.error();
+  TRY(readText(root, "", "name", pack.Name));
+  TRY(readText(root, "", "version", pack.Version));
 
-  auto index = readTable(root, "", "index");
-  if (!index) return index.error();
-  if (*index) {
-    if (auto s = readText(**index, "index", "file", pack.Index.File); !s) return s.error();
-    if (auto s = readText(**index, "index", "hash-format", pack.Index.HashFormat); !s)
-      return s.error();
-    if (auto s = readText(**index, "index", "hash", pack.Index.Hash); !s) return s.error();
+  const toml::table* index = TRY(readTable(root, "", "index"));
+  if (index) {
+    TRY(readText(*index, "index", "file", pack.Index.File));
+    TRY(readText(*index, "index", "hash-format", pack.Index.HashFormat));
+    TRY(readText(*index, "index", "hash", pack.Index.Hash));
   }
 
-  auto versions = readTable(root, "", "versions");
-  if (!versions) return versions.error();
-  if (*versions) {
+  const toml::table* versions = TRY(readTable(root, "", "versions"));
+  if (versions) {
     auto& table = pack.Versions.emplace();
-    for (const auto& [key, node] : **versions) {
+    for (const auto& [key, node] : *versions) {
       const std::string name(key.str());
       if (!node.is_string())
         return typeError(node, joinKey("versions", name), toml::node_type::string);
@@ -131,11 +126,9 @@ Result<packToml> decodePackToml(std::string_view text) {
 }
 
 Result<indexToml> decodeIndexToml(std::string_view text) {
-  auto doc = parseDocument(text);
-  if (!doc) return doc.error();
-  const toml::table& root = *doc;
+  const toml::table root = TRY(parseDocument(text));
   indexToml index;
-  if (auto s = readText(root, "", "hash-format", index.HashFormat); !s) return s.error();
+  TRY(readText(root, "", "hash-format", index.HashFormat));
 
   const toml::node* files = root.get("files");
   if (files) {
@@ -147,7 +140,7 @@ Result<indexToml> decodeIndexToml(std::string_view text) {
       const toml::node& item = list[i];
       if (!item.is_table()) return typeError(item, where, toml::node_type::table);
       indexFile entry;
-      if (auto s = readIndexFile(*item.as_table(), where, entry); !s) return s.error();
+      TRY(readIndexFile(*item.as_table(), where, entry));
       index.Files.push_back(std::move(entry));
     }
   }
@@ -155,23 +148,19 @@ Result<indexToml> decodeIndexToml(std::string_view text) {
 }
 
 Result<metaToml> decodeMetaToml(std::string_view text) {
-  auto doc = parseDocument(text);
-  if (!doc) return doc.error();
-  const toml::table& root = *doc;
+  const toml::table root = TRY(parseDocument(text));
   metaToml meta;
-  if (auto s = readText(root, "", "name", meta.Name); !s) return s.error();
-  if (auto s = readText(root, "", "filename", meta.Filename); !s) return s.error();
-  if (auto s = readText(root, "", "side", meta.Side); !s) return s.error();
+  TRY(readText(root, "", "name", meta.Name));
+  TRY(readText(root, "", "filename", meta.Filename));
+  TRY(readText(root, "", "side", meta.Side));
 
-  auto download = readTable(root, "", "download");
-  if (!download) return download.error();
-  if (*download) {
-    const toml::table& table = **download;
-    if (auto s = readText(table, "download", "url", meta.Download.URL); !s) return s.error();
-    if (auto s = readText(table, "download", "hash-format", meta.Download.HashFormat); !s)
-      return s.error();
-    if (auto s = readText(table, "download", "hash", meta.Download.Hash); !s) return s.error();
-    if (auto s = readText(table, "download", "mode", meta.Download.Mode); !s) return s.error();
+  const toml::table* download = TRY(readTable(root, "", "download"));
+  if (download) {
+    const toml::table& table = *download;
+    TRY(readText(table, "download", "url", meta.Download.URL));
+    TRY(readText(table, "download", "hash-format", meta.Download.HashFormat));
+    TRY(readText(table, "download", "hash", meta.Download.Hash));
+    TRY(readText(table, "download", "mode", meta.Download.Mode));
   }
   return meta;
 }

@@ -30,8 +30,7 @@ struct job {
   std::string target;     // path in the game folder, "/" separators
   std::string url;
   std::string hashFmt;
-  std::string hash;      // expected digest of the downloaded file
-  int64_t size = 0;      // no pack document states sizes
+  std::string hash;       // expected digest of the downloaded file
 };
 
 // What a metafile resolves to: a job to run, or a state entry to record.
@@ -40,8 +39,6 @@ struct metaOutcome {
   std::optional<stateFile> entry;
 };
 
-// The wait before download attempt n (counted from 0) is n times this.
-inline constexpr Clock::duration kRetryStep = std::chrono::seconds(2);
 inline constexpr int kDownloadAttempts = 3;
 // A server's Retry-After is waited for up to this many steps (60 s at the
 // usual step; tests that shorten the step shorten this too).

@@ -11,25 +11,23 @@ namespace tv {
 Result<std::optional<int64_t>> verifyPackSignature(const ContextPtr& ctx, const PackTrust& trust,
                                                    const std::string& packURL, std::string_view packBytes) {
   if (trust.keys.empty()) return std::optional<int64_t>();
-  Result<std::string> sig = fetchBytes(ctx, resolveURL(packURL, kPackSignatureName), kPackSignatureCap);
-  if (!sig) return sig.error().wrap("не удалось получить подпись сборки");
-  Result<int64_t> time = checkPackSignature(trust, packBytes, *sig);
-  if (!time) return time.error();
-  return std::optional<int64_t>(*time);
+  const std::string sig = TRY_WRAP(fetchBytes(ctx, resolveURL(packURL, kPackSignatureName), kPackSignatureCap),
+                                   "не удалось получить подпись сборки");
+  const int64_t time = TRY(checkPackSignature(trust, packBytes, sig));
+  return std::optional<int64_t>(time);
 }
 
 Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes, std::string_view sigText) {
-  Result<packSignature> sig = parsePackSignature(sigText);
-  if (!sig) return sig.error().wrap("pack.toml.sig");
-  if (!signedByAny(trust.keys, packSignedMessage(packBytes, sig->Time), sig->Signature)) {
+  const packSignature sig = TRY_WRAP(parsePackSignature(sigText), "pack.toml.sig");
+  if (!signedByAny(trust.keys, packSignedMessage(packBytes, sig.Time), sig.Signature)) {
     return Error("подпись pack.toml неверна");
   }
   std::optional<int64_t> last = lastPackSigned(trust.signedFile);
-  if (last && sig->Time < *last) {
+  if (last && sig.Time < *last) {
     return Error(format("сборка на сайте старее установленной (подписана %s, установленная — %s)",
-                        utcTimeText(sig->Time).c_str(), utcTimeText(*last).c_str()));
+                        utcTimeText(sig.Time).c_str(), utcTimeText(*last).c_str()));
   }
-  return sig->Time;
+  return sig.Time;
 }
 
 void rememberPackSigned(const PackTrust& trust, std::optional<int64_t> time) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,15 +24,15 @@ inline constexpr const char* kPhaseDownloading = "Скачиваю обновл�
 // Resolves every task: appends jobs to jobs and state entries to files. A
 // failure does not stop the others; the first one is returned once every
 // task handed out has been handled.
-std::optional<Error> runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
-                                  const std::string& indexURL, const std::string& gameDir,
-                                  const ProgressFn& progress, std::vector<job>& jobs,
-                                  std::map<std::string, stateFile>& files);
+Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
+                    const std::string& indexURL, const std::string& gameDir,
+                    const ProgressFn& progress, std::vector<job>& jobs,
+                    std::map<std::string, stateFile>& files);
 
 struct downloadOutcome {
-  int finished = 0;                // jobs finished, failed ones included
-  int64_t bytes = 0;               // bytes received, failed attempts included
-  std::optional<Error> firstError;
+  int finished = 0;   // jobs finished, failed ones included
+  int64_t bytes = 0;  // bytes received, failed attempts included
+  Status status;      // success, or the first job's failure
 };
 
 // Runs the jobs in list order. The first failure cancels the phase's own

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -45,8 +46,16 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
     }
   };
   std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < tasks; ++t) helpers.emplace_back(look, t);
+  unsigned untaken = 1;  // the first share no helper took
+  for (; untaken < tasks; ++untaken) {
+    try {
+      helpers.emplace_back(look, untaken);
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: this one looks at the rest
+    }
+  }
   look(0);
+  for (unsigned t = untaken; t < tasks; ++t) look(t);
   for (auto& h : helpers) h.join();
   return !changed.load();
 }

@@ -12,39 +12,36 @@ namespace tv {
 
 Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
                                 const std::string& gameDir, const metaTask& task) {
-  auto bytes = fetchBytes(ctx, resolveURL(indexURL, task.key), kMiB);
-  if (!bytes) return bytes.error();
+  const std::string bytes = TRY(fetchBytes(ctx, resolveURL(indexURL, task.key), kMiB));
 
-  auto digest = hashBytes(task.hashFmt, *bytes);
+  auto digest = hashBytes(task.hashFmt, bytes);
   if (!digest || !digestMatches(*digest, task.hash))
     return Error(format("%s: хеш не совпал", task.key.c_str()));
 
-  auto meta = decodeMetaToml(*bytes);
-  if (!meta) return meta.error().wrap(task.key);
+  const metaToml meta = TRY_WRAP(decodeMetaToml(bytes), task.key);
 
-  if (equalFoldASCII(meta->Side, "server"))
+  if (equalFoldASCII(meta.Side, "server"))
     return metaOutcome{std::nullopt, stateFile{task.hash, "", 0, 0}};
 
-  if (meta->Download.URL.empty())
+  if (meta.Download.URL.empty())
     return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
-  const std::string& name = meta->Filename;
+  const std::string& name = meta.Filename;
   if (name.empty() || name.find_first_of("/\\:") != std::string::npos)
     return Error(format("%s: плохое имя файла", task.key.c_str()));
 
   const std::string target = metaTarget(task.key, name);
-  auto path = targetPath(gameDir, target);
-  if (!path) return path.error();
+  const std::string path = TRY(targetPath(gameDir, target));
 
   // A file already in place with the right digest needs no download, even
   // when the state knew nothing of it.
-  if (auto info = statPath(*path); info && !info->isDir) {
-    auto have = hashFile(meta->Download.HashFormat, *path);
-    if (have && digestMatches(*have, meta->Download.Hash))
+  if (auto info = statPath(path); info && !info->isDir) {
+    auto have = hashFile(meta.Download.HashFormat, path);
+    if (have && digestMatches(*have, meta.Download.Hash))
       return metaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime}};
   }
 
-  job download{task.key, task.hash, target, meta->Download.URL, meta->Download.HashFormat,
-               meta->Download.Hash, 0};
+  job download{task.key, task.hash, target, meta.Download.URL, meta.Download.HashFormat,
+               meta.Download.Hash};
   return metaOutcome{std::move(download), std::nullopt};
 }
 

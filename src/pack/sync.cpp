@@ -42,25 +42,20 @@ struct fetchedPack {
 };
 
 Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL, const PackTrust& trust) {
-  auto packBytes = fetchBytes(ctx, packURL, kPackTomlCap);
-  if (!packBytes) return packBytes.error().wrap("не удалось получить сборку");
-  // Nothing of an unsigned or wrongly signed pack.toml is even decoded.
-  auto signedAt = verifyPackSignature(ctx, trust, packURL, *packBytes);
-  if (!signedAt) return signedAt.error();
-  auto pack = decodePackToml(*packBytes);
-  if (!pack) return pack.error().wrap("pack.toml");
-  if (pack->Index.File.empty()) return Error("pack.toml: нет index");
-
+  const std::string packBytes =
+      TRY_WRAP(fetchBytes(ctx, packURL, kPackTomlCap), "не удалось получить сборку");
   fetchedPack out;
-  out.indexURL = resolveURL(packURL, pack->Index.File);
-  auto indexBytes = fetchBytes(ctx, out.indexURL, kIndexTomlCap);
-  if (!indexBytes) return indexBytes.error().wrap("index.toml");
-  auto digest = hashBytes(pack->Index.HashFormat, *indexBytes);
-  if (!digest || !digestMatches(*digest, pack->Index.Hash))
+  // Nothing of an unsigned or wrongly signed pack.toml is even decoded.
+  out.signedAt = TRY(verifyPackSignature(ctx, trust, packURL, packBytes));
+  out.pack = TRY_WRAP(decodePackToml(packBytes), "pack.toml");
+  const packToml& pack = out.pack;
+  if (pack.Index.File.empty()) return Error("pack.toml: нет index");
+
+  out.indexURL = resolveURL(packURL, pack.Index.File);
+  out.indexBytes = TRY_WRAP(fetchBytes(ctx, out.indexURL, kIndexTomlCap), "index.toml");
+  auto digest = hashBytes(pack.Index.HashFormat, out.indexBytes);
+  if (!digest || !digestMatches(*digest, pack.Index.Hash))
     return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
-  out.pack = std::move(*pack);
-  out.indexBytes = std::move(*indexBytes);
-  out.signedAt = *signedAt;
   return out;
 }
 
@@ -119,13 +114,12 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
   }
 
   const std::string target = normalTarget(plainTarget(entry));
-  auto path = targetPath(gameDir, target);
-  if (!path) return path.error();
-  if (unchanged && statMatches(*path, *recorded)) {
+  const std::string path = TRY(targetPath(gameDir, target));
+  if (unchanged && statMatches(path, *recorded)) {
     out.files[key] = *recorded;
     return {};
   }
-  auto info = statPath(*path);
+  auto info = statPath(path);
   const bool isFile = info && !info->isDir;
   // A file outside mods/ whose index entry did not change is trusted as the
   // player or the game left it: configs survive until the pack changes them.
@@ -138,13 +132,13 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
       out.files[key] = keptFile(entry, target, *info);
       return {};
     }
-    auto have = hashFile(hashFmt, *path);
+    auto have = hashFile(hashFmt, path);
     if (have && digestMatches(*have, entry.Hash)) {
       out.files[key] = keptFile(entry, target, *info);
       return {};
     }
   }
-  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash, 0});
+  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash});
   return {};
 }
 
@@ -154,20 +148,20 @@ Error namedTwice(std::string_view target) {
 
 // One entry per key: the state records files by key, so two entries under
 // one key (in any spelling) could not both be recorded.
-std::optional<Error> sharedKey(const indexToml& index) {
+Status refuseSharedKeys(const indexToml& index) {
   std::set<std::string> seen;
   for (const indexFile& entry : index.Files) {
     const std::string key = entryKey(entry);
     if (!seen.insert(targetIdentity(key)).second) return namedTwice(key);
   }
-  return std::nullopt;
+  return {};
 }
 
 // Every target of the index names a file of its own, whether it needs a
 // download or not: two entries for one file (in any letter case, with any
 // separators, as Windows sees names) would write one download at once, or
 // take turns replacing each other's file on every start.
-std::optional<Error> sharedTarget(const indexToml& index, const plan& work) {
+Status refuseSharedTargets(const indexToml& index, const plan& work) {
   std::map<std::string, const std::string*> jobTargets;
   for (const job& j : work.jobs) jobTargets.emplace(j.key, &j.target);
   std::set<std::string> seen;
@@ -182,7 +176,7 @@ std::optional<Error> sharedTarget(const indexToml& index, const plan& work) {
     if (target == nullptr || target->empty()) continue;
     if (!seen.insert(targetIdentity(*target)).second) return namedTwice(*target);
   }
-  return std::nullopt;
+  return {};
 }
 
 // After a failed download phase: everything already right is recorded, and
@@ -246,9 +240,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                             const std::string& gameDir, const ProgressFn& progress,
                             const SyncOptions& options) {
   report(progress, kPhaseCheckingSite);
-  auto fetched = fetchPack(ctx, packURL, options.trust);
-  if (!fetched) return fetched.error();
-  const packToml& pack = fetched->pack;
+  const fetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust));
+  const packToml& pack = fetched.pack;
 
   // The quick test only reads: the state file and the size and time of each
   // recorded file. It runs before index.toml is decoded, because the index
@@ -261,41 +254,34 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (pack.Versions) result.Versions = *pack.Versions;
   if (quickTest(loaded, pack, gameDir)) {
     result.UpToDate = true;
-    rememberPackSigned(options.trust, fetched->signedAt);
+    rememberPackSigned(options.trust, fetched.signedAt);
     if (options.onChecked)
-      options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0, 0});
+      options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0});
     return result;
   }
 
-  auto decoded = decodeIndexToml(fetched->indexBytes);
-  if (!decoded) return decoded.error().wrap("index.toml");
-  const indexToml& index = *decoded;
+  const indexToml index = TRY_WRAP(decodeIndexToml(fetched.indexBytes), "index.toml");
   // The first change to the game folder; everything above only read.
-  if (auto made = createDirs(gameDir); !made) return made.error();
+  TRY(createDirs(gameDir));
 
   report(progress, kPhaseCheckingFiles);
-  if (auto twice = sharedKey(index)) return *twice;
+  TRY(refuseSharedKeys(index));
   const recordIndex records = indexRecords(loaded.Files);
   plan work;
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
-    if (auto s = planEntry(index, entry, fetched->indexURL, gameDir, records, work); !s)
-      return s.error();
+    TRY(planEntry(index, entry, fetched.indexURL, gameDir, records, work));
   }
 
   if (!work.tasks.empty()) {
-    auto failed = runMetaPhase(ctx, work.tasks, fetched->indexURL, gameDir, progress, work.jobs,
-                               work.files);
-    if (failed) return *failed;
+    TRY(runMetaPhase(ctx, work.tasks, fetched.indexURL, gameDir, progress, work.jobs, work.files));
     if (auto why = ctx->err()) return *why;
   }
 
-  if (auto twice = sharedTarget(index, work)) return *twice;
+  TRY(refuseSharedTargets(index, work));
   if (options.onChecked) {
-    PackCheck check{pack.Version, false, static_cast<int>(index.Files.size()),
-                    static_cast<int>(work.jobs.size()), 0};
-    for (const job& j : work.jobs) check.BytesToFetch += j.size;
-    options.onChecked(check);
+    options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
+                                static_cast<int>(work.jobs.size())});
   }
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
@@ -305,15 +291,14 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                          options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
     result.BytesDownloaded = outcome.bytes;
-    if (outcome.firstError) {
+    if (!outcome.status) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
-      return *outcome.firstError;
+      return outcome.status.error();
     }
     if (auto why = ctx->err()) return *why;
   }
 
-  if (auto s = removeDropped(loaded.Files, work.files, gameDir, result.Removed); !s)
-    return s.error();
+  TRY(removeDropped(loaded.Files, work.files, gameDir, result.Removed));
   removeLeftoverDownloads(gameDir);
 
   packState next;
@@ -321,8 +306,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   next.IndexHash = pack.Index.Hash;
   next.Versions = pack.Versions;
   next.Files = std::move(work.files);
-  if (auto saved = saveState(statePath, next); !saved) return saved.error();
-  rememberPackSigned(options.trust, fetched->signedAt);
+  TRY(saveState(statePath, next));
+  rememberPackSigned(options.trust, fetched.signedAt);
   return result;
 }
 

@@ -30,14 +30,13 @@ struct PackResult {
 struct PackCheck {
   std::string Version;
   bool UpToDate = false;
-  int Entries = 0;           // index.toml's entries; the recorded files when UpToDate
-  int ToFetch = 0;           // files to download
-  int64_t BytesToFetch = 0;  // their announced sizes; 0 when none is known
+  int Entries = 0;  // index.toml's entries; the recorded files when UpToDate
+  int ToFetch = 0;  // files to download
 };
 
 struct SyncOptions {
   // The wait before download attempt n (counted from 0) is n times this.
-  std::chrono::milliseconds retryStep{2000};
+  std::chrono::milliseconds retryStep = kRetryStep;
   // The keys pack.toml must be signed by, checked before it is decoded.
   PackTrust trust;
   // No download leaves less than this free on the game folder's drive.

@@ -26,8 +26,7 @@ std::string normalTarget(std::string_view target) {
 std::string targetIdentity(std::string_view target) { return foldCase(normalTarget(target)); }
 
 Result<std::string> targetPath(const std::string& gameDir, std::string_view target) {
-  auto path = safeJoin(gameDir, target);
-  if (!path) return path.error();
+  std::string path = TRY(safeJoin(gameDir, target));
   const std::string normal = normalTarget(target);
   if (namesLaunchersOwn(foldCase(normal))) return Error("плохой путь в сборке: " + quote(normal));
   return path;

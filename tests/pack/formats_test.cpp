@@ -5,6 +5,7 @@
 #include <array>
 
 #include "pack/fold_case.h"
+#include "support/status_matchers.h"
 
 namespace tv {
 namespace {
@@ -25,7 +26,7 @@ neoforge = "21.1.77"
 [options]
 x = 1
 )");
-  ASSERT_TRUE(pack.ok()) << pack.error().message();
+  ASSERT_OK(pack);
   EXPECT_EQ(pack->Name, "Torvelund");
   EXPECT_EQ(pack->Version, "2.4");
   EXPECT_EQ(pack->Index.File, "index.toml");
@@ -38,7 +39,7 @@ x = 1
 
 TEST(PackToml, MissingKeysStayEmpty) {
   auto pack = decodePackToml("version = \"1\"\n");
-  ASSERT_TRUE(pack.ok());
+  ASSERT_OK(pack);
   EXPECT_EQ(pack->Index.File, "");
   EXPECT_EQ(pack->Index.Hash, "");
   EXPECT_FALSE(pack->Versions.has_value());
@@ -115,7 +116,7 @@ hash = "33"
 preserve = true
 alias = "config/Options.txt"
 )");
-  ASSERT_TRUE(index.ok()) << index.error().message();
+  ASSERT_OK(index);
   ASSERT_EQ(index->Files.size(), 3u);
   const indexFile& a = index->Files[0];
   const indexFile& b = index->Files[1];
@@ -144,7 +145,7 @@ mode = "url"
 [update.modrinth]
 mod-id = "AANobbMI"
 )");
-  ASSERT_TRUE(meta.ok()) << meta.error().message();
+  ASSERT_OK(meta);
   EXPECT_EQ(meta->Filename, "sodium-1.0.jar");
   EXPECT_EQ(meta->Side, "both");
   EXPECT_EQ(meta->Download.URL, "https://cdn.example/sodium-1.0.jar");

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "base/path.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_signer.h"
 
@@ -31,7 +32,7 @@ TEST(PackSignature, OnlyTheExactBytesTheKeySigned) {
   test::TestKey other;
   const std::string sig = t.key.packSignature(kPack, kSignedAt);
   Result<int64_t> time = checkPackSignature(t.trust, kPack, sig);
-  ASSERT_TRUE(time.ok()) << time.error().message();
+  ASSERT_OK(time);
   EXPECT_EQ(*time, kSignedAt);
 
   std::string changed = kPack;
@@ -54,9 +55,7 @@ TEST(PackSignature, OnlyTheExactBytesTheKeySigned) {
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    Result<int64_t> refused = checkPackSignature(t.trust, test.pack, test.sig);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message(), test.error);
+    EXPECT_ERROR(checkPackSignature(t.trust, test.pack, test.sig), ErrorKind::Other, test.error);
   }
 }
 
@@ -64,8 +63,8 @@ TEST(PackSignature, TheSecondOfTwoKeysSigns) {
   Trusted t;
   test::TestKey next;
   t.trust.keys = *parseSigningKeys(t.key.publicKey() + "," + next.publicKey());
-  EXPECT_TRUE(checkPackSignature(t.trust, kPack, next.packSignature(kPack, kSignedAt)).ok());
-  EXPECT_TRUE(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt)).ok());
+  EXPECT_OK(checkPackSignature(t.trust, kPack, next.packSignature(kPack, kSignedAt)));
+  EXPECT_OK(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt)));
 }
 
 TEST(PackSignature, AnOlderSignedPackAfterANewerOneIsRefused) {
@@ -74,14 +73,12 @@ TEST(PackSignature, AnOlderSignedPackAfterANewerOneIsRefused) {
   rememberPackSigned(t.trust, kSignedAt);
   EXPECT_EQ(t.dir.read(kPackSignedFileName), std::to_string(kSignedAt) + "\n");
 
-  Result<int64_t> older = checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt - 86400));
-  ASSERT_FALSE(older.ok());
-  EXPECT_EQ(older.error().message(),
-            "сборка на сайте старее установленной (подписана 2026-12-30 09:52:11 UTC, установленная — 2026-12-31 "
-            "09:52:11 UTC)");
-  EXPECT_TRUE(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt)).ok())
-      << "the installed pack itself stays acceptable";
-  EXPECT_TRUE(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt + 1)).ok());
+  EXPECT_ERROR(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt - 86400)), ErrorKind::Other,
+               "сборка на сайте старее установленной (подписана 2026-12-30 09:52:11 UTC, установленная — 2026-12-31 "
+               "09:52:11 UTC)");
+  // The installed pack itself stays acceptable.
+  EXPECT_OK(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt)));
+  EXPECT_OK(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt + 1)));
 
   // The record only moves forward; nothing to record leaves it.
   rememberPackSigned(t.trust, kSignedAt - 5);
@@ -95,7 +92,7 @@ TEST(PackSignature, WithoutKeysNothingIsFetchedOrChecked) {
   // Nothing listens on the discard port: a fetch would fail.
   Result<std::optional<int64_t>> unsigned_ =
       verifyPackSignature(Context::background(), PackTrust{}, "http://127.0.0.1:9/pack/pack.toml", kPack);
-  ASSERT_TRUE(unsigned_.ok()) << unsigned_.error().message();
+  ASSERT_OK(unsigned_);
   EXPECT_EQ(*unsigned_, std::nullopt);
 }
 

@@ -15,6 +15,7 @@
 #include "pack_site.h"
 #include "recorder.h"
 #include "support/short_limits.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "thread_budget.h"
@@ -30,7 +31,7 @@ std::string notFound(const test::TestSite& site, const std::string& path) {
 }
 
 job jobFor(const test::TestSite& site, const std::string& target, const std::string& body) {
-  return job{target, "ih-" + target, target, site.url("/files/" + target), "sha256", sha256(body), 0};
+  return job{target, "ih-" + target, target, site.url("/files/" + target), "sha256", sha256(body)};
 }
 
 TEST(DownloadJob, RetriesAndCountsTheBytesOfEveryAttempt) {
@@ -47,7 +48,7 @@ TEST(DownloadJob, RetriesAndCountsTheBytesOfEveryAttempt) {
   const auto started = Clock::now();
   auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
                          jobFor(site, "mods/r.jar", body), 30ms);
-  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_OK(got);
   EXPECT_GE(Clock::now() - started, 90ms);  // waits of 1 and 2 steps
   EXPECT_EQ(bytes.load(), 3 * static_cast<int64_t>(body.size()));
   EXPECT_EQ(got->IndexHash, "ih-mods/r.jar");
@@ -62,8 +63,7 @@ TEST(DownloadJob, GivesUpAfterThreeAttemptsNamingTheFile) {
   test::TempDir dir;
   auto got = downloadJob(Context::background(), dir.path(), nullptr,
                          jobFor(site, "mods/gone.jar", "x"), 1ms);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message(), "gone.jar: " + notFound(site, "/files/mods/gone.jar"));
+  EXPECT_ERROR(got, ErrorKind::Other, "gone.jar: " + notFound(site, "/files/mods/gone.jar"));
   EXPECT_EQ(site.hits("/files/mods/gone.jar"), 3);
   EXPECT_FALSE(dir.exists("mods/gone.jar"));
   EXPECT_FALSE(dir.exists("mods/gone.jar.part"));
@@ -72,14 +72,12 @@ TEST(DownloadJob, GivesUpAfterThreeAttemptsNamingTheFile) {
   job noFormat = jobFor(site, "mods/e.jar", "x");
   noFormat.hashFmt = "";
   got = downloadJob(Context::background(), dir.path(), nullptr, noFormat, 1ms);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message(), "e.jar: неизвестный формат хеша \"\"");
+  EXPECT_ERROR(got, ErrorKind::Other, "e.jar: неизвестный формат хеша \"\"");
   EXPECT_EQ(site.hits("/files/mods/e.jar"), 0);
 
   job hostile = jobFor(site, "../out.jar", "x");
   got = downloadJob(Context::background(), dir.path(), nullptr, hostile, 1ms);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message(), "плохой путь в сборке: \"../out.jar\"");
+  EXPECT_ERROR(got, ErrorKind::Other, "плохой путь в сборке: \"../out.jar\"");
 }
 
 TEST(DownloadJob, CancellingDuringTheWaitEndsAtOnce) {
@@ -93,9 +91,7 @@ TEST(DownloadJob, CancellingDuringTheWaitEndsAtOnce) {
   const auto started = Clock::now();
   auto got = downloadJob(ctx, dir.path(), nullptr, jobFor(site, "a.jar", "x"), 10s);
   canceller.join();
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().kind(), ErrorKind::Cancelled);
-  EXPECT_EQ(got.error().message(), kCancelledText);
+  EXPECT_ERROR(got, ErrorKind::Cancelled, kCancelledText);
   EXPECT_LT(Clock::now() - started, 5s);
   EXPECT_EQ(site.hits("/files/a.jar"), 1);
 }
@@ -110,7 +106,7 @@ TEST(DownloadJob, ACutFileIsCompletedWithOnlyTheMissingBytes) {
   std::atomic<int64_t> bytes{0};
   auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
                          jobFor(site, "mods/big.jar", body), 1ms);
-  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_OK(got);
   EXPECT_EQ(site.hits("/files/mods/big.jar"), 2);
   EXPECT_EQ(site.lastHeader("/files/mods/big.jar", "Range"), "bytes=" + std::to_string(kCut) + "-");
   EXPECT_EQ(site.bytesSent("/files/mods/big.jar"), kSize);
@@ -129,7 +125,7 @@ TEST(DownloadJob, AStalledAttemptEndsWithinTheBoundAndTheNextCompletesTheFile) {
   site.serveFile("/files/a.jar", {.size = 300000, .faulty = 1, .stallAfter = 1000});
   auto got = downloadJob(Context::background(), dir.path(), nullptr,
                          jobFor(site, "a.jar", test::patternData(300000)), 1ms);
-  ASSERT_TRUE(got.ok()) << got.error().message();
+  ASSERT_OK(got);
   EXPECT_EQ(site.hits("/files/a.jar"), 2);
   EXPECT_EQ(site.bytesSent("/files/a.jar"), 300000);
 }
@@ -156,7 +152,7 @@ TEST(DownloadJob, RetryAfterIsWaitedForUpToItsCap) {
   site.serveFile("/files/capped.jar", {.size = 1000, .busy = 1, .retryAfter = "3600"});
   auto capped = downloadJob(Context::background(), dir.path(), nullptr,
                             jobFor(site, "capped.jar", body), 1ms);
-  ASSERT_TRUE(capped.ok()) << capped.error().message();
+  ASSERT_OK(capped);
   EXPECT_EQ(site.hits("/files/capped.jar"), 2);
 
   // Asked for 2 s at a step of 100 ms: no second request half a second
@@ -172,8 +168,7 @@ TEST(DownloadJob, RetryAfterIsWaitedForUpToItsCap) {
   EXPECT_EQ(site.hits("/files/busy.jar"), 1);
   ctx->cancel();
   job.join();
-  ASSERT_FALSE(got->ok());
-  EXPECT_EQ(got->error().kind(), ErrorKind::Cancelled);
+  EXPECT_ERROR(*got, ErrorKind::Cancelled, kCancelledText);
 }
 
 TEST(RetryWait, StepsOrTheServersWaitCappedWithALittleJitter) {
@@ -225,8 +220,8 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
   const auto started = Clock::now();
   auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 50ms);
   EXPECT_LT(Clock::now() - started, 10s);
-  ASSERT_TRUE(outcome.firstError.has_value());
-  EXPECT_EQ(outcome.firstError->message(), "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
+  EXPECT_ERROR(outcome.status, ErrorKind::Other,
+               "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
   EXPECT_EQ(outcome.finished, 6);
   EXPECT_TRUE(files.empty());
   for (int i = 0; i < 10; ++i) EXPECT_EQ(site.hits(format("/files/c%d.jar", i)), 0) << i;
@@ -251,7 +246,7 @@ TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
   std::map<std::string, stateFile> files;
   test::ProgressRecorder recorder;
   auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 1ms);
-  ASSERT_FALSE(outcome.firstError.has_value()) << outcome.firstError->message();
+  ASSERT_OK(outcome.status);
   EXPECT_EQ(outcome.finished, 40);
   EXPECT_EQ(files.size(), 40u);
   int maxDone = 0;
@@ -285,8 +280,7 @@ TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {
   test::ProgressRecorder recorder;
   auto failed = runMetaPhase(Context::background(), tasks, site.url("/pack/index.toml"), dir.path(),
                              recorder.fn(), jobs, files);
-  ASSERT_TRUE(failed.has_value());
-  EXPECT_EQ(failed->message(), "mods/m07.toml: хеш не совпал");
+  EXPECT_ERROR(failed, ErrorKind::Other, "mods/m07.toml: хеш не совпал");
   EXPECT_EQ(jobs.size(), 29u);
   EXPECT_TRUE(files.empty());
   std::vector<int> done;
@@ -325,7 +319,7 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
     test::TempDir game;
     std::vector<job> jobs;
     std::map<std::string, stateFile> checked, downloaded;
-    std::optional<Error> failed;
+    Status failed;
     downloadOutcome outcome;
     {
       test::ThreadBudget only(budget);
@@ -336,9 +330,9 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
       test::ThreadBudget only(budget);
       outcome = runDownloadPhase(Context::background(), jobs, game.path(), nullptr, downloaded, 1ms);
     }
-    ASSERT_FALSE(failed.has_value()) << failed->message();
+    ASSERT_OK(failed);
     EXPECT_EQ(jobs.size(), 12u);
-    ASSERT_FALSE(outcome.firstError.has_value()) << outcome.firstError->message();
+    ASSERT_OK(outcome.status);
     EXPECT_EQ(outcome.finished, 12);
     EXPECT_EQ(downloaded.size(), 12u);
     EXPECT_EQ(game.read("mods/m07.jar"), "jar 07");

@@ -7,7 +7,11 @@
 #include "base/file.h"
 #include "base/text.h"
 #include "file_times.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
+#ifndef _WIN32
+#include "thread_budget.h"
+#endif
 
 namespace tv {
 namespace {
@@ -45,11 +49,27 @@ TEST_F(RecordedFiles, AnyOneChangedFileFailsTheLook) {
   EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
 }
 
+#ifndef _WIN32
+// A system that refuses the helper tasks: the calling thread looks at their
+// shares too.
+TEST_F(RecordedFiles, FewerThreadsThanTasksStillLookAtEveryFile) {
+  const std::string last = format("mods/f%04d.jar", kFiles - 1);
+  for (int budget : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << budget << " threads");
+    test::ThreadBudget only(budget);
+    EXPECT_TRUE(recordedFilesUnchanged(files, dir.path()));
+    test::setModTime(dir.join(last), 1600000000);
+    EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
+    test::setModTime(dir.join(last), 1700000000 + kFiles - 1);
+  }
+}
+#endif
+
 TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {
   test::TempDir dir;
   dir.write("config/a.txt", "abc");
   auto info = statPath(dir.join("config/a.txt"));
-  ASSERT_TRUE(info.ok());
+  ASSERT_OK(info);
   std::map<std::string, stateFile> files{{"config/a.txt", stateFile{"h", "config/a.txt", 3, info->mtime}}};
   EXPECT_TRUE(recordedFilesUnchanged(files, dir.path()));
   files["config/b.txt"] = stateFile{"h", "config/b.txt", 3, info->mtime};

@@ -12,6 +12,7 @@
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "pack_site.h"
+#include "support/status_matchers.h"
 #include "support/test_data.h"
 
 namespace tv {
@@ -81,7 +82,7 @@ TEST_F(SmallDisk, ADownloadThatDoesNotFitIsNamedAndLeavesNothingBehind) {
     SCOPED_TRACE(c.name);
     pack.plain("a.txt", "A");
     pack.drop("big.bin");
-    ASSERT_TRUE(sync(pack.publish("1"), 0).ok());
+    ASSERT_OK(sync(pack.publish("1"), 0));
     const std::string big = test::patternData(c.size);
     pack.plain("big.bin", big);
     if (!c.announced) serveUnannounced(site, "/pack/big.bin", big);

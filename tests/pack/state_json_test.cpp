@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/json_read.h"
+#include "support/status_matchers.h"
 
 namespace tv {
 namespace {
@@ -133,7 +134,7 @@ TEST(StateJSON, PicksAmongKeysInOtherCaseAsTheRecordReaderDoes) {
     const std::string text = std::string("{") + cases[i].members + "}";
     EXPECT_EQ(readStateJSON(text).IndexHash, cases[i].indexHash);
     std::string read;
-    ASSERT_TRUE(JsonFields(parseJSON(text).value()).read("index_hash", read).status().ok());
+    ASSERT_OK(JsonFields(parseJSON(text).value()).read("index_hash", read).status());
     EXPECT_EQ(read, cases[i].indexHash);
   }
 

@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "file_times.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -63,7 +64,7 @@ TEST(StateFile, SavesThroughATemporaryFileAndLoadsBack) {
   test::TempDir dir;
   const std::string path = dir.join(".torvelund-state.json");
   dir.write(".torvelund-state.json", "old");
-  ASSERT_TRUE(saveState(path, sampleState()).ok());
+  ASSERT_OK(saveState(path, sampleState()));
   EXPECT_FALSE(dir.exists(".torvelund-state.json.tmp"));
   EXPECT_EQ(dir.read(".torvelund-state.json"), encodeState(sampleState()));
 
@@ -145,7 +146,7 @@ TEST(StatMatches, ComparesSizeAndWholeSecondTime) {
   EXPECT_FALSE(statMatches(dir.join("missing.jar"), entry));
   EXPECT_FALSE(statMatches(dir.join("folder"), stateFile{"h", "folder", 0, 0}));
   auto info = statPath(dir.join("folder"));
-  ASSERT_TRUE(info.ok());
+  ASSERT_OK(info);
   EXPECT_FALSE(statMatches(dir.join("folder"), stateFile{"h", "folder", info->size, info->mtime}));
 }
 

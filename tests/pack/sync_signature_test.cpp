@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "pack/sync.h"
 #include "pack_site.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_signer.h"
 
@@ -49,21 +50,21 @@ class SignedSync : public ::testing::Test {
 TEST_F(SignedSync, SignedPackInstallsAndItsTimeIsRemembered) {
   const std::string url = publish("1.0", "first", kMonday);
   Result<PackResult> first = sync(url);
-  ASSERT_TRUE(first.ok()) << first.error().message();
+  ASSERT_OK(first);
   EXPECT_EQ(game("config/a.txt"), "first");
   EXPECT_EQ(lastPackSigned(options.trust.signedFile), kMonday);
 
   // The same pack signed again later: nothing to download, the later time kept.
   site.serve("/pack/pack.toml.sig", key.packSignature(pack.packToml(), kMonday + kDay));
   Result<PackResult> again = sync(url);
-  ASSERT_TRUE(again.ok()) << again.error().message();
+  ASSERT_OK(again);
   EXPECT_TRUE(again->UpToDate);
   EXPECT_EQ(lastPackSigned(options.trust.signedFile), kMonday + kDay);
 }
 
 TEST_F(SignedSync, BadSignaturesChangeNothingInTheGameFolder) {
   const std::string url = publish("1.0", "first", kMonday);
-  ASSERT_TRUE(sync(url).ok());
+  ASSERT_OK(sync(url));
   const std::string state = game(kStateFileName);
 
   test::TestKey other;
@@ -132,7 +133,7 @@ TEST_F(SignedSync, ABuildWithoutKeyNeverAsksForASignature) {
   site.serve("/pack/pack.toml.sig", "not a signature");
   options.trust = PackTrust{};
   Result<PackResult> result = sync(url);
-  ASSERT_TRUE(result.ok()) << result.error().message();
+  ASSERT_OK(result);
   EXPECT_EQ(game("config/a.txt"), "first");
   EXPECT_EQ(site.hits("/pack/pack.toml.sig"), 0);
   EXPECT_FALSE(pathExists(dir.join(kPackSignedFileName)));

@@ -11,6 +11,7 @@
 #include "pack/state.h"
 #include "pack_site.h"
 #include "recorder.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -67,7 +68,7 @@ TEST_F(SyncPackTest, FirstRunInstallsThenQuickTestAnswersWithoutTouchingAnything
   const std::string url = pack.publish("2.4");
 
   auto first = sync(url);
-  ASSERT_TRUE(first.ok()) << first.error().message();
+  ASSERT_OK(first);
   EXPECT_EQ(first->Version, "2.4");
   EXPECT_EQ(first->Versions.at("minecraft"), "1.21.1");
   EXPECT_EQ(first->Downloaded, 3);
@@ -95,7 +96,7 @@ TEST_F(SyncPackTest, FirstRunInstallsThenQuickTestAnswersWithoutTouchingAnything
   // Nothing changed: the quick test answers, and the state file is not rewritten.
   test::setModTime(game(kStateFileName), 1000000000);
   auto second = sync(url);
-  ASSERT_TRUE(second.ok()) << second.error().message();
+  ASSERT_OK(second);
   EXPECT_TRUE(second->UpToDate);
   EXPECT_EQ(second->Downloaded, 0);
   EXPECT_EQ(second->Version, "2.4");
@@ -107,7 +108,7 @@ TEST_F(SyncPackTest, FirstRunInstallsThenQuickTestAnswersWithoutTouchingAnything
 TEST_F(SyncPackTest, TouchedFilesAreDecidedAgain) {
   addSamplePack(pack);
   const std::string url = pack.publish();
-  ASSERT_TRUE(sync(url).ok());
+  ASSERT_OK(sync(url));
 
   // The player edits a config, a mod is rewritten with the same bytes, and
   // another mod is damaged without changing its size.
@@ -117,7 +118,7 @@ TEST_F(SyncPackTest, TouchedFilesAreDecidedAgain) {
   test::setModTime(game("mods/plain.jar"), 1500000000);
 
   auto again = sync(url);
-  ASSERT_TRUE(again.ok()) << again.error().message();
+  ASSERT_OK(again);
   EXPECT_FALSE(again->UpToDate);
   EXPECT_EQ(again->Downloaded, 1);
   EXPECT_EQ(read("config/a.toml"), "a = 2 # mine\n");  // trusted as the player left it
@@ -134,18 +135,18 @@ TEST_F(SyncPackTest, TouchedFilesAreDecidedAgain) {
     }
   }
   auto third = sync(url);
-  ASSERT_TRUE(third.ok());
+  ASSERT_OK(third);
   EXPECT_TRUE(third->UpToDate);
 }
 
 TEST_F(SyncPackTest, StateWithoutFilesTakesTheFullRunAndFindsEverythingRight) {
   addSamplePack(pack);
   const std::string url = pack.publish();
-  ASSERT_TRUE(sync(url).ok());
+  ASSERT_OK(sync(url));
   write(kStateFileName, "{\"index_hash\": \"" + pack.indexHash() + "\", \"files\": {}}");
 
   auto again = sync(url);
-  ASSERT_TRUE(again.ok()) << again.error().message();
+  ASSERT_OK(again);
   EXPECT_FALSE(again->UpToDate);
   EXPECT_EQ(again->Downloaded, 0);
   EXPECT_EQ(site.hits("/pack/mods/plain.jar"), 1);
@@ -156,27 +157,27 @@ TEST_F(SyncPackTest, StateWithoutFilesTakesTheFullRunAndFindsEverythingRight) {
 
 TEST_F(SyncPackTest, PreservedFileStaysUntilThePlayerDeletesIt) {
   pack.plain("options.txt", "gamma:1\n", {.preserve = true});
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   write("options.txt", "gamma:5\n");
 
   // The pack changes its copy; the player's one stays.
   pack.plain("options.txt", "gamma:2\nfov:90\n", {.preserve = true});
   const std::string url = pack.publish("2");
   auto kept = sync(url);
-  ASSERT_TRUE(kept.ok()) << kept.error().message();
+  ASSERT_OK(kept);
   EXPECT_EQ(kept->Downloaded, 0);
   EXPECT_EQ(read("options.txt"), "gamma:5\n");
 
-  ASSERT_TRUE(removePath(game("options.txt")).ok());
+  ASSERT_OK(removePath(game("options.txt")));
   auto restored = sync(url);
-  ASSERT_TRUE(restored.ok()) << restored.error().message();
+  ASSERT_OK(restored);
   EXPECT_EQ(restored->Downloaded, 1);
   EXPECT_EQ(read("options.txt"), "gamma:2\nfov:90\n");
 }
 
 TEST_F(SyncPackTest, HostilePlainPathFailsBeforeAnythingIsDownloadedOrRemoved) {
   pack.plain("old.txt", "old");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   const std::string before = stateText();
 
   struct Case {
@@ -203,29 +204,26 @@ TEST_F(SyncPackTest, HostilePlainPathFailsBeforeAnythingIsDownloadedOrRemoved) {
        "плохой путь в сборке: \".torvelund-partial/x\""},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "case " << i);
     PackSite hostile(site);
     hostile.plain("mods/a.jar", "A");
     hostile.rawEntry("zz", cases[i].toml);
-    auto run = sync(hostile.publish("2"));
-    ASSERT_FALSE(run.ok()) << "case " << i;
-    EXPECT_EQ(run.error().message(), cases[i].error) << "case " << i;
-    EXPECT_EQ(site.hits("/pack/mods/a.jar"), 0) << "case " << i;
-    EXPECT_TRUE(exists("old.txt")) << "case " << i;
-    EXPECT_EQ(stateText(), before) << "case " << i;
+    EXPECT_ERROR(sync(hostile.publish("2")), ErrorKind::Other, cases[i].error);
+    EXPECT_EQ(site.hits("/pack/mods/a.jar"), 0);
+    EXPECT_TRUE(exists("old.txt"));
+    EXPECT_EQ(stateText(), before);
   }
 }
 
 TEST_F(SyncPackTest, AFileNamedTwiceIsRefusedBeforeAnyDownload) {
   pack.plain("old.txt", "old");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   const std::string before = stateText();
 
   // A plain mods/x.jar and a metafile that also installs mods/X.jar.
   pack.plain("mods/x.jar", "PLAIN");
   pack.meta("mods/x.toml", "META", {.filename = "X.jar"});
-  auto run = sync(pack.publish("2"));
-  ASSERT_FALSE(run.ok());
-  EXPECT_EQ(run.error().message(), "плохой путь в сборке: \"mods/X.jar\"");
+  EXPECT_ERROR(sync(pack.publish("2")), ErrorKind::Other, "плохой путь в сборке: \"mods/X.jar\"");
   EXPECT_EQ(site.hits("/pack/mods/x.jar") + site.hits("/real/X.jar"), 0);
   EXPECT_FALSE(exists("mods/x.jar"));
   EXPECT_TRUE(exists("old.txt"));
@@ -273,21 +271,18 @@ TEST_F(SyncPackTest, FailuresBeforeTheGameFolderCreateNothing) {
   EXPECT_FALSE(pathExists(gameDir));
 
   site.remove("/pack/pack.toml");
-  auto missing = sync(url);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message(), "не удалось получить сборку: " + notFound("/pack/pack.toml"));
+  EXPECT_ERROR(sync(url), ErrorKind::Other,
+               "не удалось получить сборку: " + notFound("/pack/pack.toml"));
   pack.publish();
   site.remove("/pack/index.toml");
-  missing = sync(url);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().message(), "index.toml: " + notFound("/pack/index.toml"));
+  EXPECT_ERROR(sync(url), ErrorKind::Other, "index.toml: " + notFound("/pack/index.toml"));
   EXPECT_FALSE(pathExists(gameDir));
 }
 
 TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
   pack.plain("old.txt", "old");
   pack.plain("a.txt", "A");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
 
   pack.drop("old.txt");
   pack.plain("b.txt", "B");
@@ -295,10 +290,9 @@ TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
   site.remove("/pack/c.txt");
   const std::string url = pack.publish("2");
   // c.txt gives up only after its retries, long after b.txt is in place.
-  auto failed = SyncPack(Context::background(), url, gameDir, nullptr,
-                         SyncOptions{.retryStep = std::chrono::milliseconds(100)});
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().message(), "c.txt: " + notFound("/pack/c.txt"));
+  EXPECT_ERROR(SyncPack(Context::background(), url, gameDir, nullptr,
+                        SyncOptions{.retryStep = std::chrono::milliseconds(100)}),
+               ErrorKind::Other, "c.txt: " + notFound("/pack/c.txt"));
   EXPECT_EQ(site.hits("/pack/c.txt"), 3);
 
   const packState recovery = state();
@@ -312,7 +306,7 @@ TEST_F(SyncPackTest, FailedDownloadLeavesARecoveryStateThatTheNextRunUses) {
 
   site.serve("/pack/c.txt", "C");
   auto next = sync(url);
-  ASSERT_TRUE(next.ok()) << next.error().message();
+  ASSERT_OK(next);
   EXPECT_EQ(next->Downloaded, 1);
   EXPECT_EQ(next->Removed, 1);
   EXPECT_EQ(site.hits("/pack/b.txt"), 1);
@@ -351,14 +345,14 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
   site.serve("/pack/c.txt", "C");
   checks.clear();
   auto done = SyncPack(Context::background(), url, gameDir, nullptr, options);
-  ASSERT_TRUE(done.ok()) << done.error().message();
+  ASSERT_OK(done);
   EXPECT_EQ(done->BytesDownloaded, 1);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].ToFetch, 1);
 
   checks.clear();
   auto again = SyncPack(Context::background(), url, gameDir, nullptr, options);
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_TRUE(checks[0].UpToDate);
   EXPECT_EQ(checks[0].Entries, 3);
@@ -369,7 +363,7 @@ TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
   pack.plain("x.txt", "X");
   pack.plain("config/y.txt", "Y");
   pack.meta("mods/k.toml", "K", {.filename = "k.jar"});
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   write("mods/player-own.jar", "mine");
 
   // x.txt is dropped; the other two move to new keys with the same targets
@@ -380,7 +374,7 @@ TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
   pack.plain("other/y.txt", "Y", {.alias = "CONFIG/Y.TXT"});
   pack.meta("mods/k2.toml", "K", {.filename = "K.jar", .realPath = "/real/k2.jar"});
   auto run = sync(pack.publish("2"));
-  ASSERT_TRUE(run.ok()) << run.error().message();
+  ASSERT_OK(run);
   EXPECT_EQ(run->Removed, 1);
   EXPECT_FALSE(exists("x.txt"));
   EXPECT_TRUE(exists("config/y.txt"));
@@ -392,12 +386,12 @@ TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
 TEST_F(SyncPackTest, EntryWhoseTargetChangesGetsTheNewFileAndLeavesTheOld) {
   pack.plain("opts.txt", "O", {.alias = "config/old-opts.txt"});
   pack.meta("mods/m.toml", "M1", {.filename = "m-1.jar"});
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
 
   pack.plain("opts.txt", "O", {.alias = "config/new-opts.txt"});
   pack.meta("mods/m.toml", "M2", {.filename = "m-2.jar"});
   auto run = sync(pack.publish("2"));
-  ASSERT_TRUE(run.ok()) << run.error().message();
+  ASSERT_OK(run);
   EXPECT_EQ(run->Downloaded, 2);
   EXPECT_EQ(run->Removed, 0);
   EXPECT_EQ(read("config/new-opts.txt"), "O");
@@ -411,12 +405,12 @@ TEST_F(SyncPackTest, EntryWhoseTargetChangesGetsTheNewFileAndLeavesTheOld) {
 
 TEST_F(SyncPackTest, ServerOnlyMetafileKeepsItsKeyAndLeavesTheOldFile) {
   pack.meta("mods/s.toml", "S", {.filename = "s.jar"});
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   ASSERT_TRUE(exists("mods/s.jar"));
 
   pack.meta("mods/s.toml", "S", {.filename = "s.jar", .side = "Server"});
   auto run = sync(pack.publish("2"));
-  ASSERT_TRUE(run.ok()) << run.error().message();
+  ASSERT_OK(run);
   EXPECT_EQ(run->Removed, 0);
   EXPECT_EQ(run->Downloaded, 0);
   EXPECT_TRUE(exists("mods/s.jar"));
@@ -432,9 +426,7 @@ TEST_F(SyncPackTest, MetafileFailureIsReportedAfterEveryMetafileWasHandled) {
                 "[[files]]\nfile = \"mods/m05.toml\"\nhash = \"" + test::sha256("other") +
                     "\"\nmetafile = true\n");
   pack.plain("z.txt", "Z");
-  auto run = sync(pack.publish());
-  ASSERT_FALSE(run.ok());
-  EXPECT_EQ(run.error().message(), "mods/m05.toml: хеш не совпал");
+  EXPECT_ERROR(sync(pack.publish()), ErrorKind::Other, "mods/m05.toml: хеш не совпал");
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(site.hits(format("/pack/mods/m%02d.toml", i)), 1) << i;
     EXPECT_EQ(site.hits(format("/real/m%02d.jar", i)), 0) << i;
@@ -447,11 +439,11 @@ TEST_F(SyncPackTest, MetafileFailureIsReportedAfterEveryMetafileWasHandled) {
 TEST_F(SyncPackTest, FileThatCannotBeRemovedFailsTheRunAndKeepsTheState) {
   pack.plain("x.txt", "X");
   pack.plain("y.txt", "Y");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   const std::string before = stateText();
 
   // Something the launcher cannot delete stands where x.txt was.
-  ASSERT_TRUE(removePath(game("x.txt")).ok());
+  ASSERT_OK(removePath(game("x.txt")));
   write("x.txt/held", "");
   pack.drop("x.txt");
   const std::string url = pack.publish("2");
@@ -461,9 +453,9 @@ TEST_F(SyncPackTest, FileThatCannotBeRemovedFailsTheRunAndKeepsTheState) {
       << run.error().message();
   EXPECT_EQ(stateText(), before);
 
-  ASSERT_TRUE(removePath(game("x.txt/held")).ok());
+  ASSERT_OK(removePath(game("x.txt/held")));
   auto next = sync(url);
-  ASSERT_TRUE(next.ok()) << next.error().message();
+  ASSERT_OK(next);
   EXPECT_EQ(next->Removed, 1);
   EXPECT_FALSE(exists("x.txt"));
 }
@@ -483,17 +475,17 @@ TEST_F(SyncPackTest, AFileThatMovesToAnotherSpellingOfItsTargetStays) {
     const std::string folder = fresh.join("minecraft");
     PackSite first(site);
     first.plain("old/x.txt", "X", {.alias = cases[i].oldAlias});
-    ASSERT_TRUE(SyncPack(Context::background(), first.publish("1"), folder, nullptr).ok());
+    ASSERT_OK(SyncPack(Context::background(), first.publish("1"), folder, nullptr));
     // An older launcher recorded the alias exactly as the pack wrote it.
     const std::string statePath = joinPath(folder, kStateFileName);
     packState written = loadState(statePath);
     written.Files.at("old/x.txt").Target = cases[i].oldAlias;
-    ASSERT_TRUE(saveState(statePath, written).ok());
+    ASSERT_OK(saveState(statePath, written));
 
     PackSite second(site);
     second.plain("new/x.txt", "X", {.alias = cases[i].newAlias});
     auto run = SyncPack(Context::background(), second.publish("2"), folder, nullptr);
-    ASSERT_TRUE(run.ok()) << run.error().message();
+    ASSERT_OK(run);
     EXPECT_EQ(run->Removed, 0);
     EXPECT_EQ(fresh.read("minecraft/config/x.txt"), "X");
     const packState saved = loadState(statePath);
@@ -506,7 +498,7 @@ TEST_F(SyncPackTest, AFileThatMovesToAnotherSpellingOfItsTargetStays) {
 TEST_F(SyncPackTest, OneFileNamedTwiceInAnySpellingIsRefusedBeforeAnyDownload) {
   pack.plain("mods/Dup.jar", "DUP");
   pack.plain("data/x.bin", "X");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   const std::string before = stateText();
 
   struct Case {
@@ -532,9 +524,8 @@ TEST_F(SyncPackTest, OneFileNamedTwiceInAnySpellingIsRefusedBeforeAnyDownload) {
     twice.plain("data/x.bin", "X");
     twice.plain("new.txt", "NEW");
     twice.rawEntry(cases[i].key, cases[i].toml);
-    auto run = sync(twice.publish("2"));
-    ASSERT_FALSE(run.ok());
-    EXPECT_EQ(run.error().message(), "плохой путь в сборке: \"" + cases[i].error + "\"");
+    EXPECT_ERROR(sync(twice.publish("2")), ErrorKind::Other,
+                 "плохой путь в сборке: \"" + cases[i].error + "\"");
     EXPECT_EQ(site.hits("/pack/new.txt"), 0);
     EXPECT_EQ(read("data/x.bin"), "X");
     EXPECT_EQ(stateText(), before);
@@ -548,7 +539,7 @@ TEST_F(SyncPackTest, NamesThatEndLikeTheLaunchersOwnFilesInstallSideBySide) {
   pack.plain(".torvelund-state.json.part", "and one more");
   const std::string url = pack.publish();
   auto run = sync(url);
-  ASSERT_TRUE(run.ok()) << run.error().message();
+  ASSERT_OK(run);
   EXPECT_EQ(run->Downloaded, 4);
   EXPECT_EQ(read("x.bin"), "the real file");
   EXPECT_EQ(read("x.bin.part"), "a file of the pack");
@@ -557,18 +548,18 @@ TEST_F(SyncPackTest, NamesThatEndLikeTheLaunchersOwnFilesInstallSideBySide) {
   EXPECT_FALSE(exists(kPartialFolderName));
   expectStateMatchesFolder();
   auto again = sync(url);
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   EXPECT_TRUE(again->UpToDate);
 }
 
 TEST_F(SyncPackTest, ANameOf255CharactersInstallsAndUpdates) {
   const std::string name = "mods/" + std::string(251, 'n') + ".jar";
   pack.plain(name, "v1");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   EXPECT_EQ(read(name), "v1");
   pack.plain(name, "v2");
   auto run = sync(pack.publish("2"));
-  ASSERT_TRUE(run.ok()) << run.error().message();
+  ASSERT_OK(run);
   EXPECT_EQ(run->Downloaded, 1);
   EXPECT_EQ(read(name), "v2");
   expectStateMatchesFolder();
@@ -595,10 +586,10 @@ TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
 
   // Once the way is clear, the kept bytes go into place and nothing that
   // landed before is fetched again.
-  ASSERT_TRUE(removePath(game("mods/b.jar/inside")).ok());
-  ASSERT_TRUE(removePath(game("mods/b.jar")).ok());
+  ASSERT_OK(removePath(game("mods/b.jar/inside")));
+  ASSERT_OK(removePath(game("mods/b.jar")));
   auto next = sync(url);
-  ASSERT_TRUE(next.ok()) << next.error().message();
+  ASSERT_OK(next);
   EXPECT_EQ(read("mods/b.jar"), "B");
   EXPECT_EQ(site.hits("/pack/mods/b.jar"), 1);
   if (aLanded) {
@@ -612,7 +603,7 @@ TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
 
 TEST_F(SyncPackTest, NoDownloadEatsIntoTheDiskReserve) {
   pack.plain("a.txt", "A");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   pack.plain("b.txt", "B");
   auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
                       SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});

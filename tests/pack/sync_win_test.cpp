@@ -18,6 +18,7 @@
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "support/site_file.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -61,8 +62,8 @@ class ServedPack {
  private:
   void write(const std::string& key, const std::string& body) {
     const std::string path = joinPath(root_, key);
-    ASSERT_TRUE(createDirs(parentPath(path)).ok());
-    ASSERT_TRUE(writeFile(path, body).ok());
+    ASSERT_OK(createDirs(parentPath(path)));
+    ASSERT_OK(writeFile(path, body));
   }
 
   const test::SiteFile& site_;
@@ -146,21 +147,21 @@ TEST_F(PackOnWindows, APathOver300CharactersInstallsAndUpdates) {
   const std::string longName = "mods/" + std::string(246, 'n') + ".jar";  // 250 characters
   pack.plain("long.jar", "L", longName);
   auto first = sync(pack.publish("1"));
-  ASSERT_TRUE(first.ok()) << first.error().message();
+  ASSERT_OK(first);
   ASSERT_GT(game(target).size(), 300u);
   EXPECT_EQ(read(target), "v = 1\n");
   EXPECT_EQ(read(longName), "L");
 
   pack.plain("deep.toml", "v = 2\n", target);
   auto second = sync(pack.publish("2"));
-  ASSERT_TRUE(second.ok()) << second.error().message();
+  ASSERT_OK(second);
   EXPECT_EQ(second->Downloaded, 1);
   EXPECT_EQ(read(target), "v = 2\n");
   expectStateMatchesFolder();
   EXPECT_TRUE(sync(pack.publish("2"))->UpToDate);
 
   // The folders go with the test's own file calls, which reach that deep.
-  ASSERT_TRUE(removePath(game(target)).ok());
+  ASSERT_OK(removePath(game(target)));
   for (std::string folder = parentPath(game(target)); folder.size() > gameDir.size();
        folder = parentPath(folder)) {
     (void)removePath(folder);
@@ -169,13 +170,13 @@ TEST_F(PackOnWindows, APathOver300CharactersInstallsAndUpdates) {
 
 TEST_F(PackOnWindows, AFileHeldForASecondIsReplacedOnceItIsFree) {
   pack.plain("mods/held.jar", "v1");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   pack.plain("mods/held.jar", "v2");
   const std::string url = pack.publish("2");
 
   HeldFile held(game("mods/held.jar"), 1000, dir);
   auto run = sync(url);
-  ASSERT_TRUE(run.ok()) << run.error().message();
+  ASSERT_OK(run);
   EXPECT_EQ(read("mods/held.jar"), "v2");
   EXPECT_EQ(state().IndexHash.empty(), false);
   expectStateMatchesFolder();
@@ -184,17 +185,15 @@ TEST_F(PackOnWindows, AFileHeldForASecondIsReplacedOnceItIsFree) {
 TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) {
   pack.plain("b.txt", "b1");
   pack.plain("mods/held.jar", "v1");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   pack.plain("b.txt", "b2");
   pack.plain("mods/held.jar", "v2");
   const std::string url = pack.publish("2");
 
   HeldFile held(game("mods/held.jar"), 60000, dir);
-  auto run = sync(url);
-  ASSERT_FALSE(run.ok());
-  EXPECT_EQ(run.error().message(),
-            "не удалось заменить mods/held.jar: файл занят другой программой (игра запущена?). "
-            "Закройте игру и нажмите «Повторить»");
+  EXPECT_ERROR(sync(url), ErrorKind::FileBusy,
+               "не удалось заменить mods/held.jar: файл занят другой программой (игра запущена?). "
+               "Закройте игру и нажмите «Повторить»");
   EXPECT_EQ(read("mods/held.jar"), "v1");
   EXPECT_EQ(read("b.txt"), "b2");
   EXPECT_EQ(state().IndexHash, "");
@@ -206,7 +205,7 @@ TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) 
   pack.unserve("b.txt");
   pack.unserve("mods/held.jar");
   auto next = sync(url);
-  ASSERT_TRUE(next.ok()) << next.error().message();
+  ASSERT_OK(next);
   EXPECT_EQ(read("mods/held.jar"), "v2");
   EXPECT_FALSE(pathExists(game(kPartialFolderName)));
   expectStateMatchesFolder();
@@ -215,28 +214,26 @@ TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) 
 TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
   pack.plain("a.txt", "A");
   pack.plain("mods/old.jar", "OLD");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   const std::string before = read(kStateFileName);
   pack.drop("mods/old.jar");
   const std::string url = pack.publish("2");
 
   HeldFile held(game("mods/old.jar"), 60000, dir);
-  auto run = sync(url);
-  ASSERT_FALSE(run.ok());
-  EXPECT_EQ(run.error().message(),
-            "не удалось удалить mods/old.jar: файл занят другой программой (игра запущена?). "
-            "Закройте игру и нажмите «Повторить»");
+  EXPECT_ERROR(sync(url), ErrorKind::FileBusy,
+               "не удалось удалить mods/old.jar: файл занят другой программой (игра запущена?). "
+               "Закройте игру и нажмите «Повторить»");
   EXPECT_EQ(read(kStateFileName), before);
   held.release();
   auto next = sync(url);
-  ASSERT_TRUE(next.ok()) << next.error().message();
+  ASSERT_OK(next);
   EXPECT_EQ(next->Removed, 1);
   EXPECT_FALSE(pathExists(game("mods/old.jar")));
 }
 
 TEST_F(PackOnWindows, NoDownloadEatsIntoTheDiskReserve) {
   pack.plain("a.txt", "A");
-  ASSERT_TRUE(sync(pack.publish("1")).ok());
+  ASSERT_OK(sync(pack.publish("1")));
   pack.plain("b.txt", "B");
   auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
                       SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
