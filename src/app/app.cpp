@@ -8,6 +8,7 @@
 #include "app/shell_open.h"
 #include "base/log.h"
 #include "base/path.h"
+#include "base/process.h"
 
 namespace tv {
 
@@ -16,7 +17,11 @@ namespace {
 // Fills every platform edge that the caller left empty with the real one.
 AppConfig withRealEdges(AppConfig config) {
   if (!config.shellOpen) config.shellOpen = shellOpen;
-  if (!config.startProcess) config.startProcess = startExecutable;
+  if (!config.startProcess) {
+    config.startProcess = [](const std::string& exe, const std::vector<std::string>& args) {
+      return startProcess(exe, args);
+    };
+  }
   if (!config.endProcess) config.endProcess = [] { endProcessNow(); };
   return config;
 }

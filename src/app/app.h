@@ -17,6 +17,7 @@
 #include "base/progress.h"
 #include "net/records.h"
 #include "net/signature.h"
+#include "pack/retry.h"
 #include "pack/sync.h"
 #include "ui/ui_state.h"
 #include "ui/window.h"
@@ -30,7 +31,7 @@ struct AppTimings {
   std::chrono::milliseconds closeAfter{20000};    // minimise -> close
   std::chrono::milliseconds pollDeadline{10000};  // one site-poll pass
   std::chrono::milliseconds pollEvery{30000};     // end of a pass -> next pass
-  std::chrono::milliseconds retryStep{2000};      // the wait before download attempt n is n times this
+  std::chrono::milliseconds retryStep = kRetryStep;  // the wait before download attempt n is n times this
 };
 
 struct AppConfig {
@@ -92,7 +93,6 @@ class App {
   void progress(const Progress& p);
 
   void update();  // one update cycle on the calling task
-  Status doUpdate();
 
   void siteLoop();                // forever
   void sitePass(bool firstPass);  // one pass of siteLoop
@@ -116,7 +116,7 @@ class App {
   void open(const std::string& target);
   // Applies a self-update; true when the process is to end (a restart began).
   bool selfUpdateAndRestart();
-  // doUpdate's steps; restarted tells that the process was handed over.
+  // One update cycle's steps; restarted tells that the process was handed over.
   Status runCycle(bool& restarted);
   // The synchronisation's settings with the pack's keys and the data
   // folder's record of the last signed pack.

@@ -149,10 +149,6 @@ Status replaceExecutable(const std::string& exe) {
   return {};
 }
 
-Status startExecutable(const std::string& exe, const std::vector<std::string>& args) {
-  return startProcess(exe, args);
-}
-
 void cleanupOldExe() {
   Result<std::string> path = executablePath();
   if (path) cleanupOldExeAt(*path);

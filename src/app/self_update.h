@@ -51,10 +51,6 @@ void cleanupOldExeAt(const std::string& exe);
 // platform has them: a download carries no execute bit. Nothing on Windows.
 void copyPermissions(const std::string& from, const std::string& to);
 
-// Starts the new copy exe with args in the current working folder (so that
-// relative options mean the same), without waiting for it.
-Status startExecutable(const std::string& exe, const std::vector<std::string>& args);
-
 // Ends the process at once with status 0, flushing the C streams (the log)
 // first and running nothing else.
 [[noreturn]] void endProcessNow();

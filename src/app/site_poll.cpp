@@ -24,10 +24,11 @@ Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string
 }
 
 void App::sitePass(bool firstPass) {
-  ContextPtr pass = Context::withTimeout(ctx_, config_.timings.pollDeadline);
+  // The pass's own deadline; it ends with the pass.
+  const ScopedContext pass(Context::withTimeout(ctx_, config_.timings.pollDeadline));
   if (firstPass) {
     ServerInfo info;
-    if (Status read = getJSON(pass, config_.site + "/api/info", info); !read) {
+    if (Status read = getJSON(pass.get(), config_.site + "/api/info", info); !read) {
       logf("сайт: /api/info не прочитан: %s", read.error().message().c_str());
     } else {
       logf("сайт: /api/info прочитан, адрес сервера %s", info.Address.c_str());
@@ -38,7 +39,7 @@ void App::sitePass(bool firstPass) {
       }
       set([&](UIData& s) { s.Address = stored->Address; });
     }
-    Result<std::vector<NewsItem>> news = FetchNews(pass, config_.site);
+    Result<std::vector<NewsItem>> news = FetchNews(pass.get(), config_.site);
     if (!news) {
       logf("сайт: /api/news не прочитан: %s", news.error().message().c_str());
     } else {
@@ -50,9 +51,8 @@ void App::sitePass(bool firstPass) {
   }
 
   ServerStatus status;
-  const Status statusRead = getJSON(pass, config_.site + "/api/status", status);
+  const Status statusRead = getJSON(pass.get(), config_.site + "/api/status", status);
   const bool read = statusRead.ok();
-  pass->cancel();
   // Every 30 s: only a change is worth a line.
   const int seen = !read ? 0 : status.Online ? 2 : 1;
   if (seen != statusLogged_) {

@@ -110,11 +110,6 @@ void App::update() {
   if (autoplay_.exchange(false)) play();
 }
 
-Status App::doUpdate() {
-  bool restarted = false;
-  return runCycle(restarted);
-}
-
 bool App::selfUpdateAndRestart() {
   if (!keys_) {
     logf("самообновление: %s", keys_.error().wrap("ключ подписи в сборке повреждён").message().c_str());

@@ -11,7 +11,8 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
                                  std::map<std::string, stateFile>& files,
                                  Clock::duration retryStep, uint64_t diskReserve,
                                  const RetryFn& onRetry) {
-  const ContextPtr phase = Context::withCancel(ctx);
+  // Cancelled by the first error, and in any case when the phase ends.
+  const ScopedContext phase(Context::withCancel(ctx));
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
   std::mutex mu;
@@ -32,7 +33,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
       bytes.fetch_add(n);
       report(j);
     };
-    auto got = downloadJob(phase, gameDir, onBytes, j, retryStep, diskReserve, onRetry);
+    auto got = downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry);
     {
       std::lock_guard lock(mu);
       if (got) {
@@ -45,8 +46,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
     finished.fetch_add(1);
     report(j);
   };
-  runWorkers(phase, kDownloadWorkers, jobs, download);
-  phase->cancel();
+  runWorkers(phase.get(), kDownloadWorkers, jobs, download);
   return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
 

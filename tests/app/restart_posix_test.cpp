@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/self_update.h"
+#include "base/process.h"
 #include "base/text.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ TEST(StartExecutable, PassesEveryArgumentUnchangedAndKeepsTheWorkingFolder) {
 
   const std::vector<std::string> args = {dir.join("seen.txt"), "-dir", "C:\\Users\\Иван\\AppData\\Local\\Torvelund",
                                          "a \"quoted\" value", "--after-update"};
-  ASSERT_TRUE(startExecutable(dir.join("launcher"), args).ok());
+  ASSERT_TRUE(startProcess(dir.join("launcher"), args).ok());
 
   std::string expected = std::filesystem::current_path().string() + "\n";
   for (size_t i = 1; i < args.size(); ++i) expected += args[i] + "\n";
@@ -37,7 +38,7 @@ TEST(StartExecutable, PassesEveryArgumentUnchangedAndKeepsTheWorkingFolder) {
 
 TEST(StartExecutable, MissingProgramIsAnError) {
   test::TempDir dir;
-  Status started = startExecutable(dir.join("missing"), {"--after-update"});
+  Status started = startProcess(dir.join("missing"), {"--after-update"});
   ASSERT_FALSE(started.ok());
   EXPECT_TRUE(startsWith(started.error().message(), "запуск " + dir.join("missing") + ": "))
       << started.error().message();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/self_update.h"
+#include "base/process.h"
 #include "base/file.h"
 #include "base/text.h"
 #include "base/utf.h"
@@ -61,7 +62,7 @@ TEST(StartExecutable, PassesEveryArgumentUnchangedAndKeepsTheWorkingFolder) {
   const std::vector<std::string> args = {
       "--tv-record-args=" + dir.join("seen.txt"), "-dir", "C:\\Users\\Иван Петров\\AppData\\Local\\Torvelund\\",
       "a \"quoted\" value", "", "trailing\\\\", "--after-update"};
-  ASSERT_TRUE(startExecutable(*self, args).ok());
+  ASSERT_TRUE(startProcess(*self, args).ok());
 
   wchar_t cwd[MAX_PATH * 2];
   std::string expected = narrow(std::wstring(cwd, GetCurrentDirectoryW(MAX_PATH * 2, cwd))) + "\n";
@@ -71,7 +72,7 @@ TEST(StartExecutable, PassesEveryArgumentUnchangedAndKeepsTheWorkingFolder) {
 
 TEST(StartExecutable, MissingProgramIsAnError) {
   test::TempDir dir;
-  Status started = startExecutable(dir.join("missing.exe"), {"--after-update"});
+  Status started = startProcess(dir.join("missing.exe"), {"--after-update"});
   ASSERT_FALSE(started.ok());
   EXPECT_TRUE(startsWith(started.error().message(), "запуск " + dir.join("missing.exe") + ": "))
       << started.error().message();
@@ -85,7 +86,7 @@ TEST(ReplaceExecutable, SwapsAnExecutableWhileItRuns) {
   ASSERT_TRUE(image.ok());
   const std::string exe = dir.join("Торвелунд/launcher.exe");
   dir.write("Торвелунд/launcher.exe", *image);
-  ASSERT_TRUE(startExecutable(exe, {"--tv-hold=" + dir.join("running.txt")}).ok());
+  ASSERT_TRUE(startProcess(exe, {"--tv-hold=" + dir.join("running.txt")}).ok());
   ASSERT_EQ(awaitFile(dir, "running.txt"), "running");
 
   dir.write("Торвелунд/launcher.exe.new", "the next build");
