@@ -24,11 +24,11 @@ std::string humanSeconds(std::chrono::steady_clock::duration elapsed) {
 }
 
 std::string packCheckLine(const PackCheck& check) {
-  if (check.UpToDate) {
-    return format("сборка %s: без изменений, файлов %d", check.Version.c_str(), check.Entries);
+  if (check.upToDate) {
+    return format("сборка %s: без изменений, файлов %d", check.version.c_str(), check.entries);
   }
-  return format("сборка %s: записей в index.toml %d, скачать файлов %d", check.Version.c_str(),
-                check.Entries, check.ToFetch);
+  return format("сборка %s: записей в index.toml %d, скачать файлов %d", check.version.c_str(),
+                check.entries, check.toFetch);
 }
 
 std::string retryLine(const std::string& target, int attempt, const Error& why) {

@@ -213,7 +213,7 @@ Result<PackResult> App::syncLogged() {
   Result<PackResult> pack =
       SyncPack(ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); }, options);
   if (pack && pack->Downloaded > 0) {
-    logLine(downloadTotalsLine(pack->Downloaded, pack->BytesDownloaded, Clock::now() - downloadsBegan));
+    logLine(downloadTotalsLine(pack->Downloaded, pack->bytesDownloaded, Clock::now() - downloadsBegan));
   }
   return pack;
 }

@@ -290,7 +290,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
         runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep,
                          options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
-    result.BytesDownloaded = outcome.bytes;
+    result.bytesDownloaded = outcome.bytes;
     if (!outcome.status) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
       return outcome.status.error();

@@ -23,15 +23,15 @@ struct PackResult {
   int Downloaded = 0;
   int Removed = 0;
   bool UpToDate = false;  // nothing changed since the last run; nothing read or written
-  int64_t BytesDownloaded = 0;  // bytes of the downloads, failed attempts included
+  int64_t bytesDownloaded = 0;  // bytes of the downloads, failed attempts included
 };
 
 // What a synchronisation decided before its downloads, for the log.
 struct PackCheck {
-  std::string Version;
-  bool UpToDate = false;
-  int Entries = 0;  // index.toml's entries; the recorded files when UpToDate
-  int ToFetch = 0;  // files to download
+  std::string version;
+  bool upToDate = false;
+  int entries = 0;  // index.toml's entries; the recorded files when upToDate
+  int toFetch = 0;  // files to download
 };
 
 struct SyncOptions {

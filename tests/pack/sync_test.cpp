@@ -335,10 +335,10 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
   auto failed = SyncPack(Context::background(), url, gameDir, nullptr, options);
   ASSERT_FALSE(failed.ok());
   ASSERT_EQ(checks.size(), 1u);
-  EXPECT_EQ(checks[0].Version, "5");
-  EXPECT_FALSE(checks[0].UpToDate);
-  EXPECT_EQ(checks[0].Entries, 3);
-  EXPECT_EQ(checks[0].ToFetch, 3);
+  EXPECT_EQ(checks[0].version, "5");
+  EXPECT_FALSE(checks[0].upToDate);
+  EXPECT_EQ(checks[0].entries, 3);
+  EXPECT_EQ(checks[0].toFetch, 3);
   const std::string why = notFound("/pack/c.txt");
   EXPECT_EQ(retries, (std::vector<std::string>{"c.txt 2 " + why, "c.txt 3 " + why}));
 
@@ -346,17 +346,17 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
   checks.clear();
   auto done = SyncPack(Context::background(), url, gameDir, nullptr, options);
   ASSERT_OK(done);
-  EXPECT_EQ(done->BytesDownloaded, 1);
+  EXPECT_EQ(done->bytesDownloaded, 1);
   ASSERT_EQ(checks.size(), 1u);
-  EXPECT_EQ(checks[0].ToFetch, 1);
+  EXPECT_EQ(checks[0].toFetch, 1);
 
   checks.clear();
   auto again = SyncPack(Context::background(), url, gameDir, nullptr, options);
   ASSERT_OK(again);
   ASSERT_EQ(checks.size(), 1u);
-  EXPECT_TRUE(checks[0].UpToDate);
-  EXPECT_EQ(checks[0].Entries, 3);
-  EXPECT_EQ(checks[0].ToFetch, 0);
+  EXPECT_TRUE(checks[0].upToDate);
+  EXPECT_EQ(checks[0].entries, 3);
+  EXPECT_EQ(checks[0].toFetch, 0);
 }
 
 TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
