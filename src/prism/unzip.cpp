@@ -4,8 +4,8 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/safe_path.h"
 #include "base/text.h"
-#include "net/safe_path.h"
 #include "prism/zip_reader.h"
 
 namespace tv {
@@ -50,7 +50,7 @@ Status unzipTo(const std::string& archive, const std::string& dest) {
   for (const ZipEntry& entry : zip->entries()) {
     const std::string name = entry.Name.substr(prefix.size());
     if (name.empty()) continue;
-    auto target = safeJoin(dest, name);
+    auto target = joinInside(dest, name, "плохой путь в архиве");
     if (!target) return target.error();
 
     if (entry.IsDir) {

@@ -210,7 +210,7 @@ TEST(EnsurePrism, FailuresAreReportedAndLeaveNoMarker) {
       {"digest mismatch", 200, good, sha256("something else"),
        "Prism Launcher: файл повреждён при скачивании (хеш не совпал)", false},
       {"an entry that climbs out", 200, climbing, sha256(climbing),
-       "распаковка Prism: плохой путь в сборке: \"../outside.txt\"", true},
+       "распаковка Prism: плохой путь в архиве: \"../outside.txt\"", true},
       {"no program in the archive", 200, withoutExe, sha256(withoutExe),
        "в архиве Prism нет prismlauncher.exe", true},
       {"an empty archive", 200, empty, sha256(empty), "в архиве Prism нет prismlauncher.exe", true},

@@ -99,7 +99,7 @@ TEST(Unzip, AnEntryThatClimbsOutStopsTheUnpackingThere) {
                                 {.name = cases[i].name, .data = "evil"},
                                 {.name = "after.txt", .data = "2"}}));
     Status st = unzipTo(dir.join("a.zip"), dir.join("out"));
-    EXPECT_EQ(errorOf(st), "плохой путь в сборке: \"" + cases[i].shownAs + "\"");
+    EXPECT_EQ(errorOf(st), "плохой путь в архиве: \"" + cases[i].shownAs + "\"");
     EXPECT_EQ(tree(dir.join("out")), (std::map<std::string, std::string>{{"first.txt", "1"}}));
     EXPECT_FALSE(dir.exists("evil.txt"));
   }

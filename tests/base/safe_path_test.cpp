@@ -1,4 +1,4 @@
-#include "net/safe_path.h"
+#include "base/safe_path.h"
 
 #include <gtest/gtest.h>
 
