@@ -61,7 +61,7 @@ class WatchedBody final : public HttpBody {
   // caller's own context ended meanwhile.
   Error explain(const Error& failure) const {
     if (caller_->done()) return failure;
-    if (auto why = watch_->verdict(url_)) return *why;
+    if (Status why = watch_->verdict(url_); !why) return why.error();
     return failure;
   }
 
@@ -126,15 +126,15 @@ TransportTimeouts transportTimeouts(const ContextPtr& ctx, Clock::duration conne
   return limits;
 }
 
-std::optional<Error> transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
-                                      Clock::duration connectLimit) {
-  if (ctx->done()) return std::nullopt;
+Status transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
+                        Clock::duration connectLimit) {
+  if (ctx->done()) return {};
   auto left = ctx->remaining();
   if (left && *left < kDeadlineSlack) {
     return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url);
   }
   if (connecting) return connectTimeoutError(url, connectLimit);
-  return std::nullopt;
+  return {};
 }
 
 Error transportError(const ContextPtr& ctx, const std::string& url, const std::string& reason) {
@@ -178,9 +178,7 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
   auto watch = std::make_unique<TransferWatch>(request, bounds);
   auto response = transportGet(request, url, TransportOptions{userAgent(), headers, bounds.connect});
   if (!response) {
-    if (!ctx->done()) {
-      if (auto why = watch->verdict(url)) return *why;
-    }
+    if (!ctx->done()) TRY(watch->verdict(url));
     return response.error();
   }
   // Where the platform hands the redirect itself back instead of refusing it.

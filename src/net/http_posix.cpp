@@ -253,7 +253,8 @@ class CurlRequest final : public TransportRequest {
     if (insecureRedirect_ && !ctx_->done()) return insecureRedirectError(url_);
     // The only limits libcurl keeps are the deadline's and the one on connecting.
     if (result_ == CURLE_OPERATION_TIMEDOUT) {
-      if (auto timeout = transportTimeout(ctx_, url_, !headersDone_, connectTimeout_)) return *timeout;
+      Status timeout = transportTimeout(ctx_, url_, !headersDone_, connectTimeout_);
+      if (!timeout) return timeout.error();
     }
     const char* reason = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
     return transportError(ctx_, url_, reason);

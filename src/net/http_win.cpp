@@ -408,9 +408,8 @@ class WinHttpRequest final : public TransportRequest {
 
   Error failure(DWORD code, Stage stage = Stage::Receiving) const {
     if (code == ERROR_WINHTTP_TIMEOUT) {
-      if (auto timeout = transportTimeout(ctx_, url_, stage == Stage::Connecting, connectTimeout_)) {
-        return *timeout;
-      }
+      Status timeout = transportTimeout(ctx_, url_, stage == Stage::Connecting, connectTimeout_);
+      if (!timeout) return timeout.error();
     }
     if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
       return insecureRedirectError(url_);
