@@ -80,7 +80,7 @@ Status createDirs(const std::string& path) {
   }
   std::string parent = parentPath(path);
   if (parent != path && parent != "." && !endsWith(parent, ":") && !endsWith(parent, ":\\")) {
-    if (Status s = createDirs(parent); !s) return s;
+    TRY(createDirs(parent));
   }
   if (!CreateDirectoryW(wide->c_str(), nullptr)) {
     DWORD code = GetLastError();

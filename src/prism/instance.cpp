@@ -203,12 +203,12 @@ Status EnsureInstance(const Paths& paths, const std::map<std::string, std::strin
   TRY(checkVersionFits("Minecraft", game));
   TRY(checkVersionFits("NeoForge", neoforge));
 
-  if (auto st = createDirs(paths.MC); !st) return st;
-  if (auto st = ensurePrismConfig(paths); !st) return st;
+  TRY(createDirs(paths.MC));
+  TRY(ensurePrismConfig(paths));
 
   const std::string instanceConfig = joinPath(paths.Instance, "instance.cfg");
   if (!statPath(instanceConfig)) {
-    if (auto st = writeFile(instanceConfig, instanceConfigText(memMB()), 0644); !st) return st;
+    TRY(writeFile(instanceConfig, instanceConfigText(memMB()), 0644));
   }
 
   const std::string mmcPack = joinPath(paths.Instance, "mmc-pack.json");
