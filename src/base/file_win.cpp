@@ -248,7 +248,9 @@ Status File::writeAll(const char* data, size_t size) {
   while (size > 0) {
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD put = 0;
-    if (!WriteFile(handle_.get(), data, want, &put, nullptr)) return sysError("write", path_, GetLastError());
+    if (!WriteFile(handle_.get(), data, want, &put, nullptr)) {
+      return sysError("write", path_, GetLastError());
+    }
     data += put;
     size -= put;
   }

@@ -97,8 +97,8 @@ const Json* JsonFields::present(std::string_view key) const {
 }
 
 void JsonFields::wrongType(std::string_view key, const Json& value, const char* wanted) {
-  status_ = Error("неверный JSON: поле " + quote(key) + ": ожидается " + wanted + ", а пришло: " +
-                 jsonTypeName(value));
+  status_ = Error("неверный JSON: поле " + quote(key) + ": ожидается " + wanted +
+                  ", а пришло: " + jsonTypeName(value));
 }
 
 JsonFields& JsonFields::read(std::string_view key, std::string& out) {
