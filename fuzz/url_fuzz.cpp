@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/safe_path.h"
 #include "base/text.h"
-#include "net/safe_path.h"
 #include "net/url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,17 +2,23 @@
 
 #include <windows.h>
 
+#include "base/scoped_handle.h"
 #include "ui/gui.h"
 
 namespace tv {
 
 bool singleInstance(bool afterUpdate) {
   for (int retries = 0;; ++retries) {
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, L"TorvelundLauncherMutex");
-    if (!mutex) return true;  // no guard to be had: run unguarded
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return true;  // the open handle holds the name
+    ScopedHandle mutex(CreateMutexW(nullptr, FALSE, L"TorvelundLauncherMutex"));
+    if (!mutex.valid()) return true;  // no guard to be had: run unguarded
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      // The open handle holds the name for as long as this process lives, so
+      // it is given up on purpose, never closed; the system closes it at exit.
+      (void)mutex.release();
+      return true;
+    }
     if (afterUpdate && retries < 40) {
-      CloseHandle(mutex);
+      mutex.reset();
       Sleep(250);
       continue;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/scoped_handle.h"
 
 namespace tv {
 
@@ -78,7 +79,7 @@ class File {
 
  private:
 #ifdef _WIN32
-  void* handle_ = nullptr;
+  ScopedHandle handle_;
 #else
   int fd_ = -1;
 #endif

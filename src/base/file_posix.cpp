@@ -51,7 +51,7 @@ Status createDirs(const std::string& path) {
   }
   std::string parent = parentPath(path);
   if (parent != path && parent != "." && parent != "/") {
-    if (Status s = createDirs(parent); !s) return s;
+    TRY(createDirs(parent));
   }
   if (::mkdir(path.c_str(), 0755) != 0) {
     int code = errno;

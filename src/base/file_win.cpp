@@ -52,15 +52,12 @@ Result<FileInfo> statPath(const std::string& path) {
   auto wide = widePath(path);
   if (!wide) return sysError("stat", path, kBadName);
   // Opening the path follows links, so the answer is about their target.
-  HANDLE h = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return sysError("stat", path, GetLastError());
+  const ScopedHandle h(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return sysError("stat", path, GetLastError());
   BY_HANDLE_FILE_INFORMATION data{};
-  BOOL ok = GetFileInformationByHandle(h, &data);
-  DWORD code = GetLastError();
-  CloseHandle(h);
-  if (!ok) return sysError("stat", path, code);
+  if (!GetFileInformationByHandle(h.get(), &data)) return sysError("stat", path, GetLastError());
   FileInfo info;
   info.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.size = info.isDir ? 0 : static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
@@ -83,7 +80,7 @@ Status createDirs(const std::string& path) {
   }
   std::string parent = parentPath(path);
   if (parent != path && parent != "." && !endsWith(parent, ":") && !endsWith(parent, ":\\")) {
-    if (Status s = createDirs(parent); !s) return s;
+    TRY(createDirs(parent));
   }
   if (!CreateDirectoryW(wide->c_str(), nullptr)) {
     DWORD code = GetLastError();
@@ -177,21 +174,19 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
                          disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return sysError("open", path, GetLastError());
   File file;
-  file.handle_ = h;
+  file.handle_.reset(h);
   file.path_ = path;
   return file;
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-  other.handle_ = nullptr;
-}
+File::File(File&& other) noexcept
+    : handle_(std::move(other.handle_)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     (void)close();
-    handle_ = other.handle_;
+    handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
-    other.handle_ = nullptr;
   }
   return *this;
 }
@@ -201,7 +196,7 @@ File::~File() { (void)close(); }
 Result<size_t> File::read(char* buffer, size_t size) {
   DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   DWORD got = 0;
-  if (!ReadFile(handle_, buffer, want, &got, nullptr)) {
+  if (!ReadFile(handle_.get(), buffer, want, &got, nullptr)) {
     DWORD code = GetLastError();
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return size_t{0};
     return sysError("read", path_, code);
@@ -214,7 +209,7 @@ Status File::readAt(uint64_t offset, void* buffer, size_t size) const {
   // also moves the file position past what it read: keep the position and
   // put it back on every way out.
   LARGE_INTEGER position{};
-  if (!SetFilePointerEx(handle_, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+  if (!SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
     return sysError("seek", path_, GetLastError());
   }
   Status read = [&]() -> Status {
@@ -225,7 +220,7 @@ Status File::readAt(uint64_t offset, void* buffer, size_t size) const {
       at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
       at.OffsetHigh = static_cast<DWORD>(offset >> 32);
       DWORD got = 0;
-      if (!ReadFile(handle_, out, chunk, &got, &at)) {
+      if (!ReadFile(handle_.get(), out, chunk, &got, &at)) {
         DWORD code = GetLastError();
         if (code != ERROR_HANDLE_EOF) return sysError("read", path_, code);
         got = 0;
@@ -237,7 +232,7 @@ Status File::readAt(uint64_t offset, void* buffer, size_t size) const {
     }
     return {};
   }();
-  if (!SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) && read) {
+  if (!SetFilePointerEx(handle_.get(), position, nullptr, FILE_BEGIN) && read) {
     return sysError("seek", path_, GetLastError());
   }
   return read;
@@ -245,7 +240,7 @@ Status File::readAt(uint64_t offset, void* buffer, size_t size) const {
 
 Result<uint64_t> File::size() const {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handle_, &size)) return sysError("stat", path_, GetLastError());
+  if (!GetFileSizeEx(handle_.get(), &size)) return sysError("stat", path_, GetLastError());
   return static_cast<uint64_t>(size.QuadPart);
 }
 
@@ -253,7 +248,9 @@ Status File::writeAll(const char* data, size_t size) {
   while (size > 0) {
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD put = 0;
-    if (!WriteFile(handle_, data, want, &put, nullptr)) return sysError("write", path_, GetLastError());
+    if (!WriteFile(handle_.get(), data, want, &put, nullptr)) {
+      return sysError("write", path_, GetLastError());
+    }
     data += put;
     size -= put;
   }
@@ -261,19 +258,17 @@ Status File::writeAll(const char* data, size_t size) {
 }
 
 Status File::sync() {
-  if (!FlushFileBuffers(handle_)) return sysError("sync", path_, GetLastError());
+  if (!FlushFileBuffers(handle_.get())) return sysError("sync", path_, GetLastError());
   return {};
 }
 
 Status File::close() {
-  if (!handle_) return {};
-  HANDLE h = handle_;
-  handle_ = nullptr;
-  if (!CloseHandle(h)) return sysError("close", path_, GetLastError());
+  if (!handle_.valid()) return {};
+  if (!handle_.close()) return sysError("close", path_, GetLastError());
   return {};
 }
 
-bool File::isOpen() const { return handle_ != nullptr; }
+bool File::isOpen() const { return handle_.valid(); }
 
 Result<std::string> executablePath() {
   std::wstring buffer(MAX_PATH, L'\0');
@@ -292,17 +287,19 @@ Result<std::string> executablePath() {
 Result<std::string> resolveLinks(const std::string& path) {
   auto wide = widePath(path);
   if (!wide) return sysError("resolve", path, kBadName);
-  HANDLE h = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return sysError("resolve", path, GetLastError());
+  const ScopedHandle h(CreateFileW(wide->c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return sysError("resolve", path, GetLastError());
   std::wstring buffer(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  DWORD n = GetFinalPathNameByHandleW(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                      FILE_NAME_NORMALIZED);
   if (n >= buffer.size()) {
     buffer.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    n = GetFinalPathNameByHandleW(h.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED);
   }
-  DWORD code = GetLastError();
-  CloseHandle(h);
+  const DWORD code = GetLastError();
   if (n == 0 || n >= buffer.size()) return sysError("resolve", path, code);
   buffer.resize(n);
   std::string out = narrow(buffer);

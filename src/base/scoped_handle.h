@@ -30,6 +30,10 @@ class ScopedHandle {
   }
   // Closes the handle held, if any, and takes handle.
   void reset(void* handle = nullptr) noexcept;
+  // Closes the handle held now, for an owner whose close can fail in a way
+  // worth reporting (a file's last writes): false when the system refused,
+  // with its code in GetLastError. The owner is empty afterwards either way.
+  [[nodiscard]] bool close() noexcept;
 
  private:
   void* handle_ = nullptr;

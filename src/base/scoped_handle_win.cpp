@@ -11,4 +11,12 @@ void ScopedHandle::reset(void* handle) noexcept {
   handle_ = handle;
 }
 
+bool ScopedHandle::close() noexcept {
+  if (!valid()) {
+    handle_ = nullptr;
+    return true;
+  }
+  return CloseHandle(release()) != 0;
+}
+
 }  // namespace tv

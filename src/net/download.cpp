@@ -88,21 +88,20 @@ Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
     headers.push_back("Range: bytes=" + std::to_string(from->kept) + "-");
     headers.push_back("If-Range: " + from->record.validator);
   }
-  auto response = httpRequest(ctx, url, headers);
-  if (!response) return response.error();
-  if (from && continuesPartial(*response, *from)) return response;
-  if (from && (response->status == 206 || response->status == 416)) {
-    response->body.reset();
+  HttpResponse response = TRY(httpRequest(ctx, url, headers));
+  if (from && continuesPartial(response, *from)) return response;
+  if (from && (response.status == 206 || response.status == 416)) {
+    response.body.reset();
     from.reset();
     return requestBody(ctx, url, from, advice);
   }
-  if (response->status == 200) {
+  if (response.status == 200) {
     from.reset();
     return response;
   }
-  adviseRetry(*response, advice);
-  response->body.reset();
-  return httpStatusError(url, response->status);
+  adviseRetry(response, advice);
+  response.body.reset();
+  return httpStatusError(url, response.status);
 }
 
 // Writes every chunk of the body to the partial file and the hasher, then
@@ -113,20 +112,19 @@ Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onByt
   std::string buffer(kChunk, '\0');
   uint64_t written = 0;
   for (;;) {
-    auto n = body.read(buffer.data(), buffer.size());
-    if (!n) return n.error();
-    if (*n == 0) return {};
-    if (Status s = part.writeAll(buffer.data(), *n); !s) {
+    const size_t n = TRY(body.read(buffer.data(), buffer.size()));
+    if (n == 0) return {};
+    if (Status s = part.writeAll(buffer.data(), n); !s) {
       writeFailed = true;
       return s;
     }
-    written += *n;
+    written += n;
     if (Status s = room.keep(written); !s) {
       writeFailed = true;
       return s;
     }
-    hasher.update(buffer.data(), *n);
-    if (onBytes) onBytes(static_cast<int64_t>(*n));
+    hasher.update(buffer.data(), n);
+    if (onBytes) onBytes(static_cast<int64_t>(n));
   }
 }
 
@@ -150,8 +148,7 @@ Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
                         std::string_view hashName, std::string_view want,
                         const DownloadOptions& options, DownloadAdvice* advice) {
-  auto fresh = newHasher(hashName);
-  if (!fresh) return fresh.error();
+  std::unique_ptr<Hasher> fresh = TRY(newHasher(hashName));
   const std::string partPath = partPathOf(dest, options);
 
   std::optional<Continuation> from = openContinuation(partPath, url, hashName);
@@ -164,10 +161,9 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     return verifyAndPlace(*from->hasher, want, partPath, dest);
   }
 
-  auto response = requestBody(ctx, url, from, advice);
-  if (!response) return response.error();
+  HttpResponse response = TRY(requestBody(ctx, url, from, advice));
   DiskRoom room(parentPath(partPath), options.reserve);
-  if (Status fits = room.admit(response->contentLength); !fits) {
+  if (Status fits = room.admit(response.contentLength); !fits) {
     if (!from) discardAt(partPath);
     return fits;
   }
@@ -181,20 +177,18 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     resumable = true;
     if (options.onResumed) options.onResumed(from->kept);
   } else {
-    auto created = File::open(partPath, File::Mode::ReadWriteTrunc, 0666);
-    if (!created) return created.error();
-    part = std::move(*created);
-    hasher = std::move(*fresh);
+    part = TRY(File::open(partPath, File::Mode::ReadWriteTrunc, 0666));
+    hasher = std::move(fresh);
     // A later call may continue this body only when the server can name
     // it again and said how long it is.
-    ResumeRecord record{url, rangeValidator(*response), response->contentLength};
+    ResumeRecord record{url, rangeValidator(response), response.contentLength};
     resumable = !record.validator.empty() && record.size > 0 && saveResumeRecord(partPath, record).ok();
     if (!resumable) removeResumeRecord(partPath);
   }
 
   bool writeFailed = false;
-  Status copied = copyBody(*response->body, part, *hasher, options.onBytes, room, writeFailed);
-  response->body.reset();
+  Status copied = copyBody(*response.body, part, *hasher, options.onBytes, room, writeFailed);
+  response.body.reset();
   Status closed = part.close();
   if (!copied) {
     // A transfer that broke off keeps what it stored for the next call; a

@@ -15,25 +15,21 @@ Result<std::unique_ptr<Hasher>> newHasher(std::string_view name) {
 }
 
 Result<std::string> hashBytes(std::string_view name, std::string_view data) {
-  auto hasher = newHasher(name);
-  if (!hasher) return hasher.error();
-  (*hasher)->update(data.data(), data.size());
-  return (*hasher)->hexDigest();
+  const std::unique_ptr<Hasher> hasher = TRY(newHasher(name));
+  hasher->update(data.data(), data.size());
+  return hasher->hexDigest();
 }
 
 Result<std::string> hashFile(std::string_view name, const std::string& path) {
-  auto hasher = newHasher(name);
-  if (!hasher) return hasher.error();
-  auto file = File::open(path, File::Mode::Read);
-  if (!file) return file.error();
+  const std::unique_ptr<Hasher> hasher = TRY(newHasher(name));
+  File file = TRY(File::open(path, File::Mode::Read));
   std::string buffer(65536, '\0');
   for (;;) {
-    auto n = file->read(buffer.data(), buffer.size());
-    if (!n) return n.error();
-    if (*n == 0) break;
-    (*hasher)->update(buffer.data(), *n);
+    const size_t n = TRY(file.read(buffer.data(), buffer.size()));
+    if (n == 0) break;
+    hasher->update(buffer.data(), n);
   }
-  return (*hasher)->hexDigest();
+  return hasher->hexDigest();
 }
 
 bool digestMatches(std::string_view computed, std::string_view want) {

@@ -61,7 +61,7 @@ class WatchedBody final : public HttpBody {
   // caller's own context ended meanwhile.
   Error explain(const Error& failure) const {
     if (caller_->done()) return failure;
-    if (auto why = watch_->verdict(url_)) return *why;
+    TRY(watch_->verdict(url_));
     return failure;
   }
 
@@ -107,7 +107,7 @@ bool isRedirectStatus(int status) {
 Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
                                   const TransportOptions& options) {
   std::unique_ptr<TransportRequest> request = newTransportRequest(ctx, url, options);
-  if (Status s = request->start(options); !s) return s.error();
+  TRY(request->start(options));
   HttpResponse response = request->takeHeaders();
   response.body = std::move(request);
   return response;
@@ -126,15 +126,15 @@ TransportTimeouts transportTimeouts(const ContextPtr& ctx, Clock::duration conne
   return limits;
 }
 
-std::optional<Error> transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
-                                      Clock::duration connectLimit) {
-  if (ctx->done()) return std::nullopt;
+Status transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
+                        Clock::duration connectLimit) {
+  if (ctx->done()) return {};
   auto left = ctx->remaining();
   if (left && *left < kDeadlineSlack) {
     return Error(kDeadlineText, ErrorKind::DeadlineExceeded).wrap("запрос " + url);
   }
   if (connecting) return connectTimeoutError(url, connectLimit);
-  return std::nullopt;
+  return {};
 }
 
 Error transportError(const ContextPtr& ctx, const std::string& url, const std::string& reason) {
@@ -178,9 +178,7 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
   auto watch = std::make_unique<TransferWatch>(request, bounds);
   auto response = transportGet(request, url, TransportOptions{userAgent(), headers, bounds.connect});
   if (!response) {
-    if (!ctx->done()) {
-      if (auto why = watch->verdict(url)) return *why;
-    }
+    if (!ctx->done()) TRY(watch->verdict(url));
     return response.error();
   }
   // Where the platform hands the redirect itself back instead of refusing it.
@@ -195,29 +193,25 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
 }
 
 Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {
-  auto response = httpRequest(ctx, url, {});
-  if (!response) return response.error();
-  if (response->status != 200) {
-    int status = response->status;
-    response->body.reset();
-    return httpStatusError(url, status);
+  HttpResponse response = TRY(httpRequest(ctx, url, {}));
+  if (response.status != 200) {
+    response.body.reset();
+    return httpStatusError(url, response.status);
   }
   return response;
 }
 
 Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, int64_t max) {
   const ScopedContext bounded(Context::withTimeout(ctx, std::chrono::seconds(30)));
-  auto response = httpGet(bounded.get(), url);
-  if (!response) return response.error();
+  HttpResponse response = TRY(httpGet(bounded.get(), url));
   std::string bytes;
   char buffer[65536];
   while (static_cast<int64_t>(bytes.size()) < max) {
     size_t want = static_cast<size_t>(
         std::min<int64_t>(static_cast<int64_t>(sizeof buffer), max - static_cast<int64_t>(bytes.size())));
-    auto n = response->body->read(buffer, want);
-    if (!n) return n.error();
-    if (*n == 0) break;
-    bytes.append(buffer, *n);
+    const size_t n = TRY(response.body->read(buffer, want));
+    if (n == 0) break;
+    bytes.append(buffer, n);
   }
   return bytes;
 }

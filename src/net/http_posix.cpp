@@ -188,7 +188,7 @@ class CurlRequest final : public TransportRequest {
     added_ = true;
     hook_ = ctx_->onDone([this] { curl_multi_wakeup(multi_); });
     while (!headersDone_ && !finished_) {
-      if (Status s = pump(); !s) return s;
+      TRY(pump());
     }
     // A transfer that broke off right after its headers still hands over
     // the bytes that came with them; the reads then report the break.
@@ -218,7 +218,7 @@ class CurlRequest final : public TransportRequest {
         paused_ = false;
         curl_easy_pause(easy_, CURLPAUSE_CONT);
       }
-      if (Status s = pump(); !s) return s.error();
+      TRY(pump());
     }
     size_t n = std::min(size, pending_.size() - pendingRead_);
     std::memcpy(buffer, pending_.data() + pendingRead_, n);
@@ -253,7 +253,7 @@ class CurlRequest final : public TransportRequest {
     if (insecureRedirect_ && !ctx_->done()) return insecureRedirectError(url_);
     // The only limits libcurl keeps are the deadline's and the one on connecting.
     if (result_ == CURLE_OPERATION_TIMEDOUT) {
-      if (auto timeout = transportTimeout(ctx_, url_, !headersDone_, connectTimeout_)) return *timeout;
+      TRY(transportTimeout(ctx_, url_, !headersDone_, connectTimeout_));
     }
     const char* reason = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
     return transportError(ctx_, url_, reason);

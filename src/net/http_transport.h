@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,9 +52,10 @@ TransportTimeouts transportTimeouts(const ContextPtr& ctx, Clock::duration conne
 
 // What a timeout reported by the platform's client means while ctx has not
 // ended: the context's deadline, which its own timer reaches a moment later,
-// or, while still connecting, the connect limit. Nothing when it is neither.
-std::optional<Error> transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
-                                      Clock::duration connectLimit);
+// or, while still connecting, the connect limit, as an error. Success when it
+// is neither, so that the caller reports the failure in its own words.
+Status transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
+                        Clock::duration connectLimit);
 
 // "запрос <url>: <reason>": the text of a transport failure. When ctx has
 // ended, its own error (cancelled or deadline) with the address in front.

@@ -201,20 +201,16 @@ class WinHttpRequest final : public TransportRequest {
 
     hook_ = ctx_->onDone([exchange = exchange_] { exchange->closeRequest(true); });
 
-    if (Status s = step(
-            [&] {
-              return WinHttpSendRequest(
-                  ex.request, extraHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extraHeaders.c_str(),
-                  extraHeaders.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
-                  context);
-            },
-            Stage::Connecting);
-        !s) {
-      return s;
-    }
-    if (Status s = step([&] { return WinHttpReceiveResponse(ex.request, nullptr); }); !s) {
-      return s;
-    }
+    TRY(step(
+        [&] {
+          return WinHttpSendRequest(
+              ex.request,
+              extraHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extraHeaders.c_str(),
+              extraHeaders.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
+              context);
+        },
+        Stage::Connecting));
+    TRY(step([&] { return WinHttpReceiveResponse(ex.request, nullptr); }));
     DWORD status = 0;
     DWORD size = sizeof status;
     DWORD error = 0;
@@ -261,16 +257,11 @@ class WinHttpRequest final : public TransportRequest {
       // A read waits until its whole buffer is filled, so it asks first how
       // much has arrived: a slow stream is then passed on as it comes, and
       // its progress is seen.
-      if (Status s = step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }); !s) {
-        return s.error();
-      }
+      TRY(step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }));
       DWORD got = stepBytes();
       if (got > 0) {
         const DWORD want = std::min<DWORD>(got, kReadSize);
-        if (Status s = step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); });
-            !s) {
-          return s.error();
-        }
+        TRY(step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); }));
         got = stepBytes();
       }
       if (got == 0) {
@@ -408,9 +399,7 @@ class WinHttpRequest final : public TransportRequest {
 
   Error failure(DWORD code, Stage stage = Stage::Receiving) const {
     if (code == ERROR_WINHTTP_TIMEOUT) {
-      if (auto timeout = transportTimeout(ctx_, url_, stage == Stage::Connecting, connectTimeout_)) {
-        return *timeout;
-      }
+      TRY(transportTimeout(ctx_, url_, stage == Stage::Connecting, connectTimeout_));
     }
     if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
       return insecureRedirectError(url_);

@@ -1,6 +1,7 @@
 #include "net/json_read.h"
 
 #include <limits>
+#include <optional>
 
 #include "base/text.h"
 
@@ -84,20 +85,20 @@ JsonFields::JsonFields(const Json& value) {
   if (value.is_object()) {
     object_ = &value;
   } else if (!value.is_null()) {
-    error_ = Error("неверный JSON: ожидается объект, а пришло: " + jsonTypeName(value));
+    status_ = Error("неверный JSON: ожидается объект, а пришло: " + jsonTypeName(value));
   }
 }
 
 const Json* JsonFields::present(std::string_view key) const {
-  if (error_ || !object_) return nullptr;
+  if (!status_ || !object_) return nullptr;
   const Json* member = jsonMember(*object_, key);
   if (!member || member->is_null()) return nullptr;
   return member;
 }
 
 void JsonFields::wrongType(std::string_view key, const Json& value, const char* wanted) {
-  error_ = Error("неверный JSON: поле " + quote(key) + ": ожидается " + wanted + ", а пришло: " +
-                 jsonTypeName(value));
+  status_ = Error("неверный JSON: поле " + quote(key) + ": ожидается " + wanted +
+                  ", а пришло: " + jsonTypeName(value));
 }
 
 JsonFields& JsonFields::read(std::string_view key, std::string& out) {
@@ -127,7 +128,7 @@ JsonFields& JsonFields::read(std::string_view key, int& out) {
     if (auto n = asInteger<int>(*v)) {
       out = *n;
     } else if (v->is_number_integer() || v->is_number_unsigned()) {
-      error_ = Error("неверный JSON: число в поле " + quote(key) + " слишком велико");
+      status_ = Error("неверный JSON: число в поле " + quote(key) + " слишком велико");
     } else {
       wrongType(key, *v, "целое число");
     }
@@ -140,7 +141,7 @@ JsonFields& JsonFields::read(std::string_view key, int64_t& out) {
     if (auto n = asInteger<int64_t>(*v)) {
       out = *n;
     } else if (v->is_number_unsigned()) {
-      error_ = Error("неверный JSON: число в поле " + quote(key) + " слишком велико");
+      status_ = Error("неверный JSON: число в поле " + quote(key) + " слишком велико");
     } else {
       wrongType(key, *v, "целое число");
     }
@@ -164,8 +165,8 @@ JsonFields& JsonFields::object(std::string_view key,
   if (const Json* v = present(key)) {
     if (!v->is_object()) {
       wrongType(key, *v, "объект");
-    } else if (Status s = read(*v); !s) {
-      error_ = s.error();
+    } else {
+      status_ = read(*v);
     }
   }
   return *this;
@@ -176,16 +177,13 @@ JsonFields& JsonFields::array(std::string_view key,
   if (const Json* v = present(key)) {
     if (!v->is_array()) {
       wrongType(key, *v, "массив");
-    } else if (Status s = read(*v); !s) {
-      error_ = s.error();
+    } else {
+      status_ = read(*v);
     }
   }
   return *this;
 }
 
-Status JsonFields::status() const {
-  if (error_) return *error_;
-  return {};
-}
+Status JsonFields::status() const { return status_; }
 
 }  // namespace tv

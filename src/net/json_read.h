@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,7 +56,7 @@ class JsonFields {
   void wrongType(std::string_view key, const Json& value, const char* wanted);
 
   const Json* object_ = nullptr;
-  std::optional<Error> error_;
+  Status status_;  // the first failure
 };
 
 }  // namespace tv

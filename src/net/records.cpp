@@ -49,7 +49,7 @@ Status read(const Json& json, std::vector<NewsItem>& out) {
   }
   std::vector<NewsItem> items(json.size());
   for (size_t i = 0; i < json.size(); ++i) {
-    if (Status s = read(json[i], items[i]); !s) return s;
+    TRY(read(json[i], items[i]));
   }
   out = std::move(items);
   return {};
@@ -64,9 +64,8 @@ Result<Json> parseLenient(std::string_view bytes) {
 
 template <class T>
 Status decode(std::string_view bytes, T& out) {
-  Result<Json> json = parseLenient(bytes);
-  if (!json) return json.error();
-  return read(*json, out);
+  const Json json = TRY(parseLenient(bytes));
+  return read(json, out);
 }
 
 }  // namespace
@@ -80,20 +79,19 @@ Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out) {
 }
 
 Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out) {
-  Result<Json> json = parseLenient(bytes);
-  if (!json) return json.error();
+  const Json json = TRY(parseLenient(bytes));
   std::vector<NewsItem> items;
-  Status read = JsonFields(*json).array("items", [&](const Json& list) { return tv::read(list, items); }).status();
-  if (!read) return read;
+  TRY(JsonFields(json)
+          .array("items", [&](const Json& list) { return tv::read(list, items); })
+          .status());
   out = std::move(items);
   return {};
 }
 
 template <class T>
 Status getJSON(const ContextPtr& ctx, const std::string& url, T& out) {
-  Result<std::string> bytes = fetchBytes(ctx, url, kMiB);
-  if (!bytes) return bytes.error();
-  return decodeJSON(*bytes, out);
+  const std::string bytes = TRY(fetchBytes(ctx, url, kMiB));
+  return decodeJSON(bytes, out);
 }
 
 template Status getJSON(const ContextPtr&, const std::string&, ServerInfo&);

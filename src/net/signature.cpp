@@ -28,9 +28,7 @@ Result<std::vector<SigningKey>> parseSigningKeys(std::string_view setting) {
   std::vector<SigningKey> keys;
   if (setting.empty()) return keys;
   for (const std::string& text : split(setting, ',')) {
-    Result<SigningKey> key = parseSigningKey(text);
-    if (!key) return key.error();
-    keys.push_back(*key);
+    keys.push_back(TRY(parseSigningKey(text)));
   }
   if (keys.size() > kMaxKeys) return Error("ключ подписи: больше двух ключей");
   return keys;

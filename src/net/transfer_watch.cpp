@@ -164,18 +164,18 @@ void TransferWatch::received(int64_t bytes) {
   state_->lastByte.store(ticks(Clock::now()));
 }
 
-std::optional<Error> TransferWatch::verdict(const std::string& url) const {
+Status TransferWatch::verdict(const std::string& url) const {
   const TransferLimits& limits = state_->limits;
   switch (static_cast<Verdict>(state_->verdict.load())) {
     case Verdict::None:
-      return std::nullopt;
+      return {};
     case Verdict::Idle:
       return Error("запрос " + url + ": сервер не присылает данных " + secondsText(limits.idle));
     case Verdict::Slow:
       return Error("запрос " + url + ": слишком медленно, меньше " + rateText(limits.minRate) +
                    " за " + secondsText(limits.slowWindow));
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace tv

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "base/context.h"
@@ -25,9 +24,9 @@ class TransferWatch {
   // Bytes of the response have arrived (0: its headers).
   void received(int64_t bytes);
 
-  // Why the watch ended the request, worded for the player; none while it
-  // has not.
-  std::optional<Error> verdict(const std::string& url) const;
+  // Why the watch ended the request, worded for the player, as an error;
+  // success while it has not.
+  Status verdict(const std::string& url) const;
 
   struct State;
 

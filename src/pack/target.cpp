@@ -1,9 +1,9 @@
 #include "pack/target.h"
 
 #include "base/path.h"
+#include "base/safe_path.h"
 #include "base/text.h"
 #include "net/hash.h"
-#include "net/safe_path.h"
 #include "pack/fold_case.h"
 
 namespace tv {

@@ -53,7 +53,7 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
     return Error("в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
                  "установить нельзя: скачайте лаунчер с сайта сервера заново");
   }
-  if (auto st = createDirs(paths.Root); !st) return st;
+  TRY(createDirs(paths.Root));
   const std::string archive = joinPath(paths.Root, kPrismArchiveName);
 
   if (!cachedArchiveMatches(archive, sha256)) {
@@ -64,15 +64,13 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
     DownloadOptions options;
     options.onBytes = onBytes;
     options.onResumed = onBytes;
-    if (auto st = downloadVerified(ctx, src, archive, "sha256", sha256, options); !st) {
-      return st.error().wrap("Prism Launcher");
-    }
+    TRY_WRAP(downloadVerified(ctx, src, archive, "sha256", sha256, options), "Prism Launcher");
   }
 
   Progress unpacking;
   unpacking.Phase = kUnpackPhase;
   report(progress, unpacking);
-  if (auto st = unzipTo(archive, paths.Prism); !st) return st.error().wrap("распаковка Prism");
+  TRY_WRAP(unzipTo(archive, paths.Prism), "распаковка Prism");
 
   if (!pathExists(paths.prismExe())) return Error("в архиве Prism нет prismlauncher.exe");
   (void)removePath(archive);  // a leftover archive only costs disk space

@@ -150,9 +150,9 @@ std::string jsonStringBody(const std::string& text) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-// A version that Prism's line-based files could not hold as one value.
-std::optional<Error> unfitVersion(const char* component, const std::string& version) {
-  if (version.find_first_of("\r\n") == std::string::npos) return std::nullopt;
+// Refuses a version that Prism's line-based files could not hold as one value.
+Status checkVersionFits(const char* component, const std::string& version) {
+  if (version.find_first_of("\r\n") == std::string::npos) return {};
   return Error(format("в сборке указана недопустимая версия %s: %s", component, quote(version).c_str()));
 }
 
@@ -200,15 +200,15 @@ Status EnsureInstance(const Paths& paths, const std::map<std::string, std::strin
   if (neoforge.empty()) return Error("в сборке не указана версия NeoForge");
   std::string game = lookup(versions, "minecraft");
   if (game.empty()) game = kDefaultGameVersion;
-  if (auto unfit = unfitVersion("Minecraft", game)) return *unfit;
-  if (auto unfit = unfitVersion("NeoForge", neoforge)) return *unfit;
+  TRY(checkVersionFits("Minecraft", game));
+  TRY(checkVersionFits("NeoForge", neoforge));
 
-  if (auto st = createDirs(paths.MC); !st) return st;
-  if (auto st = ensurePrismConfig(paths); !st) return st;
+  TRY(createDirs(paths.MC));
+  TRY(ensurePrismConfig(paths));
 
   const std::string instanceConfig = joinPath(paths.Instance, "instance.cfg");
   if (!statPath(instanceConfig)) {
-    if (auto st = writeFile(instanceConfig, instanceConfigText(memMB()), 0644); !st) return st;
+    TRY(writeFile(instanceConfig, instanceConfigText(memMB()), 0644));
   }
 
   const std::string mmcPack = joinPath(paths.Instance, "mmc-pack.json");

@@ -4,8 +4,8 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/safe_path.h"
 #include "base/text.h"
-#include "net/safe_path.h"
 #include "prism/zip_reader.h"
 
 namespace tv {
@@ -30,46 +30,42 @@ std::string commonTopFolder(const std::vector<ZipEntry>& entries) {
 
 Status copyEntry(ZipEntryReader& content, File& out, std::vector<char>& buffer) {
   while (true) {
-    auto got = content.read(buffer.data(), buffer.size());
-    if (!got) return got.error();
-    if (*got == 0) return {};
-    if (auto st = out.writeAll(buffer.data(), *got); !st) return st;
+    const size_t got = TRY(content.read(buffer.data(), buffer.size()));
+    if (got == 0) return {};
+    TRY(out.writeAll(buffer.data(), got));
   }
 }
 
 }  // namespace
 
 Status unzipTo(const std::string& archive, const std::string& dest) {
-  auto zip = ZipArchive::open(archive);
-  if (!zip) return zip.error();
+  const ZipArchive zip = TRY(ZipArchive::open(archive));
 
-  const std::string prefix = commonTopFolder(zip->entries());
+  const std::string prefix = commonTopFolder(zip.entries());
   std::vector<char> buffer(kCopyBuffer);
   std::string lastParent;  // the folder made for the previous file, to skip repeats
 
-  for (const ZipEntry& entry : zip->entries()) {
+  for (const ZipEntry& entry : zip.entries()) {
     const std::string name = entry.Name.substr(prefix.size());
     if (name.empty()) continue;
-    auto target = safeJoin(dest, name);
-    if (!target) return target.error();
+    const std::string target = TRY(joinInside(dest, name, "плохой путь в архиве"));
 
     if (entry.IsDir) {
-      if (auto st = createDirs(*target); !st) return st;
+      TRY(createDirs(target));
       continue;
     }
-    const std::string parent = parentPath(*target);
+    const std::string parent = parentPath(target);
     if (parent != lastParent) {
-      if (auto st = createDirs(parent); !st) return st;
+      TRY(createDirs(parent));
       lastParent = parent;
     }
 
-    auto content = zip->openEntry(entry);
-    if (!content) return content.error();
-    auto out = File::open(*target, File::Mode::ReadWriteTrunc, kUnpackedFilePerm);
-    if (!out) return out.error().wrap(format("%s (Prism запущен?)", name.c_str()));
+    ZipEntryReader content = TRY(zip.openEntry(entry));
+    File out = TRY_WRAP(File::open(target, File::Mode::ReadWriteTrunc, kUnpackedFilePerm),
+                        format("%s (Prism запущен?)", name.c_str()));
 
-    Status copied = copyEntry(*content, *out, buffer);
-    Status closed = out->close();
+    Status copied = copyEntry(content, out, buffer);
+    Status closed = out.close();
     if (!copied) return copied;
     if (!closed) return closed;
   }

@@ -80,7 +80,7 @@ Result<DirectoryLocation> findDirectory(const File& file, uint64_t fileSize) {
   const uint64_t tailSize = std::min<uint64_t>(fileSize, kEndSize + kMaxCommentSize);
   const uint64_t tailStart = fileSize - tailSize;
   std::vector<unsigned char> tail(tailSize);
-  if (auto st = file.readAt(tailStart, tail.data(), tail.size()); !st) return st.error();
+  TRY(file.readAt(tailStart, tail.data(), tail.size()));
 
   // The end record is the last signature whose comment fits in the file.
   std::optional<size_t> at;
@@ -106,9 +106,7 @@ Result<DirectoryLocation> findDirectory(const File& file, uint64_t fileSize) {
   const bool needs64 = dir.entries == 0xffff || dir.size == 0xffffffff || dir.offset == 0xffffffff;
   if (endOffset >= kZip64LocatorSize) {
     unsigned char locator[kZip64LocatorSize];
-    if (auto st = file.readAt(endOffset - kZip64LocatorSize, locator, sizeof locator); !st) {
-      return st.error();
-    }
+    TRY(file.readAt(endOffset - kZip64LocatorSize, locator, sizeof locator));
     if (le32(locator) == kZip64LocatorSignature) {
       const uint64_t recordOffset = le64(locator + 8);
       if (recordOffset > endOffset - kZip64LocatorSize ||
@@ -116,7 +114,7 @@ Result<DirectoryLocation> findDirectory(const File& file, uint64_t fileSize) {
         return damagedDirectory(path);
       }
       unsigned char record[kZip64EndSize];
-      if (auto st = file.readAt(recordOffset, record, sizeof record); !st) return st.error();
+      TRY(file.readAt(recordOffset, record, sizeof record));
       if (le32(record) != kZip64EndSignature) return damagedDirectory(path);
       dir.entries = le64(record + 32);
       dir.size = le64(record + 40);
@@ -166,22 +164,17 @@ bool applyZip64Extra(const unsigned char* extra, size_t size, ZipEntry& entry, b
 }  // namespace
 
 Result<ZipArchive> ZipArchive::open(const std::string& path) {
-  auto file = File::open(path, File::Mode::Read);
-  if (!file) return file.error();
-  auto size = file->size();
-  if (!size) return size.error();
-  auto dir = findDirectory(*file, *size);
-  if (!dir) return dir.error();
+  File file = TRY(File::open(path, File::Mode::Read));
+  const uint64_t size = TRY(file.size());
+  const DirectoryLocation dir = TRY(findDirectory(file, size));
 
-  std::vector<unsigned char> records(dir->size);
-  if (!records.empty()) {
-    if (auto st = file->readAt(dir->offset, records.data(), records.size()); !st) return st.error();
-  }
+  std::vector<unsigned char> records(dir.size);
+  if (!records.empty()) TRY(file.readAt(dir.offset, records.data(), records.size()));
 
   ZipArchive archive;
-  archive.entries_.reserve(dir->entries);
+  archive.entries_.reserve(dir.entries);
   size_t pos = 0;
-  for (uint64_t i = 0; i < dir->entries; ++i) {
+  for (uint64_t i = 0; i < dir.entries; ++i) {
     if (records.size() - pos < kDirectoryHeaderSize) return damagedDirectory(path);
     const unsigned char* h = &records[pos];
     if (le32(h) != kDirectorySignature) return damagedDirectory(path);
@@ -208,12 +201,12 @@ Result<ZipArchive> ZipArchive::open(const std::string& path) {
       return damagedDirectory(path);
     }
     entry.IsDir = isFolder(entry.Name, le16(h + 4), le32(h + 38));
-    if (entry.LocalHeaderOffset >= dir->offset) return damagedDirectory(path);
+    if (entry.LocalHeaderOffset >= dir.offset) return damagedDirectory(path);
     archive.entries_.push_back(std::move(entry));
     pos += kDirectoryHeaderSize + nameLength + extraLength + commentLength;
   }
-  archive.file_ = std::move(*file);
-  archive.directoryOffset_ = dir->offset;
+  archive.file_ = std::move(file);
+  archive.directoryOffset_ = dir.offset;
   return archive;
 }
 
@@ -256,17 +249,15 @@ struct ZipEntryReader::State {
 
   Result<size_t> readStored(char* out, size_t size) {
     if (inputLeft == 0) {
-      if (auto st = verifyEnd(); !st) return st.error();
+      TRY(verifyEnd());
       return size_t{0};
     }
     const size_t n = static_cast<size_t>(std::min<uint64_t>(size, inputLeft));
-    if (auto st = file->readAt(inputOffset, out, n); !st) return st.error();
+    TRY(file->readAt(inputOffset, out, n));
     inputOffset += n;
     inputLeft -= n;
-    if (auto st = account(out, n); !st) return st.error();
-    if (inputLeft == 0) {
-      if (auto st = verifyEnd(); !st) return st.error();
-    }
+    TRY(account(out, n));
+    if (inputLeft == 0) TRY(verifyEnd());
     return n;
   }
 
@@ -274,7 +265,7 @@ struct ZipEntryReader::State {
     while (true) {
       if (stream.avail_in == 0 && inputLeft > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(input.size(), inputLeft));
-        if (auto st = file->readAt(inputOffset, input.data(), n); !st) return st.error();
+        TRY(file->readAt(inputOffset, input.data(), n));
         inputOffset += n;
         inputLeft -= n;
         stream.next_in = input.data();
@@ -287,11 +278,9 @@ struct ZipEntryReader::State {
       if (ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR) {
         return damagedEntry(name, "ошибка в сжатых данных");
       }
-      if (got > 0) {
-        if (auto st = account(out, got); !st) return st.error();
-      }
+      if (got > 0) TRY(account(out, got));
       if (ret == Z_STREAM_END) {
-        if (auto st = verifyEnd(); !st) return st.error();
+        TRY(verifyEnd());
         return got;
       }
       if (got > 0) return got;
@@ -331,7 +320,7 @@ Result<ZipEntryReader> ZipArchive::openEntry(const ZipEntry& entry) const {
     return damagedEntry(entry.Name, "нет заголовка");
   }
   unsigned char header[kLocalHeaderSize];
-  if (auto st = file_.readAt(entry.LocalHeaderOffset, header, sizeof header); !st) return st.error();
+  TRY(file_.readAt(entry.LocalHeaderOffset, header, sizeof header));
   if (le32(header) != kLocalSignature) return damagedEntry(entry.Name, "нет заголовка");
   const uint64_t dataOffset =
       entry.LocalHeaderOffset + kLocalHeaderSize + le16(header + 26) + le16(header + 28);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/context.h"
+#include "support/status_matchers.h"
 
 namespace tv {
 namespace {
@@ -43,9 +44,7 @@ TEST(Context, DeadlineEndsAndWakesASleeper) {
   auto ctx = Context::withTimeout(Context::background(), 50ms);
   auto start = Clock::now();
   Status slept = ctx->sleepFor(10s);
-  ASSERT_FALSE(slept.ok());
-  EXPECT_EQ(slept.error().kind(), ErrorKind::DeadlineExceeded);
-  EXPECT_EQ(slept.error().message(), kDeadlineText);
+  EXPECT_ERROR(slept, ErrorKind::DeadlineExceeded, kDeadlineText);
   EXPECT_LT(Clock::now() - start, 5s);
   // A child inherits the earlier deadline of its parent.
   auto parent = Context::withTimeout(Context::background(), 1h);

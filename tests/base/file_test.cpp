@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -16,19 +17,19 @@ namespace {
 // with everything in it afterwards.
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(createDirs(joinPath(dir_, "a", "b")).ok()); }
+  void SetUp() override { ASSERT_OK(createDirs(joinPath(dir_, "a", "b"))); }
   test::TempDir tmp_;
   const std::string dir_ = tmp_.join("base test Иван");
 };
 
 TEST_F(FileTest, WritesAtomicallyAndReadsBack) {
   std::string path = joinPath(dir_, "a", "b", "x.txt");
-  ASSERT_TRUE(writeFile(path, "old").ok());
-  ASSERT_TRUE(writeFileAtomic(path, "новое").ok());
+  ASSERT_OK(writeFile(path, "old"));
+  ASSERT_OK(writeFileAtomic(path, "новое"));
   EXPECT_EQ(readFile(path).value(), "новое");
   EXPECT_FALSE(pathExists(path + ".tmp"));
   auto info = statPath(path);
-  ASSERT_TRUE(info.ok());
+  ASSERT_OK(info);
   EXPECT_FALSE(info->isDir);
   EXPECT_EQ(info->size, 10);
   EXPECT_LE(std::abs(info->mtime - int64_t(std::time(nullptr))), 5);
@@ -37,7 +38,7 @@ TEST_F(FileTest, WritesAtomicallyAndReadsBack) {
 
 TEST_F(FileTest, RemoveTellsMissingFromRemoved) {
   std::string path = joinPath(dir_, "a", "b", "x.txt");
-  ASSERT_TRUE(writeFile(path, "x").ok());
+  ASSERT_OK(writeFile(path, "x"));
   EXPECT_TRUE(removePath(path).value());
   EXPECT_FALSE(removePath(path).value());
   EXPECT_TRUE(removePath(joinPath(dir_, "a", "b")).value());  // an empty folder
@@ -52,15 +53,15 @@ TEST_F(FileTest, ErrorsNameTheOperationAndThePath) {
   EXPECT_FALSE(statPath(missing).ok());
   EXPECT_FALSE(renamePath(missing, joinPath(dir_, "y")).ok());
   // A file in the way of a folder.
-  ASSERT_TRUE(writeFile(joinPath(dir_, "locked"), "x").ok());
+  ASSERT_OK(writeFile(joinPath(dir_, "locked"), "x"));
   EXPECT_FALSE(createDirs(joinPath(dir_, "locked", "sub")).ok());
 }
 
 TEST_F(FileTest, ReadAtLeavesTheSequentialPositionAlone) {
   std::string path = joinPath(dir_, "a", "digits");
-  ASSERT_TRUE(writeFile(path, "0123456789").ok());
+  ASSERT_OK(writeFile(path, "0123456789"));
   auto file = File::open(path, File::Mode::Read);
-  ASSERT_TRUE(file.ok()) << file.error().message();
+  ASSERT_OK(file);
   char buffer[4] = {};
   auto sequential = [&] {
     auto n = file->read(buffer, 3);
@@ -68,20 +69,19 @@ TEST_F(FileTest, ReadAtLeavesTheSequentialPositionAlone) {
   };
 
   EXPECT_EQ(sequential(), "012");
-  ASSERT_TRUE(file->readAt(6, buffer, 4).ok());
+  ASSERT_OK(file->readAt(6, buffer, 4));
   EXPECT_EQ(std::string(buffer, 4), "6789");
   EXPECT_EQ(sequential(), "345");
   // A read that runs past the end fails and still leaves the position.
   Status pastEnd = file->readAt(8, buffer, 4);
-  ASSERT_FALSE(pastEnd.ok());
-  EXPECT_EQ(pastEnd.error().message(), "read " + path + ": неожиданный конец файла");
+  EXPECT_ERROR(pastEnd, ErrorKind::Other, "read " + path + ": неожиданный конец файла");
   EXPECT_EQ(sequential(), "678");
 }
 
 TEST_F(FileTest, ListsAFolder) {
-  ASSERT_TRUE(writeFile(joinPath(dir_, "a", "файл.txt"), "x").ok());
+  ASSERT_OK(writeFile(joinPath(dir_, "a", "файл.txt"), "x"));
   auto names = listFolder(joinPath(dir_, "a"));
-  ASSERT_TRUE(names.ok()) << names.error().message();
+  ASSERT_OK(names);
   std::sort(names->begin(), names->end());
   EXPECT_EQ(*names, (std::vector<std::string>{"b", "файл.txt"}));
   EXPECT_TRUE(listFolder(joinPath(dir_, "a", "b"))->empty());
@@ -90,10 +90,10 @@ TEST_F(FileTest, ListsAFolder) {
 
 TEST(File, ExecutablePathResolves) {
   auto exe = executablePath();
-  ASSERT_TRUE(exe.ok());
+  ASSERT_OK(exe);
   EXPECT_TRUE(pathExists(*exe));
   auto real = resolveLinks(*exe);
-  ASSERT_TRUE(real.ok()) << real.error().message();
+  ASSERT_OK(real);
   EXPECT_TRUE(pathExists(*real));
   EXPECT_EQ(getEnv("TORVELUND_SURELY_UNSET_VARIABLE"), "");
 }

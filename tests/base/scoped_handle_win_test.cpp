@@ -45,5 +45,16 @@ TEST(ScopedHandle, ResetClosesTheHandleHeldAndReleaseGivesItUp) {
   CloseHandle(b);
 }
 
+TEST(ScopedHandle, CloseSaysTheSystemClosedItAndEmptiesTheOwner) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ScopedHandle owner(event);
+  EXPECT_TRUE(owner.close());
+  EXPECT_FALSE(isOpen(event));
+  EXPECT_FALSE(owner.valid());
+  // Nothing held, nothing to refuse.
+  EXPECT_TRUE(owner.close());
+  EXPECT_TRUE(ScopedHandle(INVALID_HANDLE_VALUE).close());
+}
+
 }  // namespace
 }  // namespace tv

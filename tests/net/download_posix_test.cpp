@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/hash.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
@@ -51,7 +52,7 @@ TEST_F(Download, StoresTheVerifiedBodyAndReportsEveryChunk) {
   std::vector<int64_t> chunks;
   Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"), dest, "SHA256",
                               [&](int64_t n) { chunks.push_back(n); }, want);
-  ASSERT_TRUE(s.ok()) << s.error().message();
+  ASSERT_OK(s);
   EXPECT_EQ(dir.read("мод/a.jar"), test::patternData(kSize));
   EXPECT_FALSE(dir.exists("мод/a.jar.part"));
   int64_t total = 0;
@@ -76,7 +77,7 @@ TEST_F(Download, ReplacesAnOlderFileAndTruncatesAStalePart) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"), dest, "sha256",
                               nullptr, upper);
-  ASSERT_TRUE(s.ok()) << s.error().message();
+  ASSERT_OK(s);
   EXPECT_EQ(dir.read("мод/a.jar"), test::patternData(kSize));
   EXPECT_FALSE(dir.exists("мод/a.jar.part"));
 }
@@ -86,7 +87,7 @@ TEST_F(Download, AnEmptyBodyNeedsNoCallback) {
   int calls = 0;
   Status s = downloadVerified(Context::background(), site.url("/empty"), dest, "sha1",
                               [&](int64_t) { ++calls; }, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-  ASSERT_TRUE(s.ok()) << s.error().message();
+  ASSERT_OK(s);
   EXPECT_TRUE(dir.exists("мод/a.jar"));
   EXPECT_EQ(dir.read("мод/a.jar"), "");
   EXPECT_EQ(calls, 0);

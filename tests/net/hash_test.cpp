@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 
@@ -32,7 +33,7 @@ TEST(Hash, KnownDigestsInEveryFormat) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     auto hex = hashBytes(cases[i].name, cases[i].data);
-    ASSERT_TRUE(hex.ok()) << hex.error().message();
+    ASSERT_OK(hex);
     EXPECT_EQ(*hex, cases[i].hex);
   }
 }
@@ -52,8 +53,7 @@ TEST(Hash, UnknownNamesAreRefusedWithTheNameAsPassed) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     auto hasher = newHasher(cases[i].name);
-    ASSERT_FALSE(hasher.ok());
-    EXPECT_EQ(hasher.error().message(), cases[i].message);
+    EXPECT_ERROR(hasher, ErrorKind::Other, cases[i].message);
     EXPECT_FALSE(hashBytes(cases[i].name, "abc").ok());
   }
 }
@@ -61,7 +61,7 @@ TEST(Hash, UnknownNamesAreRefusedWithTheNameAsPassed) {
 TEST(Hash, PiecesGiveTheDigestOfTheWholeAndDigestMayBeReadEarly) {
   std::string data = test::patternData(200003);
   auto hasher = newHasher("sha256");
-  ASSERT_TRUE(hasher.ok());
+  ASSERT_OK(hasher);
   (*hasher)->update(data.data(), 1000);
   std::string early = (*hasher)->hexDigest();
   EXPECT_EQ(early, *hashBytes("sha256", data.substr(0, 1000)));
@@ -75,7 +75,7 @@ TEST(Hash, FileDigestMatchesTheBytes) {
   dir.write("файлы/мод.jar", data);
   for (const char* name : {"sha1", "sha256", "sha512"}) {
     auto fromFile = hashFile(name, dir.join("файлы/мод.jar"));
-    ASSERT_TRUE(fromFile.ok()) << fromFile.error().message();
+    ASSERT_OK(fromFile);
     EXPECT_EQ(*fromFile, *hashBytes(name, data)) << name;
   }
 }
@@ -88,8 +88,7 @@ TEST(Hash, FileErrors) {
       << missing.error().message();
   // The format is checked before the file is touched.
   auto badName = hashFile("md5", dir.join("missing"));
-  ASSERT_FALSE(badName.ok());
-  EXPECT_EQ(badName.error().message(), "неизвестный формат хеша \"md5\"");
+  EXPECT_ERROR(badName, ErrorKind::Other, "неизвестный формат хеша \"md5\"");
 }
 
 TEST(Hash, ExpectedDigestIgnoresCaseButNothingIsTrimmed) {

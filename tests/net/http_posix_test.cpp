@@ -15,6 +15,7 @@
 #include "build_settings.h"
 #include "net/http_trust.h"
 #include "net/records.h"
+#include "support/status_matchers.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
 
@@ -37,7 +38,7 @@ TEST(Http, GetCarriesTheLauncherIdentity) {
   test::TestSite site;
   site.serve("/api/info", R"({"address":"play.example"})", 200, "application/json");
   auto bytes = fetchBytes(background(), site.url("/api/info?x=1"), kMiB);
-  ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+  ASSERT_OK(bytes);
   EXPECT_EQ(*bytes, R"({"address":"play.example"})");
   EXPECT_EQ(userAgent(), std::string("Torvelund-Launcher/") + launcherVersion + " (+" +
                              settings::kDefaultSite + ")");
@@ -68,10 +69,8 @@ TEST(Http, EveryStatusButTwoHundredIsAnErrorNamingTheAskedAddress) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     auto response = httpGet(background(), site.url(cases[i].path));
-    ASSERT_FALSE(response.ok());
-    EXPECT_EQ(response.error().message(),
-              site.host() + cases[i].shown + ": ответ " + std::to_string(cases[i].code));
-    EXPECT_EQ(response.error().kind(), ErrorKind::Other);
+    EXPECT_ERROR(response, ErrorKind::Other,
+                 site.host() + cases[i].shown + ": ответ " + std::to_string(cases[i].code));
   }
 }
 
@@ -94,7 +93,7 @@ TEST(Http, FetchBytesStopsAtTheCap) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
     auto bytes = fetchBytes(background(), site.url(cases[i].path), cases[i].max);
-    ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+    ASSERT_OK(bytes);
     ASSERT_EQ(bytes->size(), cases[i].want);
     if (std::string(cases[i].path) == "/huge") {
       EXPECT_EQ(*bytes, test::patternData(kMiB));
@@ -108,7 +107,7 @@ TEST(Http, RedirectsToAnotherHostKeepTheIdentity) {
   site.redirect("/hop", site.url("/end"), 307);
   site.serve("/end", "arrived");
   auto bytes = fetchBytes(background(), site.url("/start"), kMiB);
-  ASSERT_TRUE(bytes.ok()) << bytes.error().message();
+  ASSERT_OK(bytes);
   EXPECT_EQ(*bytes, "arrived");
   EXPECT_EQ(site.hits("/hop"), 1);
   EXPECT_EQ(site.lastHeader("/hop", "Host"), "localhost:" + std::to_string(site.port()));
@@ -127,7 +126,7 @@ TEST(Http, TenRedirectsAreFollowedAndTheEleventhFails) {
   site.redirect("/loop", "/loop");
 
   auto ten = fetchBytes(background(), site.url("/chain?n=10"), kMiB);
-  ASSERT_TRUE(ten.ok()) << ten.error().message();
+  ASSERT_OK(ten);
   EXPECT_EQ(*ten, "end");
 
   for (std::string path : {"/chain?n=11", "/loop"}) {
@@ -146,9 +145,8 @@ TEST(Http, ACallerDeadlineEndsATricklingBody) {
   site.trickle("/slow", std::string(10000, 'x'), 10, 50ms);
   auto started = Clock::now();
   auto bytes = fetchBytes(Context::withTimeout(background(), 300ms), site.url("/slow"), kMiB);
-  ASSERT_FALSE(bytes.ok());
-  EXPECT_EQ(bytes.error().kind(), ErrorKind::DeadlineExceeded);
-  EXPECT_EQ(bytes.error().message(), "запрос " + site.url("/slow") + ": " + kDeadlineText);
+  EXPECT_ERROR(bytes, ErrorKind::DeadlineExceeded,
+               "запрос " + site.url("/slow") + ": " + kDeadlineText);
   EXPECT_LT(Clock::now() - started, 3s);
 }
 
@@ -176,9 +174,7 @@ TEST(Http, CancellingAbortsWaitingForHeadersAndReadingTheBody) {
       }
     }();
     cancel.join();
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind(), ErrorKind::Cancelled);
-    EXPECT_EQ(result.error().message(), "запрос " + site.url(path) + ": " + kCancelledText);
+    EXPECT_ERROR(result, ErrorKind::Cancelled, "запрос " + site.url(path) + ": " + kCancelledText);
     EXPECT_LT(Clock::now() - started, 3s);
   }
 }
@@ -237,7 +233,7 @@ TEST(Http, TlsWithATrustedTestAuthority) {
     SCOPED_TRACE(path);
     ServerStatus status;
     Status s = getJSON(background(), site.url(path), status);
-    ASSERT_TRUE(s.ok()) << s.error().message();
+    ASSERT_OK(s);
     EXPECT_TRUE(status.Online);
     EXPECT_EQ(status.Players, 3);
     EXPECT_EQ(status.Max, 50);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "net/json_read.h"
+#include "support/status_matchers.h"
 
 namespace tv {
 namespace {
@@ -33,20 +34,20 @@ TEST(Records, KeysMatchWhateverTheirCaseAndUnknownKeysAreIgnored) {
 
 TEST(Records, MissingOrNullKeysLeaveTheirFields) {
   ServerInfo info{"old.address", "https://discord.gg/old"};
-  ASSERT_TRUE(decodeJSON(R"({"address": "play.example", "discord": null})", info).ok());
+  ASSERT_OK(decodeJSON(R"({"address": "play.example", "discord": null})", info));
   EXPECT_EQ(info.Address, "play.example");
   EXPECT_EQ(info.Discord, "https://discord.gg/old");
 
   ServerStatus status;
   status.Players = 7;
-  ASSERT_TRUE(decodeJSON("{}", status).ok());
-  ASSERT_TRUE(decodeJSON("null", status).ok());
+  ASSERT_OK(decodeJSON("{}", status));
+  ASSERT_OK(decodeJSON("null", status));
   EXPECT_EQ(status.Players, 7);
 }
 
 TEST(Records, AnExactKeyWinsOverOneThatDiffersInCase) {
   ServerStatus status;
-  ASSERT_TRUE(decodeJSON(R"({"Online": false, "online": true})", status).ok());
+  ASSERT_OK(decodeJSON(R"({"Online": false, "online": true})", status));
   EXPECT_TRUE(status.Online);
 }
 
@@ -68,8 +69,7 @@ TEST(Records, WrongTypesAndBrokenTextFailWithTheReadersMessage) {
     SCOPED_TRACE(i);
     ServerStatus status;
     Status s = decodeJSON(cases[i].json, status);
-    ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().message(), cases[i].message);
+    EXPECT_ERROR(s, ErrorKind::Other, cases[i].message);
   }
   for (const char* broken : {"", "{", R"({"online": tru})", R"({"a":1} x)"}) {
     SCOPED_TRACE(broken);
@@ -87,16 +87,16 @@ TEST(Records, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
   Status read = decodeJSON("{\"online\": true, \"players\": 5, \"max\": 20, "
                            "\"motd\": \"\xcf\xf0\xe8\xe2\xe5\xf2\"}",
                            status);
-  ASSERT_TRUE(read.ok()) << read.error().message();
+  ASSERT_OK(read);
   EXPECT_EQ(status.Players, 5);
   EXPECT_EQ(status.Max, 20);
   EXPECT_EQ(status.MOTD, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
 
   std::vector<NewsItem> news;
-  ASSERT_TRUE(decodeJSON("[{\"title\": \"\xff\xfe\", \"text\": \"Вайп\"}]", news).ok());
+  ASSERT_OK(decodeJSON("[{\"title\": \"\xff\xfe\", \"text\": \"Вайп\"}]", news));
   ASSERT_EQ(news.size(), 1u);
   EXPECT_EQ(news[0].Text, "Вайп");
-  ASSERT_TRUE(decodeNewsObject("{\"items\": [{\"title\": \"\xc0\"}]}", news).ok());
+  ASSERT_OK(decodeNewsObject("{\"items\": [{\"title\": \"\xc0\"}]}", news));
   EXPECT_EQ(news[0].Title, "\uFFFD");
 }
 
@@ -111,20 +111,19 @@ TEST(Records, NewsList) {
   EXPECT_EQ(news[0].Text, "Скоро");
   EXPECT_EQ(news[1].Title, "Б");
 
-  ASSERT_TRUE(decodeJSON("null", news).ok());
+  ASSERT_OK(decodeJSON("null", news));
   EXPECT_TRUE(news.empty());
 
   // An object is no bare list; the caller then tries its "items".
   EXPECT_FALSE(decodeJSON(R"({"items": []})", news).ok());
   Status bad = decodeJSON(R"([{"title": 1}])", news);
-  ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().message(),
-            "неверный JSON: поле \"title\": ожидается строка, а пришло: целое число");
+  EXPECT_ERROR(bad, ErrorKind::Other,
+               "неверный JSON: поле \"title\": ожидается строка, а пришло: целое число");
 }
 
 TEST(JsonFields, NestedObjectsAndArraysReportTheirFailures) {
   auto json = parseJSON(R"({"Files": {"a": 1}, "list": [1, 2, 3], "bad": 3})");
-  ASSERT_TRUE(json.ok());
+  ASSERT_OK(json);
   int files = 0;
   size_t listed = 0;
   Status s = JsonFields(*json)
@@ -137,18 +136,16 @@ TEST(JsonFields, NestedObjectsAndArraysReportTheirFailures) {
                    return {};
                  })
                  .status();
-  ASSERT_TRUE(s.ok());
+  ASSERT_OK(s);
   EXPECT_EQ(files, 1);
   EXPECT_EQ(listed, 3u);
 
   Status wrong = JsonFields(*json).array("bad", [](const Json&) -> Status { return {}; }).status();
-  ASSERT_FALSE(wrong.ok());
-  EXPECT_EQ(wrong.error().message(),
-            "неверный JSON: поле \"bad\": ожидается массив, а пришло: целое число");
+  EXPECT_ERROR(wrong, ErrorKind::Other,
+               "неверный JSON: поле \"bad\": ожидается массив, а пришло: целое число");
   Status inner =
       JsonFields(*json).object("files", [](const Json&) -> Status { return Error("внутри"); }).status();
-  ASSERT_FALSE(inner.ok());
-  EXPECT_EQ(inner.error().message(), "внутри");
+  EXPECT_ERROR(inner, ErrorKind::Other, "внутри");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "net/download.h"
 #include "net/hash.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
@@ -73,7 +74,7 @@ TEST_F(Resume, TheAttemptAfterACutFetchesOnlyTheRestWhenTheServerCanContinue) {
 
     const int64_t before = site.bytesSent(path);
     Status done = download(path);
-    ASSERT_TRUE(done.ok()) << done.error().message();
+    ASSERT_OK(done);
     EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
     EXPECT_FALSE(dir.exists("a.jar.part"));
     EXPECT_FALSE(dir.exists("a.jar.part.resume"));
@@ -96,7 +97,7 @@ TEST_F(Resume, AFileChangedOnTheServerOrOnTheDiskIsTakenWhole) {
 
   // A new version at the same address: If-Range no longer matches.
   site.serveFile("/a.jar", {.size = kSize, .etag = "\"v2\""});
-  ASSERT_TRUE(download("/a.jar").ok());
+  ASSERT_OK(download("/a.jar"));
   EXPECT_EQ(site.lastHeader("/a.jar", "If-Range"), "\"v1\"");
   EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
 
@@ -107,12 +108,11 @@ TEST_F(Resume, AFileChangedOnTheServerOrOnTheDiskIsTakenWhole) {
   ASSERT_FALSE(download("/b.jar").ok());
   dir.write("a.jar.part", std::string(kCut, 'x'));
   Status spoilt = download("/b.jar");
-  ASSERT_FALSE(spoilt.ok());
-  EXPECT_EQ(spoilt.error().message(), "файл повреждён при скачивании (хеш не совпал)");
+  EXPECT_ERROR(spoilt, ErrorKind::Other, "файл повреждён при скачивании (хеш не совпал)");
   EXPECT_FALSE(dir.exists("a.jar.part"));
   EXPECT_FALSE(dir.exists("a.jar.part.resume"));
   EXPECT_EQ(dir.read("a.jar"), "old");
-  ASSERT_TRUE(download("/b.jar").ok());
+  ASSERT_OK(download("/b.jar"));
   EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
 }
 
@@ -121,7 +121,7 @@ TEST_F(Resume, APartialFromAnotherAddressIsNotContinued) {
   site.serveFile("/mirror/a.jar", {.size = kSize});
   ASSERT_FALSE(download("/a.jar").ok());
   ASSERT_TRUE(dir.exists("a.jar.part"));
-  ASSERT_TRUE(download("/mirror/a.jar").ok());
+  ASSERT_OK(download("/mirror/a.jar"));
   EXPECT_EQ(site.lastHeader("/mirror/a.jar", "Range"), "");
   EXPECT_EQ(site.bytesSent("/mirror/a.jar"), kSize);
 }

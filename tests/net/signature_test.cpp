@@ -8,6 +8,7 @@
 
 #include "net/base64.h"
 #include "net/signed_documents.h"
+#include "support/status_matchers.h"
 #include "support/test_signer.h"
 
 namespace tv {
@@ -27,20 +28,20 @@ constexpr const char* kToolRelease =
 
 std::vector<SigningKey> keysOf(std::string_view setting) {
   Result<std::vector<SigningKey>> keys = parseSigningKeys(setting);
-  EXPECT_TRUE(keys.ok()) << keys.error().message();
+  EXPECT_OK(keys);
   return keys.ok() ? *keys : std::vector<SigningKey>();
 }
 
 TEST(Signature, TheToolsSignaturesVerify) {
   const std::vector<SigningKey> keys = keysOf(kToolKey);
   Result<packSignature> sig = parsePackSignature(kToolSignature);
-  ASSERT_TRUE(sig.ok()) << sig.error().message();
+  ASSERT_OK(sig);
   EXPECT_EQ(sig->Time, 1798710731);
   EXPECT_TRUE(signedByAny(keys, packSignedMessage(kToolPack, sig->Time), sig->Signature));
   EXPECT_FALSE(signedByAny(keys, packSignedMessage(kToolPack, sig->Time + 1), sig->Signature));
 
   Result<std::string> release = parseReleaseSignature(kToolRelease);
-  ASSERT_TRUE(release.ok());
+  ASSERT_OK(release);
   const char* digest = "98476731d0941a268234626154f4ab00ba9aef85f234c984a174b4266fe865f4";
   EXPECT_TRUE(signedByAny(keys, releaseSignedMessage("2.0", digest, 35), *release));
   EXPECT_TRUE(signedByAny(keys, releaseSignedMessage("2.0", "98476731D0941A268234626154F4AB00BA9AEF85F234C984A174B4266FE865F4", 35), *release))
@@ -125,7 +126,7 @@ TEST(Signature, PackSignatureTextIsStrict) {
   test::TestKey key;
   const std::string good = key.packSignature("bytes", 1798710731);
   Result<packSignature> parsed = parsePackSignature(good);
-  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  ASSERT_OK(parsed);
   EXPECT_EQ(parsed->Time, 1798710731);
   EXPECT_EQ(formatPackSignature(*parsed), good);
 

@@ -18,6 +18,7 @@
 #include "net/http.h"
 #include "support/short_limits.h"
 #include "support/site_file.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 
@@ -85,13 +86,13 @@ class Site : public ::testing::Test {
 
 TEST_F(Site, GetWithTheLauncherIdentity) {
   auto hello = fetchBytes(Context::background(), http("/hello"), kMiB);
-  ASSERT_TRUE(hello.ok()) << hello.error().message();
+  ASSERT_OK(hello);
   EXPECT_EQ(*hello, "hello from the test site");
   auto agent = fetchBytes(Context::background(), http("/echo/agent"), kMiB);
-  ASSERT_TRUE(agent.ok()) << agent.error().message();
+  ASSERT_OK(agent);
   EXPECT_EQ(*agent, userAgent());
   auto capped = fetchBytes(Context::background(), http("/blob"), 1000);
-  ASSERT_TRUE(capped.ok()) << capped.error().message();
+  ASSERT_OK(capped);
   EXPECT_EQ(*capped, test::patternData(1000));
 }
 
@@ -100,21 +101,20 @@ TEST_F(Site, StatusErrors) {
     SCOPED_TRACE(code);
     std::string path = "/status/" + std::to_string(code);
     auto response = httpGet(Context::background(), http(path + "?q=1"));
-    ASSERT_FALSE(response.ok());
-    EXPECT_EQ(response.error().message(), host() + path + ": ответ " + std::to_string(code));
+    EXPECT_ERROR(response, ErrorKind::Other, host() + path + ": ответ " + std::to_string(code));
   }
 }
 
 TEST_F(Site, RedirectsAreFollowedUpToTen) {
   auto same = fetchBytes(Context::background(), http("/redirect/same"), kMiB);
-  ASSERT_TRUE(same.ok()) << same.error().message();
+  ASSERT_OK(same);
   EXPECT_EQ(*same, "hello from the test site");
   // Another host name, and the identity still goes along.
   auto other = fetchBytes(Context::background(), http("/redirect/localhost"), kMiB);
-  ASSERT_TRUE(other.ok()) << other.error().message();
+  ASSERT_OK(other);
   EXPECT_EQ(*other, userAgent());
   auto ten = fetchBytes(Context::background(), http("/chain?n=10"), kMiB);
-  ASSERT_TRUE(ten.ok()) << ten.error().message();
+  ASSERT_OK(ten);
   EXPECT_EQ(*ten, "end of chain");
   auto eleven = fetchBytes(Context::background(), http("/chain?n=11"), kMiB);
   ASSERT_FALSE(eleven.ok());
@@ -131,9 +131,7 @@ TEST_F(Site, CancellationAndDeadlinesAbortAtOnce) {
   auto started = Clock::now();
   auto stalled = fetchBytes(ctx, http("/stall"), kMiB);
   cancel.join();
-  ASSERT_FALSE(stalled.ok());
-  EXPECT_EQ(stalled.error().kind(), ErrorKind::Cancelled);
-  EXPECT_EQ(stalled.error().message(), "запрос " + http("/stall") + ": " + kCancelledText);
+  EXPECT_ERROR(stalled, ErrorKind::Cancelled, "запрос " + http("/stall") + ": " + kCancelledText);
   EXPECT_LT(Clock::now() - started, 3s);
 
   started = Clock::now();
@@ -158,7 +156,7 @@ TEST_F(Site, TransportFailuresCarryTheSystemsReason) {
 
 TEST_F(Site, TlsTrustsTheSystemStoreOnly) {
   auto secure = fetchBytes(Context::background(), site_->httpsUrl("/hello"), kMiB);
-  ASSERT_TRUE(secure.ok()) << secure.error().message();
+  ASSERT_OK(secure);
   EXPECT_EQ(*secure, "hello from the test site");
   auto untrusted = fetchBytes(Context::background(), site_->untrustedUrl("/hello"), kMiB);
   ASSERT_FALSE(untrusted.ok());
@@ -175,7 +173,7 @@ TEST_F(Site, DownloadVerifiedReplacesTheFile) {
   int64_t total = 0;
   Status s = downloadVerified(Context::background(), http("/blob"), dest, "SHA512",
                               [&](int64_t n) { total += n; }, want);
-  ASSERT_TRUE(s.ok()) << s.error().message();
+  ASSERT_OK(s);
   EXPECT_EQ(dir.read("моды/a.jar"), test::patternData(kBlobSize));
   EXPECT_EQ(total, int64_t(kBlobSize));
   EXPECT_FALSE(dir.exists("моды/a.jar.part"));
@@ -209,19 +207,17 @@ TEST_F(Site, AQuietOrCrawlingTransferFailsWithinItsBound) {
   const std::string stalled = id("stall");
   const std::string url = file(stalled, "size=300000&faulty=1&stall=100000");
   Status first = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
-  ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error().message(), "запрос " + url + ": сервер не присылает данных 0,3 с");
-  EXPECT_EQ(first.error().kind(), ErrorKind::Other);
+  EXPECT_ERROR(first, ErrorKind::Other, "запрос " + url + ": сервер не присылает данных 0,3 с");
   Status second = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
-  ASSERT_TRUE(second.ok()) << second.error().message();
+  ASSERT_OK(second);
   EXPECT_EQ(dir.read("a.jar"), test::patternData(300000));
   EXPECT_EQ(stat(stalled, "bytes"), "300000");
   EXPECT_EQ(stat(stalled, "range"), "bytes=100000-");
 
   const std::string crawl = file(id("crawl"), "size=100000&trickle=1024&pause=20");
   auto slow = fetchBytes(Context::background(), crawl, kMiB);
-  ASSERT_FALSE(slow.ok());
-  EXPECT_EQ(slow.error().message(), "запрос " + crawl + ": слишком медленно, меньше 200 КиБ/с за 0,3 с");
+  EXPECT_ERROR(slow, ErrorKind::Other,
+               "запрос " + crawl + ": слишком медленно, меньше 200 КиБ/с за 0,3 с");
 }
 
 TEST_F(Site, ACutDownloadContinuesOnlyWhereTheServerCanContinueIt) {
@@ -251,7 +247,7 @@ TEST_F(Site, ACutDownloadContinuesOnlyWhereTheServerCanContinueIt) {
     options.onBytes = [&](int64_t n) { received += n; };
     ASSERT_FALSE(downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options).ok());
     Status done = downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options);
-    ASSERT_TRUE(done.ok()) << done.error().message();
+    ASSERT_OK(done);
     EXPECT_TRUE(dir.read("big.bin") == body);
     EXPECT_FALSE(dir.exists("big.bin.part"));
     if (c.continues) {
@@ -270,8 +266,7 @@ TEST_F(Site, A503TellsTheWaitItAsksFor) {
   DownloadAdvice advice;
   Status busy = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256",
                                  *hashBytes("sha256", test::patternData(1000)), DownloadOptions{}, &advice);
-  ASSERT_FALSE(busy.ok());
-  EXPECT_EQ(busy.error().message(), host() + "/file: ответ 503");
+  EXPECT_ERROR(busy, ErrorKind::Other, host() + "/file: ответ 503");
   EXPECT_EQ(advice.retryAfter, std::optional<Clock::duration>(7s));
   EXPECT_FALSE(dir.exists("a.jar.part"));
 }
@@ -279,9 +274,9 @@ TEST_F(Site, A503TellsTheWaitItAsksFor) {
 TEST_F(Site, ARedirectFromHttpsToHttpIsRefused) {
   const std::string url = site_->httpsUrl("/redirect/plain");
   auto bytes = fetchBytes(Context::background(), url, kMiB);
-  ASSERT_FALSE(bytes.ok());
-  EXPECT_EQ(bytes.error().message(),
-            "запрос " + url + ": сайт перенаправил с https на незащищённый http, переход отклонён");
+  EXPECT_ERROR(
+      bytes, ErrorKind::Other,
+      "запрос " + url + ": сайт перенаправил с https на незащищённый http, переход отклонён");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "net/http_trust.h"
 #include "net/records.h"
 #include "support/short_limits.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
@@ -46,28 +47,23 @@ TEST(Transfer, EveryKindOfRequestThatGoesQuietFailsWithinTheBound) {
 
   ServerStatus status;
   Status record = getJSON(Context::background(), site.url("/api/status"), status);
-  ASSERT_FALSE(record.ok());
-  EXPECT_EQ(record.error().message(), "запрос " + site.url("/api/status") + quiet);
-  EXPECT_EQ(record.error().kind(), ErrorKind::Other);
+  EXPECT_ERROR(record, ErrorKind::Other, "запрос " + site.url("/api/status") + quiet);
 
   auto document = fetchBytes(Context::background(), site.url("/pack/index.toml"), kMiB);
-  ASSERT_FALSE(document.ok());
-  EXPECT_EQ(document.error().message(), "запрос " + site.url("/pack/index.toml") + quiet);
+  EXPECT_ERROR(document, ErrorKind::Other, "запрос " + site.url("/pack/index.toml") + quiet);
 
   test::TempDir dir;
   const std::string want = *hashBytes("sha256", test::patternData(300000));
   Status first = downloadVerified(Context::background(), site.url("/mods/a.jar"), dir.join("a.jar"),
                                   "sha256", nullptr, want);
-  ASSERT_FALSE(first.ok());
-  EXPECT_EQ(first.error().message(), "запрос " + site.url("/mods/a.jar") + quiet);
-  EXPECT_EQ(first.error().kind(), ErrorKind::Other);
+  EXPECT_ERROR(first, ErrorKind::Other, "запрос " + site.url("/mods/a.jar") + quiet);
   EXPECT_FALSE(dir.exists("a.jar"));
   EXPECT_EQ(dir.read("a.jar.part"), test::patternData(100000));
 
   // The next attempt asks for the rest and completes the file.
   Status second = downloadVerified(Context::background(), site.url("/mods/a.jar"),
                                    dir.join("a.jar"), "sha256", nullptr, want);
-  ASSERT_TRUE(second.ok()) << second.error().message();
+  ASSERT_OK(second);
   EXPECT_EQ(dir.read("a.jar"), test::patternData(300000));
   EXPECT_EQ(site.lastHeader("/mods/a.jar", "Range"), "bytes=100000-");
   EXPECT_EQ(site.bytesSent("/mods/a.jar"), 300000);
@@ -86,14 +82,13 @@ TEST(Transfer, ACrawlFailsAsTooSlowWhileASlowButMovingFileFinishes) {
   site.serveFile("/slow", FileOptions{.size = 1500000, .trickle = 65536, .pause = 20ms});
 
   auto crawl = fetchBytes(Context::background(), site.url("/crawl"), kMiB);
-  ASSERT_FALSE(crawl.ok());
-  EXPECT_EQ(crawl.error().message(),
-            "запрос " + site.url("/crawl") + ": слишком медленно, меньше 200 КиБ/с за 0,3 с");
+  EXPECT_ERROR(crawl, ErrorKind::Other,
+               "запрос " + site.url("/crawl") + ": слишком медленно, меньше 200 КиБ/с за 0,3 с");
 
   test::TempDir dir;
   Status slow = downloadVerified(Context::background(), site.url("/slow"), dir.join("slow.bin"),
                                  "sha1", nullptr, *hashBytes("sha1", test::patternData(1500000)));
-  ASSERT_TRUE(slow.ok()) << slow.error().message();
+  ASSERT_OK(slow);
 }
 
 TEST(Transfer, ABodyWithoutALengthStopsAtTheCap) {
@@ -108,16 +103,16 @@ TEST(Transfer, ABodyWithoutALengthStopsAtTheCap) {
   Status endless = downloadVerified(Context::background(), site.url("/endless.jar"),
                                     dir.join("endless.jar"), "sha256", nullptr,
                                     *hashBytes("sha256", test::patternData(3 * kMiB)));
-  ASSERT_FALSE(endless.ok());
-  EXPECT_EQ(endless.error().message(),
-            "запрос " + site.url("/endless.jar") + ": ответ без объявленного размера длиннее 1 МиБ");
+  EXPECT_ERROR(
+      endless, ErrorKind::Other,
+      "запрос " + site.url("/endless.jar") + ": ответ без объявленного размера длиннее 1 МиБ");
   EXPECT_LT(site.bytesSent("/endless.jar"), 3 * kMiB);
   EXPECT_FALSE(dir.exists("endless.jar.part"));
 
   Status small = downloadVerified(Context::background(), site.url("/small.jar"),
                                   dir.join("small.jar"), "sha256", nullptr,
                                   *hashBytes("sha256", test::patternData(kMiB)));
-  ASSERT_TRUE(small.ok()) << small.error().message();
+  ASSERT_OK(small);
 }
 
 // A listening socket that never accepts, with its queue already full:
@@ -160,9 +155,7 @@ TEST(Transfer, ConnectingGivesUpAtTheBound) {
   FullListener dead;
   const std::string url = "http://127.0.0.1:" + std::to_string(dead.port()) + "/api/info";
   auto bytes = fetchBytes(Context::background(), url, kMiB);
-  ASSERT_FALSE(bytes.ok());
-  EXPECT_EQ(bytes.error().message(), "запрос " + url + ": не удалось подключиться за 0,3 с");
-  EXPECT_EQ(bytes.error().kind(), ErrorKind::Other);
+  EXPECT_ERROR(bytes, ErrorKind::Other, "запрос " + url + ": не удалось подключиться за 0,3 с");
 }
 
 TEST(Transfer, ARedirectFromHttpsToHttpIsRefused) {
@@ -176,10 +169,9 @@ TEST(Transfer, ARedirectFromHttpsToHttpIsRefused) {
   for (std::string path : {"/download/launcher.exe", "/hop"}) {
     SCOPED_TRACE(path);
     auto bytes = fetchBytes(Context::background(), secure.url(path), kMiB);
-    ASSERT_FALSE(bytes.ok());
-    EXPECT_EQ(bytes.error().message(),
-              "запрос " + secure.url(path) +
-                  ": сайт перенаправил с https на незащищённый http, переход отклонён");
+    EXPECT_ERROR(bytes, ErrorKind::Other,
+                 "запрос " + secure.url(path) +
+                     ": сайт перенаправил с https на незащищённый http, переход отклонён");
   }
   EXPECT_EQ(plain.hits("/launcher.exe"), 0);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http_transport.h"
+#include "support/status_matchers.h"
 
 namespace tv {
 namespace {
@@ -33,14 +34,14 @@ TEST(TransportTimeouts, ConnectingStopsAtTheSoonerOfDeadlineAndLimit) {
 TEST(TransportTimeout, WhileConnectingItIsTheConnectLimit) {
   const std::string url = "https://torvelund.example/index.toml";
   ContextPtr open = Context::background();
-  EXPECT_EQ(transportTimeout(open, url, true, 5s)->message(),
-            "запрос " + url + ": не удалось подключиться за 5 с");
-  EXPECT_FALSE(transportTimeout(open, url, false, 5s));
+  EXPECT_ERROR(transportTimeout(open, url, true, 5s), ErrorKind::Other,
+               "запрос " + url + ": не удалось подключиться за 5 с");
+  EXPECT_OK(transportTimeout(open, url, false, 5s));
 
   ContextPtr ended = Context::withTimeout(open, 1h);
   ended->cancel();
   // An ended context speaks for itself.
-  EXPECT_FALSE(transportTimeout(ended, url, true, 5s));
+  EXPECT_OK(transportTimeout(ended, url, true, 5s));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "net/hash.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_site.h"
 #include "zip_writer.h"
@@ -18,8 +19,6 @@ namespace {
 using test::makeZip;
 using test::TempDir;
 using test::TestSite;
-
-std::string errorOf(const Status& st) { return st ? std::string("no error") : st.error().message(); }
 
 std::string sha256(const std::string& data) { return hashBytes("sha256", data).value(); }
 
@@ -96,9 +95,9 @@ TEST(EnsurePrism, ABuildWithoutTheDigestSaysSoBeforeAnyDownload) {
     SCOPED_TRACE(digest);
     Fixture f;
     f.site.serve("/prism.zip", standInArchive());
-    EXPECT_EQ(errorOf(f.ensure(digest)),
-              "в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
-              "установить нельзя: скачайте лаунчер с сайта сервера заново");
+    EXPECT_ERROR(f.ensure(digest), ErrorKind::Other,
+                 "в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
+                 "установить нельзя: скачайте лаунчер с сайта сервера заново");
     EXPECT_EQ(f.site.hits("/prism.zip"), 0);
     EXPECT_TRUE(f.reports.empty());
     EXPECT_FALSE(pathExists(f.paths.Root));
@@ -110,7 +109,7 @@ TEST(EnsurePrism, DownloadsUnpacksRemovesTheArchiveAndWritesTheMarkerLast) {
   const std::string archive = standInArchive();
   f.site.serve("/prism.zip", archive);
   Status st = f.ensure(sha256(archive));
-  ASSERT_TRUE(st) << errorOf(st);
+  ASSERT_OK(st);
 
   EXPECT_EQ(readFile(f.markerPath()).value(), "12.0.0");
   EXPECT_EQ(readFile(f.paths.prismExe()).value(), "stand-in exe");
@@ -210,7 +209,7 @@ TEST(EnsurePrism, FailuresAreReportedAndLeaveNoMarker) {
       {"digest mismatch", 200, good, sha256("something else"),
        "Prism Launcher: файл повреждён при скачивании (хеш не совпал)", false},
       {"an entry that climbs out", 200, climbing, sha256(climbing),
-       "распаковка Prism: плохой путь в сборке: \"../outside.txt\"", true},
+       "распаковка Prism: плохой путь в архиве: \"../outside.txt\"", true},
       {"no program in the archive", 200, withoutExe, sha256(withoutExe),
        "в архиве Prism нет prismlauncher.exe", true},
       {"an empty archive", 200, empty, sha256(empty), "в архиве Prism нет prismlauncher.exe", true},
@@ -219,7 +218,7 @@ TEST(EnsurePrism, FailuresAreReportedAndLeaveNoMarker) {
     SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].what);
     Fixture f;
     f.site.serve("/prism.zip", cases[i].body, cases[i].status);
-    EXPECT_EQ(errorOf(f.ensure(cases[i].digest)), cases[i].error);
+    EXPECT_ERROR(f.ensure(cases[i].digest), ErrorKind::Other, cases[i].error);
     EXPECT_FALSE(pathExists(f.markerPath()));
     EXPECT_EQ(pathExists(f.archivePath()), cases[i].archiveStays);
     EXPECT_FALSE(pathExists(joinPath(f.dir.path(), "Torvelund", "outside.txt")));
@@ -234,16 +233,17 @@ TEST(EnsurePrism, APartialArchiveIsContinuedAtTheNextStart) {
   f.site.serveFile("/prism.zip", {.body = archive, .faulty = 1, .cutAfter = cut});
   Status first = f.ensure(sha256(*archive));
   ASSERT_FALSE(first);
-  EXPECT_TRUE(first.error().message().starts_with("Prism Launcher: запрос ")) << errorOf(first);
+  EXPECT_TRUE(first.error().message().starts_with("Prism Launcher: запрос "))
+      << first.error().message();
   EXPECT_FALSE(pathExists(f.markerPath()));
-  ASSERT_TRUE(pathExists(f.archivePath() + ".part")) << errorOf(first);
+  ASSERT_TRUE(pathExists(f.archivePath() + ".part")) << first.error().message();
   EXPECT_EQ(readFile(f.archivePath() + ".part").value().size(), static_cast<size_t>(cut));
 
   // The next start asks only for the rest, and its bar starts where the
   // first one stopped.
   f.reports.clear();
   Status second = f.ensure(sha256(*archive));
-  ASSERT_TRUE(second) << errorOf(second);
+  ASSERT_OK(second);
   EXPECT_TRUE(prismInstalled(f.paths));
   EXPECT_EQ(f.site.bytesSent("/prism.zip"), size);
   EXPECT_FALSE(pathExists(f.archivePath() + ".part"));

@@ -4,6 +4,7 @@
 #include "base/path.h"
 #include "net/hash.h"
 #include "prism/install.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "zip_writer.h"
 
@@ -27,7 +28,7 @@ TEST(EnsurePrismOnWindows, UnpacksACachedArchiveUnderACyrillicProfilePath) {
 
   Status st = ensurePrismWithDigest(Context::background(), "http://127.0.0.1:9/unused",
                                     hashBytes("sha256", archive).value(), nullptr, paths);
-  ASSERT_TRUE(st) << st.error().message();
+  ASSERT_OK(st);
   EXPECT_TRUE(prismInstalled(paths));
   EXPECT_EQ(readFile(joinPath(paths.Prism, "Папка с пробелом", "файл.txt")).value(), "да");
   EXPECT_EQ(readFile(joinPath(paths.Prism, "bin", "Qt6Core.dll")).value().size(), 200000u);

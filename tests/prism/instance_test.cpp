@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -15,8 +16,6 @@ namespace {
 
 using test::TempDir;
 using Versions = std::map<std::string, std::string>;
-
-std::string errorOf(const Status& st) { return st ? std::string("no error") : st.error().message(); }
 
 const char kPrismConfig[] =
     "[General]\r\n"
@@ -96,7 +95,7 @@ struct Fixture {
 TEST(EnsureInstance, WritesTheExactFilesOnAFreshFolder) {
   Fixture f;
   Status st = EnsureInstance(f.paths, {{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}, {"other", "x"}});
-  ASSERT_TRUE(st) << errorOf(st);
+  ASSERT_OK(st);
   EXPECT_TRUE(statPath(f.paths.MC).value().isDir);
   EXPECT_EQ(readFile(f.prismConfig()).value(), withMemory(kPrismConfig));
   EXPECT_EQ(readFile(f.instanceConfig()).value(), withMemory(kInstanceConfig));
@@ -123,7 +122,8 @@ TEST(EnsureInstance, AMissingGameVersionIsTheDefaultOne) {
 TEST(EnsureInstance, WithoutANeoForgeVersionNothingIsCreated) {
   for (const Versions& versions : {Versions{{"minecraft", "1.21.1"}}, Versions{{"neoforge", ""}}}) {
     Fixture f;
-    EXPECT_EQ(errorOf(EnsureInstance(f.paths, versions)), "в сборке не указана версия NeoForge");
+    EXPECT_ERROR(EnsureInstance(f.paths, versions), ErrorKind::Other,
+                 "в сборке не указана версия NeoForge");
     EXPECT_FALSE(pathExists(f.paths.Root));
   }
 }
@@ -167,7 +167,7 @@ TEST(EnsureInstance, AVersionWithALineBreakIsRefusedBeforeAnythingIsWritten) {
   });
   for (const Case& c : cases) {
     Fixture f;
-    EXPECT_EQ(errorOf(EnsureInstance(f.paths, c.versions)), c.error);
+    EXPECT_ERROR(EnsureInstance(f.paths, c.versions), ErrorKind::Other, c.error);
     EXPECT_FALSE(pathExists(f.paths.Root));
   }
 }

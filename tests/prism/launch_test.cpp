@@ -7,6 +7,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "stand_in_prism.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -14,8 +15,6 @@ namespace {
 
 using test::TempDir;
 using Args = std::vector<std::string>;
-
-std::string errorOf(const Status& st) { return st ? std::string("no error") : st.error().message(); }
 
 TEST(HasPrismAccount, NeedsAnAccountsFileLargerThan64Bytes) {
   struct Case {
@@ -60,7 +59,7 @@ TEST(LaunchGame, StartsPrismInItsFolderWithTheServerAsOneArgument) {
     StartFixture f;
     ASSERT_TRUE(f.install());
     Status st = LaunchGame(f.paths, address);
-    ASSERT_TRUE(st) << errorOf(st);
+    ASSERT_OK(st);
     auto start = test::waitForRecordedStart(f.paths.Prism);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->args, (Args{"--launch", "Torvelund", "--server", address}));
@@ -93,7 +92,7 @@ TEST(LaunchGame, AMissingProgramIsTheStartError) {
   Status st = LaunchGame(f.paths, "play.torvelund.ru");
   ASSERT_FALSE(st);
   EXPECT_NE(st.error().message().find(f.paths.prismExe()), std::string::npos) << st.error().message();
-  EXPECT_EQ(errorOf(OpenPrism(f.paths)), st.error().message());
+  EXPECT_ERROR(OpenPrism(f.paths), st.error().kind(), st.error().message());
 }
 
 }  // namespace

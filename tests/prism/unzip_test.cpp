@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "zip_writer.h"
 
@@ -38,8 +39,6 @@ std::map<std::string, std::string> tree(const std::string& root) {
   }
   return found;
 }
-
-std::string errorOf(const Status& st) { return st ? std::string("no error") : st.error().message(); }
 
 TEST(Unzip, DropsOnlyASingleCommonTopFolder) {
   struct Case {
@@ -74,7 +73,7 @@ TEST(Unzip, DropsOnlyASingleCommonTopFolder) {
     TempDir dir;
     dir.write("a.zip", makeZip(cases[i].items));
     const std::string dest = dir.join("out");
-    ASSERT_TRUE(unzipTo(dir.join("a.zip"), dest)) << errorOf(unzipTo(dir.join("a.zip"), dest));
+    ASSERT_OK(unzipTo(dir.join("a.zip"), dest));
     EXPECT_EQ(tree(dest), cases[i].want);
   }
 }
@@ -99,7 +98,7 @@ TEST(Unzip, AnEntryThatClimbsOutStopsTheUnpackingThere) {
                                 {.name = cases[i].name, .data = "evil"},
                                 {.name = "after.txt", .data = "2"}}));
     Status st = unzipTo(dir.join("a.zip"), dir.join("out"));
-    EXPECT_EQ(errorOf(st), "плохой путь в сборке: \"" + cases[i].shownAs + "\"");
+    EXPECT_ERROR(st, ErrorKind::Other, "плохой путь в архиве: \"" + cases[i].shownAs + "\"");
     EXPECT_EQ(tree(dir.join("out")), (std::map<std::string, std::string>{{"first.txt", "1"}}));
     EXPECT_FALSE(dir.exists("evil.txt"));
   }
@@ -111,7 +110,8 @@ TEST(Unzip, ADamagedEntryIsAnErrorAndEarlierFilesStay) {
                               {.name = "bad.dll", .data = std::string(3000, 'q'), .declaredCRC = 7},
                               {.name = "after.txt", .data = "never"}}));
   Status st = unzipTo(dir.join("a.zip"), dir.join("out"));
-  EXPECT_EQ(errorOf(st), "bad.dll: запись архива повреждена (не совпала контрольная сумма CRC-32)");
+  EXPECT_ERROR(st, ErrorKind::Other,
+               "bad.dll: запись архива повреждена (не совпала контрольная сумма CRC-32)");
   EXPECT_EQ(dir.read("out/good.txt"), "fine");
   EXPECT_FALSE(dir.exists("out/after.txt"));
 }
@@ -142,8 +142,8 @@ TEST(Unzip, AFileThatCannotBeCreatedNamesTheEntry) {
 TEST(Unzip, AnArchiveThatCannotBeOpenedIsReturnedUnchanged) {
   TempDir dir;
   dir.write("a.zip", "not an archive at all, just text");
-  EXPECT_EQ(errorOf(unzipTo(dir.join("a.zip"), dir.join("out"))),
-            dir.join("a.zip") + ": файл не является архивом ZIP");
+  EXPECT_ERROR(unzipTo(dir.join("a.zip"), dir.join("out")), ErrorKind::Other,
+               dir.join("a.zip") + ": файл не является архивом ZIP");
 }
 
 // An archive made by `cmake -E tar --format=zip` at build time, as the
@@ -155,7 +155,7 @@ TEST(Unzip, UnpacksAnArchiveMadeByCMake) {
   const std::string archive = joinPath(parentPath(*self), "cmake-made.zip");
   TempDir dir;
   Status st = unzipTo(archive, dir.path());
-  ASSERT_TRUE(st) << errorOf(st);
+  ASSERT_OK(st);
   auto files = tree(dir.path());
   ASSERT_EQ(files.count("prismlauncher.exe"), 1u);
   EXPECT_EQ(files["prismlauncher.exe"], "stand-in program\n");

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "zip_writer.h"
@@ -36,11 +37,6 @@ Result<std::string> readEntry(const ZipArchive& zip, const ZipEntry& entry, size
   }
 }
 
-template <class T>
-std::string errorOf(const Result<T>& r) {
-  return r ? std::string("no error") : r.error().message();
-}
-
 const std::vector<ZipItem> kMixedItems = {
     {.name = "top/"},
     {.name = "top/stored.txt", .data = "stored text", .deflate = false},
@@ -57,7 +53,7 @@ TEST(ZipReader, ReadsEveryEntryInDirectoryOrderWithPlainAndZip64Records) {
     TempDir dir;
     dir.write("a.zip", makeZip(kMixedItems, {.zip64 = zip64, .comment = "a comment"}));
     auto zip = ZipArchive::open(dir.join("a.zip"));
-    ASSERT_TRUE(zip) << errorOf(zip);
+    ASSERT_OK(zip);
     ASSERT_EQ(zip->entries().size(), kMixedItems.size());
     for (size_t i = 0; i < kMixedItems.size(); ++i) {
       const ZipEntry& entry = zip->entries()[i];
@@ -69,7 +65,7 @@ TEST(ZipReader, ReadsEveryEntryInDirectoryOrderWithPlainAndZip64Records) {
       // A small buffer makes every entry take many reads.
       for (size_t bufferSize : {size_t{1000}, size_t{256 * 1024}}) {
         auto data = readEntry(*zip, entry, bufferSize);
-        ASSERT_TRUE(data) << errorOf(data);
+        ASSERT_OK(data);
         EXPECT_EQ(*data, kMixedItems[i].data);
       }
     }
@@ -101,8 +97,8 @@ TEST(ZipReader, DamagedEntriesAreErrorsNamingTheEntry) {
     TempDir dir;
     dir.write("a.zip", makeZip({cases[i].item}));
     auto zip = ZipArchive::open(dir.join("a.zip"));
-    ASSERT_TRUE(zip) << errorOf(zip);
-    EXPECT_EQ(errorOf(readEntry(*zip, zip->entries()[0], 4096)), cases[i].error);
+    ASSERT_OK(zip);
+    EXPECT_ERROR(readEntry(*zip, zip->entries()[0], 4096), ErrorKind::Other, cases[i].error);
   }
 }
 
@@ -114,7 +110,7 @@ TEST(ZipReader, BrokenDeflateDataIsAnError) {
   TempDir dir;
   dir.write("a.zip", archive);
   auto zip = ZipArchive::open(dir.join("a.zip"));
-  ASSERT_TRUE(zip) << errorOf(zip);
+  ASSERT_OK(zip);
   auto read = readEntry(*zip, zip->entries()[0], 4096);
   ASSERT_FALSE(read);
   EXPECT_TRUE(read.error().message().starts_with("x.bin: запись архива повреждена"))
@@ -149,7 +145,7 @@ TEST(ZipReader, EmptyArchiveHasNoEntries) {
   TempDir dir;
   dir.write("a.zip", makeZip({}));
   auto zip = ZipArchive::open(dir.join("a.zip"));
-  ASSERT_TRUE(zip) << errorOf(zip);
+  ASSERT_OK(zip);
   EXPECT_TRUE(zip->entries().empty());
 }
 

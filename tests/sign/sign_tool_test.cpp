@@ -14,6 +14,7 @@
 #include "net/records.h"
 #include "net/signature.h"
 #include "net/signed_documents.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -75,7 +76,7 @@ TEST(SignTool, KeyPackAndReleaseAsTheLauncherChecksThem) {
   dir.write("site/pack/pack.toml", pack);
   ASSERT_EQ(tool(dir, {"pack", dir.join("site/pack/pack.toml"), "--key", key}).status, 0);
   Result<packSignature> sig = parsePackSignature(dir.read("site/pack/pack.toml.sig"));
-  ASSERT_TRUE(sig.ok()) << sig.error().message();
+  ASSERT_OK(sig);
   EXPECT_GT(sig->Time, 1700000000);
   EXPECT_TRUE(signedByAny(*keys, packSignedMessage(pack, sig->Time), sig->Signature));
 
@@ -86,7 +87,7 @@ TEST(SignTool, KeyPackAndReleaseAsTheLauncherChecksThem) {
                 .status,
             0);
   launcherManifest record;
-  ASSERT_TRUE(decodeJSON(dir.read("site/download/launcher.json"), record).ok());
+  ASSERT_OK(decodeJSON(dir.read("site/download/launcher.json"), record));
   EXPECT_EQ(record.Version, "1.2.0");
   EXPECT_EQ(record.URL, "torvelund-launcher.exe");
   EXPECT_EQ(record.SHA256, *hashBytes("sha256", exe));

@@ -85,17 +85,12 @@ Result<std::string> newPassphrase() {
 Status keygen(const Command& c) {
   if (!c.values.empty()) return Error("keygen: лишние параметры");
   std::optional<std::string> passphrase;
-  if (!c.noPassphrase) {
-    Result<std::string> typed = newPassphrase();
-    if (!typed) return typed.error();
-    passphrase = *typed;
-  }
-  Result<PrivateKey> key = PrivateKey::generate();
-  if (!key) return key.error();
-  if (Status saved = key->save(c.file, passphrase); !saved) return saved;
+  if (!c.noPassphrase) passphrase = TRY(newPassphrase());
+  const PrivateKey key = TRY(PrivateKey::generate());
+  TRY(key.save(c.file, passphrase));
   std::fprintf(stderr, "Закрытый ключ записан в %s. Храните его не на веб-сервере и не теряйте.\n"
                        "Открытый ключ для TORVELUND_SIGNING_KEY:\n", c.file.c_str());
-  std::printf("%s\n", key->publicKey().c_str());
+  std::printf("%s\n", key.publicKey().c_str());
   return {};
 }
 
@@ -107,15 +102,12 @@ Result<PrivateKey> loadKey(const Command& c) {
 
 Status pack(const Command& c) {
   if (c.values.size() != 1) return Error("pack: нужен только --key");
-  Result<std::string> bytes = tv::readFile(c.file);
-  if (!bytes) return bytes.error();
-  Result<PrivateKey> key = loadKey(c);
-  if (!key) return key.error();
+  const std::string bytes = TRY(tv::readFile(c.file));
+  const PrivateKey key = TRY(loadKey(c));
   const auto now = static_cast<int64_t>(std::time(nullptr));
-  Result<std::string> sig = tv::sign::signPack(*key, *bytes, now);
-  if (!sig) return sig.error();
+  const std::string sig = TRY(tv::sign::signPack(key, bytes, now));
   const std::string out = tv::joinPath(tv::parentPath(c.file), "pack.toml.sig");
-  if (Status written = tv::writeFileAtomic(out, *sig); !written) return written;
+  TRY(tv::writeFileAtomic(out, sig));
   std::fprintf(stderr, "Подпись записана в %s (время подписи %lld).\n", out.c_str(), static_cast<long long>(now));
   return {};
 }
@@ -125,15 +117,13 @@ Status release(const Command& c) {
     if (name != "key" && name != "version" && name != "url" && name != "out") return Error("release: " + name);
   }
   if (!c.values.count("version") || !c.values.count("url")) return Error("release: нужны --version и --url");
-  Result<std::string> exe = tv::readFile(c.file);
-  if (!exe) return exe.error();
-  Result<PrivateKey> key = loadKey(c);
-  if (!key) return key.error();
-  Result<std::string> record = tv::sign::releaseRecord(*key, *exe, c.values.at("version"), c.values.at("url"));
-  if (!record) return record.error();
+  const std::string exe = TRY(tv::readFile(c.file));
+  const PrivateKey key = TRY(loadKey(c));
+  const std::string record =
+      TRY(tv::sign::releaseRecord(key, exe, c.values.at("version"), c.values.at("url")));
   const std::string out =
       c.values.count("out") ? c.values.at("out") : tv::joinPath(tv::parentPath(c.file), "launcher.json");
-  if (Status written = tv::writeFileAtomic(out, *record); !written) return written;
+  TRY(tv::writeFileAtomic(out, record));
   std::fprintf(stderr, "Запись версии %s записана в %s.\n", c.values.at("version").c_str(), out.c_str());
   return {};
 }

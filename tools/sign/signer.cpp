@@ -142,26 +142,23 @@ Result<std::string> PrivateKey::sign(std::string_view message) const {
 
 Result<std::string> signPack(const PrivateKey& key, std::string_view packBytes, int64_t time) {
   const std::string message = packSignedMessage(packBytes, time);
-  Result<std::string> signature = key.sign(message);
-  if (!signature) return signature.error();
-  if (Status checked = checkedByLauncher(key, message, *signature); !checked) return checked.error();
-  return formatPackSignature(packSignature{time, *signature});
+  std::string signature = TRY(key.sign(message));
+  TRY(checkedByLauncher(key, message, signature));
+  return formatPackSignature(packSignature{time, std::move(signature)});
 }
 
 Result<std::string> releaseRecord(const PrivateKey& key, std::string_view exeBytes, const std::string& version,
                                   const std::string& url) {
-  Result<std::string> digest = hashBytes("sha256", exeBytes);
-  if (!digest) return digest.error();
+  const std::string digest = TRY(hashBytes("sha256", exeBytes));
   const auto size = static_cast<int64_t>(exeBytes.size());
-  const std::string message = releaseSignedMessage(version, *digest, size);
-  Result<std::string> signature = key.sign(message);
-  if (!signature) return signature.error();
-  if (Status checked = checkedByLauncher(key, message, *signature); !checked) return checked.error();
+  const std::string message = releaseSignedMessage(version, digest, size);
+  const std::string signature = TRY(key.sign(message));
+  TRY(checkedByLauncher(key, message, signature));
   nlohmann::ordered_json record = {{"version", version},
                                    {"url", url},
-                                   {"sha256", *digest},
+                                   {"sha256", digest},
                                    {"size", size},
-                                   {"signature", formatReleaseSignature(*signature)}};
+                                   {"signature", formatReleaseSignature(signature)}};
   try {
     return record.dump(2) + "\n";
   } catch (const nlohmann::json::exception&) {

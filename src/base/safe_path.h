@@ -8,9 +8,15 @@
 
 namespace tv {
 
-// The platform path of rel inside root, or "плохой путь в сборке: %q" (with
+// The platform path of rel inside root, or the error "<refusal>: %q" (with
 // the cleaned "/" path) for a path that would leave root (.., absolute, a
-// drive, empty) or that names something Windows cannot hold as a file.
+// drive, empty) or that names something Windows cannot hold as a file. The
+// refusal says where the path came from, so the player knows what is broken.
+Result<std::string> joinInside(std::string_view root, std::string_view rel,
+                               std::string_view refusal);
+
+// joinInside for the pack's paths: a refused one reads
+// "плохой путь в сборке: %q".
 Result<std::string> safeJoin(std::string_view root, std::string_view rel);
 
 // Whether Windows can hold the name as one element of a file path: no device

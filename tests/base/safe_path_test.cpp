@@ -1,4 +1,4 @@
-#include "net/safe_path.h"
+#include "base/safe_path.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
+#include "support/status_matchers.h"
 
 namespace tv {
 namespace {
@@ -48,7 +49,7 @@ TEST(SafeJoin, AcceptedPaths) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
     auto joined = safeJoin(kRoot, cases[i].rel);
-    ASSERT_TRUE(joined.ok()) << joined.error().message();
+    ASSERT_OK(joined);
     EXPECT_EQ(*joined, inRoot(cases[i].lands));
   }
 }
@@ -112,8 +113,7 @@ TEST(SafeJoin, RefusedPathsNameTheCleanedPath) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
     auto joined = safeJoin(kRoot, cases[i].rel);
-    ASSERT_FALSE(joined.ok()) << *joined;
-    EXPECT_EQ(joined.error().message(), "плохой путь в сборке: " + quote(cases[i].cleaned));
+    EXPECT_ERROR(joined, ErrorKind::Other, "плохой путь в сборке: " + quote(cases[i].cleaned));
   }
 }
 
@@ -123,12 +123,11 @@ TEST(SafeJoin, NameLengthCountsUtf16Units) {
   for (int i = 0; i < 255; ++i) cyrillic255 += "ж";  // 510 bytes, 255 units
   for (const std::string& name : {latin255, cyrillic255, "mods/" + latin255}) {
     auto joined = safeJoin(kRoot, name);
-    EXPECT_TRUE(joined.ok()) << joined.error().message();
+    EXPECT_OK(joined);
   }
   for (const std::string& name : {latin255 + "b", cyrillic255 + "ж", "mods/" + latin255 + "b/x"}) {
     auto joined = safeJoin(kRoot, name);
-    ASSERT_FALSE(joined.ok());
-    EXPECT_EQ(joined.error().message(), "плохой путь в сборке: " + quote(name));
+    EXPECT_ERROR(joined, ErrorKind::Other, "плохой путь в сборке: " + quote(name));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "net/safe_path.h"
+#include "base/safe_path.h"
 
 #include <array>
 
@@ -48,21 +48,26 @@ bool windowsCanHoldName(std::string_view name) {
   return !isDeviceName(name);
 }
 
-Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
+Result<std::string> joinInside(std::string_view root, std::string_view rel,
+                               std::string_view refusal) {
   std::string clean = cleanSlashPath(replaceAll(rel, "\\", "/"));
-  const Error refused("плохой путь в сборке: " + quote(clean));
+  const Error refused(std::string(refusal) + ": " + quote(clean));
   // A colon anywhere covers drive paths ("C:/x") and alternate data streams
-  // ("a.jar:evil") on Windows; no file of a pack needs one.
+  // ("a.jar:evil") on Windows; no file of a pack or an archive needs one.
   if (clean == "." || clean == ".." || startsWith(clean, "../") || startsWith(clean, "/") ||
       clean.find(':') != std::string::npos) {
     return refused;
   }
   // A name Windows would change (a trailing dot dropped) or send elsewhere
-  // (a device) would not be the file the pack names, so it is no file at all.
+  // (a device) would not be the file the path names, so it is no file at all.
   for (const std::string& name : split(clean, '/')) {
     if (!windowsCanHoldName(name)) return refused;
   }
   return joinPath(root, replaceAll(clean, "/", std::string(1, kPathSeparator)));
+}
+
+Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
+  return joinInside(root, rel, "плохой путь в сборке");
 }
 
 }  // namespace tv
