@@ -40,8 +40,11 @@ Status writeFileAtomic(const std::string& path, std::string_view data, int perm 
 // (a sharing or lock violation, access denied); when it stays held, the
 // error's kind is ErrorKind::FileBusy.
 Status renamePath(const std::string& from, const std::string& to);
-// Removes a file or an empty folder. True when removed, false when it was missing.
-Result<bool> removePath(const std::string& path);
+// What removePath did: a missing path is no failure, but the caller may
+// need to tell it apart (a count of removed files).
+enum class Removal { Removed, NothingThere };
+// Removes a file or an empty folder.
+Result<Removal> removePath(const std::string& path);
 
 // The names in a folder, "." and ".." left out, in no particular order.
 Result<std::vector<std::string>> listFolder(const std::string& path);

@@ -94,11 +94,11 @@ int removeOnce(const std::string& path, bool& removed) {
 
 }  // namespace
 
-Result<bool> removePath(const std::string& path) {
+Result<Removal> removePath(const std::string& path) {
   for (int attempt = 0;; ++attempt) {
     bool removed = false;
     const int code = removeOnce(path, removed);
-    if (code == 0) return removed;
+    if (code == 0) return removed ? Removal::Removed : Removal::NothingThere;
     if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
     return sysError("remove", path, code);
   }

@@ -126,13 +126,13 @@ DWORD removeOnce(const std::wstring& path, bool& removed) {
 
 }  // namespace
 
-Result<bool> removePath(const std::string& path) {
+Result<Removal> removePath(const std::string& path) {
   auto wide = widePath(path);
   if (!wide) return sysError("remove", path, kBadName);
   for (int attempt = 0;; ++attempt) {
     bool removed = false;
     const DWORD code = removeOnce(*wide, removed);
-    if (code == ERROR_SUCCESS) return removed;
+    if (code == ERROR_SUCCESS) return removed ? Removal::Removed : Removal::NothingThere;
     if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
     return sysError("remove", path, code);
   }

@@ -214,7 +214,7 @@ Status removeDropped(const fileTable& old, const fileTable& files, const std::st
       if (gone.error().kind() == ErrorKind::FileBusy) return heldFileError("удалить", entry.Target);
       return gone.error().wrap(format("не удалось удалить %s (игра запущена?)", entry.Target.c_str()));
     }
-    if (*gone) ++removed;
+    if (*gone == Removal::Removed) ++removed;
   }
   return {};
 }

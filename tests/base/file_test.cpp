@@ -39,10 +39,10 @@ TEST_F(FileTest, WritesAtomicallyAndReadsBack) {
 TEST_F(FileTest, RemoveTellsMissingFromRemoved) {
   std::string path = joinPath(dir_, "a", "b", "x.txt");
   ASSERT_OK(writeFile(path, "x"));
-  EXPECT_TRUE(removePath(path).value());
-  EXPECT_FALSE(removePath(path).value());
-  EXPECT_TRUE(removePath(joinPath(dir_, "a", "b")).value());  // an empty folder
-  EXPECT_TRUE(removePath(joinPath(dir_, "a")).value());
+  EXPECT_EQ(removePath(path).value(), Removal::Removed);
+  EXPECT_EQ(removePath(path).value(), Removal::NothingThere);
+  EXPECT_EQ(removePath(joinPath(dir_, "a", "b")).value(), Removal::Removed);  // an empty folder
+  EXPECT_EQ(removePath(joinPath(dir_, "a")).value(), Removal::Removed);
 }
 
 TEST_F(FileTest, ErrorsNameTheOperationAndThePath) {

@@ -294,7 +294,7 @@ TEST(EnsurePrism, TheNextRunAfterAFailedUnpackUsesTheCachedArchive) {
       << first.error().message();
   EXPECT_TRUE(pathExists(f.archivePath()));
 
-  ASSERT_TRUE(removePath(f.paths.prismExe()));
+  ASSERT_OK(removePath(f.paths.prismExe()));
   ASSERT_TRUE(f.ensure(sha256(archive)));
   EXPECT_EQ(f.site.hits("/prism.zip"), 1);
   EXPECT_TRUE(prismInstalled(f.paths));
