@@ -71,7 +71,7 @@ Bodies buildPack(const std::string& root, const std::string& origin) {
         throw std::runtime_error("index.toml: an entry without file");
       }
       const std::string key = **entry->get_as<std::string>("file");
-      std::string body = readWhole(packDir + "/" + key);
+      std::string body = readWhole(std::string(packDir).append("/").append(key));
       const bool metafile = entry->get_as<bool>("metafile") && **entry->get_as<bool>("metafile");
       if (metafile) body = metafileBody(root, body, origin, key);
       entry->insert_or_assign("hash", sha256Hex(body));

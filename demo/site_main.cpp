@@ -124,7 +124,8 @@ void stopOnSignal(int) {
   if (runningServer) runningServer->stop();
 }
 
-void serveFile(httplib::Server& server, const std::string& path, std::shared_ptr<std::string> body,
+void serveFile(httplib::Server& server, const std::string& path,
+               const std::shared_ptr<std::string>& body,
                const char* type, int slowMs) {
   server.Get(path, [body, type, slowMs](const httplib::Request&, httplib::Response& res) {
     if (slowMs <= 0) {

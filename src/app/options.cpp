@@ -52,6 +52,7 @@ std::optional<bool> parseBool(const std::string& v) {
 // Every option in name order, its kind, help text and default.
 std::string usage(const std::vector<OptionDef>& defs, const std::string& programName) {
   std::vector<const OptionDef*> sorted;
+  sorted.reserve(defs.size());
   for (const auto& d : defs) sorted.push_back(&d);
   std::sort(sorted.begin(), sorted.end(),
             [](const OptionDef* a, const OptionDef* b) { return std::string(a->name) < b->name; });

@@ -66,7 +66,7 @@ Status renamePath(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) == 0) return {};
     int code = errno;
     if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
-    return sysError("rename", from + " " + to, code);
+    return sysError("rename", std::string(from).append(" ").append(to), code);
   }
 }
 

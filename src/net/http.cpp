@@ -254,8 +254,8 @@ std::optional<int64_t> parseHttpDate(std::string_view text) {
   if (month == 0 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
     return std::nullopt;
   }
-  return daysFromCivil(*year, month, static_cast<unsigned>(*day)) * 86400 + *hour * 3600 +
-         *minute * 60 + *second;
+  return daysFromCivil(*year, month, static_cast<unsigned>(*day)) * 86400 +
+         int64_t{*hour} * 3600 + int64_t{*minute} * 60 + *second;
 }
 
 }  // namespace

@@ -130,10 +130,8 @@ std::string removeDotSegments(std::string_view input) {
   while (!input.empty()) {
     if (startsWith(input, "../")) {
       input.remove_prefix(3);
-    } else if (startsWith(input, "./")) {
-      input.remove_prefix(2);
-    } else if (startsWith(input, "/./")) {
-      input.remove_prefix(2);
+    } else if (startsWith(input, "./") || startsWith(input, "/./")) {
+      input.remove_prefix(2);  // "./x" becomes "x", "/./x" becomes "/x"
     } else if (input == "/.") {
       input = "/";
     } else if (startsWith(input, "/../") || input == "/..") {

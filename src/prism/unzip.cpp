@@ -12,7 +12,7 @@ namespace tv {
 
 namespace {
 
-constexpr size_t kCopyBuffer = 256 * 1024;
+constexpr size_t kCopyBuffer = size_t{256} * 1024;
 // Permission bits of unpacked files where the platform has them; the
 // archive's own bits are not applied.
 constexpr int kUnpackedFilePerm = 0666;

@@ -13,6 +13,9 @@ constexpr std::string_view kEllipsis = "\u2026";
 
 }  // namespace
 
+// Adding one half and truncating toward zero is the rounding the screen is
+// drawn with (negative coordinates included), not a slip for lround.
+// NOLINTNEXTLINE(bugprone-incorrect-roundings)
 int32_t toDevice(int v, double scale) { return static_cast<int32_t>(v * scale + 0.5); }
 
 std::string fontKey(std::string_view face, int size, int weight, bool underline) {
@@ -63,8 +66,10 @@ void Painter::gradientRound(int l, int t, int r, int b, int d, Colour top, Colou
 void Painter::scene() { device_.drawScene(toDevice(0, 0, kLogicalWidth, kLogicalHeight)); }
 
 FontHandle Painter::font(std::string_view face, int size, int weight, bool underline) {
-  return device_.font(fontKey(face, size, weight, underline), std::string(face),
-                      -static_cast<int32_t>(size * scale_ + 0.5), weight, underline);
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): rounded as toDevice rounds
+  const int32_t height = -static_cast<int32_t>(size * scale_ + 0.5);
+  return device_.font(fontKey(face, size, weight, underline), std::string(face), height, weight,
+                      underline);
 }
 
 void Painter::text(std::string_view s, int l, int t, int r, int b, FontHandle f, Colour c,
@@ -124,6 +129,7 @@ void Painter::wrappedText(std::string_view s, int l, int t, int r, int b, FontHa
 int Painter::measure(std::string_view s, int width, FontHandle f) {
   s = beforeNul(s);
   if (s.empty()) return 0;
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): rounded as toDevice rounds
   const DeviceRect from{0, 0, static_cast<int32_t>(0.5 + width * scale_), 0};
   const DeviceRect laid = device_.measureText(
       s, from, f, textflags::kCalcRect | textflags::kWordBreak | textflags::kNoPrefix);
