@@ -35,9 +35,9 @@ double runLauncher(const tv::test::TestSite& site, const tv::test::TempDir& dir,
   for (int w = 0; w < kParallel; ++w) {
     workers.emplace_back([&] {
       for (int i = next++; i < kFiles; i = next++) {
-        tv::Status s = tv::downloadVerified(tv::Context::background(), site.url(filePath(i)),
-                                            dir.join("ours-" + std::to_string(i)), "sha256",
-                                            nullptr, want);
+        tv::Status s =
+            tv::downloadVerified(tv::Context::background(), site.url(filePath(i)),
+                                 dir.join("ours-" + std::to_string(i)), "sha256", nullptr, want);
         if (!s) {
           std::fprintf(stderr, "download %d: %s\n", i, s.error().message().c_str());
           ++failures;

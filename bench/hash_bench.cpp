@@ -34,8 +34,8 @@ double ours(const char* name, const std::string& chunk) {
 
 // openssl prints "<format> ... <n>k" for 65536-byte blocks in 1000s of bytes per second.
 double openssl(const char* name) {
-  std::string command = std::string("openssl speed -evp ") + name +
-                        " -bytes 65536 -seconds 1 2>/dev/null | tail -1";
+  std::string command =
+      std::string("openssl speed -evp ") + name + " -bytes 65536 -seconds 1 2>/dev/null | tail -1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return 0;
   char line[512] = {};

@@ -21,8 +21,8 @@ double mib(int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
 // Downloads path twice into a fresh folder, the first attempt cut; the
 // bytes and seconds of the second.
-void run(tv::test::TestSite& site, const std::string& path, const std::string& want,
-         int64_t& bytes, double& seconds) {
+void run(tv::test::TestSite& site, const std::string& path, const std::string& want, int64_t& bytes,
+         double& seconds) {
   tv::test::TempDir dir;
   const std::string dest = dir.join("big.bin");
   tv::Status cut = tv::downloadVerified(tv::Context::background(), site.url(path), dest, "sha256",
@@ -33,8 +33,8 @@ void run(tv::test::TestSite& site, const std::string& path, const std::string& w
   }
   const int64_t before = site.bytesSent(path);
   const auto started = std::chrono::steady_clock::now();
-  tv::Status done = tv::downloadVerified(tv::Context::background(), site.url(path), dest,
-                                         "sha256", nullptr, want);
+  tv::Status done = tv::downloadVerified(tv::Context::background(), site.url(path), dest, "sha256",
+                                         nullptr, want);
   seconds = Seconds(std::chrono::steady_clock::now() - started).count();
   if (!done) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), done.error().message().c_str());
@@ -57,10 +57,9 @@ int main() {
   // Continued: the server answers the range. Fresh: it ignores Range, as a
   // start without a kept partial file costs.
   site.serveFile("/continued.bin", Options{.size = kSize, .faulty = 1, .cutAfter = kCut});
-  site.serveFile("/fresh.bin", Options{.size = kSize,
-                                       .range = Options::Range::Ignore,
-                                       .faulty = 1,
-                                       .cutAfter = kCut});
+  site.serveFile(
+      "/fresh.bin",
+      Options{.size = kSize, .range = Options::Range::Ignore, .faulty = 1, .cutAfter = kCut});
   int64_t continuedBytes = 0, freshBytes = 0;
   double continuedSeconds = 0, freshSeconds = 0;
   run(site, "/continued.bin", want, continuedBytes, continuedSeconds);

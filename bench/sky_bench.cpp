@@ -20,7 +20,8 @@ void BM_RenderScene(benchmark::State& state) {
     benchmark::DoNotOptimize(img.rgba.data());
     evaluations += int64_t(img.w) * img.h * 4;  // four samples per pixel
   }
-  state.counters["evaluations/s"] = benchmark::Counter(double(evaluations), benchmark::Counter::kIsRate);
+  state.counters["evaluations/s"] =
+      benchmark::Counter(double(evaluations), benchmark::Counter::kIsRate);
   state.counters["workers"] = workers;
 }
 

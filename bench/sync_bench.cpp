@@ -116,8 +116,8 @@ std::string publish(TestSite& site, const std::string& entries) {
   site.serve("/pack/index.toml", index);
   site.serve("/pack/pack.toml",
              "name = \"bench\"\nversion = \"1\"\n[index]\nfile = \"index.toml\"\n"
-             "hash-format = \"sha256\"\nhash = \"" + sha("sha256", index) +
-                 "\"\n[versions]\nminecraft = \"1.21.1\"\n");
+             "hash-format = \"sha256\"\nhash = \"" +
+                 sha("sha256", index) + "\"\n[versions]\nminecraft = \"1.21.1\"\n");
   return site.url("/pack/pack.toml");
 }
 
@@ -175,8 +175,10 @@ void upToDate() {
     }));
   }
   const double s = best(sync), f = best(floor);
-  std::printf("up-to-date check, 3000 entries (400 metafiles): %.2f ms; floor %.2f ms; %.2fx (target <= 1.5x)\n",
-              s * 1e3, f * 1e3, s / f);
+  std::printf(
+      "up-to-date check, 3000 entries (400 metafiles): %.2f ms; floor %.2f ms; %.2fx (target <= "
+      "1.5x)\n",
+      s * 1e3, f * 1e3, s / f);
 }
 
 void fullSync() {
@@ -214,8 +216,10 @@ void fullSync() {
                        .seconds);
   }
   const double o = best(ours), c = best(curl);
-  std::printf("first full sync, 300 x 1 MiB: %.0f ms; curl --parallel-max 6 %.0f ms; %.2fx (target <= 1.2x)\n",
-              o * 1e3, c * 1e3, o / c);
+  std::printf(
+      "first full sync, 300 x 1 MiB: %.0f ms; curl --parallel-max 6 %.0f ms; %.2fx (target <= "
+      "1.2x)\n",
+      o * 1e3, c * 1e3, o / c);
 }
 
 void reverify(const char* self) {
@@ -259,8 +263,10 @@ void reverify(const char* self) {
     sums.push_back(runProgram(args).seconds);
   }
   const double o = best(ours), s = best(sums);
-  std::printf("re-verification, 1 GiB in place, state lost: %.0f ms; sha1sum %.0f ms; %.2fx on %u cores (target <= 0.3x on 4+)\n",
-              o * 1e3, s * 1e3, o / s, std::thread::hardware_concurrency());
+  std::printf(
+      "re-verification, 1 GiB in place, state lost: %.0f ms; sha1sum %.0f ms; %.2fx on %u cores "
+      "(target <= 0.3x on 4+)\n",
+      o * 1e3, s * 1e3, o / s, std::thread::hardware_concurrency());
   std::printf("peak memory of that run: %.1f MiB (target < 64 MiB)\n", peakKiB / 1024.0);
 }
 

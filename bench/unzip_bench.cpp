@@ -40,8 +40,9 @@ const Archive& benchArchive() {
           data[j] = "abcdefghij klmnopq\n"[(j * 7 + (j >> 9) + random() % 3) % 19];
         }
       }
-      a->dir.write("src/PrismLauncher/dir" + std::to_string(i % 12) + "/file" + std::to_string(i) + ".bin",
-                   data);
+      a->dir.write(
+          "src/PrismLauncher/dir" + std::to_string(i % 12) + "/file" + std::to_string(i) + ".bin",
+          data);
     }
     a->path = a->dir.join("prism.zip");
     const std::string command =
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
   const auto ours = reporter.times.find("BM_unzipTo/min_time:2.000/real_time");
   const auto tool = reporter.times.find("BM_unzipTool/min_time:2.000/real_time");
   if (ours != reporter.times.end() && tool != reporter.times.end() && tool->second > 0) {
-    std::printf("unzipTo / unzip -q -o: %.2fx (target: at most 1.20x)\n", ours->second / tool->second);
+    std::printf("unzipTo / unzip -q -o: %.2fx (target: at most 1.20x)\n",
+                ours->second / tool->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -2,11 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <toml++/toml.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <toml++/toml.h>
 
 namespace demo {
 namespace {

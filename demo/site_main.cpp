@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,11 +39,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <httplib.h>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -63,7 +63,8 @@ struct Options {
 };
 
 [[noreturn]] void usage(const std::string& why) {
-  std::fprintf(stderr, "torvelund-demo-site: %s\n"
+  std::fprintf(stderr,
+               "torvelund-demo-site: %s\n"
                "usage: torvelund-demo-site run|start|stop <state-dir> [--root dir] [--prism zip]\n"
                "       [--launcher exe] [--launcher-version v] [--server-address a] [--port n]\n"
                "       [--slow-ms n] [--signing-key pem] [--tamper-pack]\n",
@@ -84,15 +85,24 @@ Options parse(int argc, char** argv) {
     }
     if (i + 1 >= argc) usage(name + " needs a value");
     const std::string value = argv[++i];
-    if (name == "--root") o.root = value;
-    else if (name == "--prism") o.prism = value;
-    else if (name == "--launcher") o.launcher = value;
-    else if (name == "--launcher-version") o.launcherVersion = value;
-    else if (name == "--server-address") o.serverAddress = value;
-    else if (name == "--port") o.port = std::atoi(value.c_str());
-    else if (name == "--slow-ms") o.slowMs = std::atoi(value.c_str());
-    else if (name == "--signing-key") o.signingKey = value;
-    else usage("unknown option " + name);
+    if (name == "--root")
+      o.root = value;
+    else if (name == "--prism")
+      o.prism = value;
+    else if (name == "--launcher")
+      o.launcher = value;
+    else if (name == "--launcher-version")
+      o.launcherVersion = value;
+    else if (name == "--server-address")
+      o.serverAddress = value;
+    else if (name == "--port")
+      o.port = std::atoi(value.c_str());
+    else if (name == "--slow-ms")
+      o.slowMs = std::atoi(value.c_str());
+    else if (name == "--signing-key")
+      o.signingKey = value;
+    else
+      usage("unknown option " + name);
   }
   return o;
 }
@@ -125,8 +135,7 @@ void stopOnSignal(int) {
 }
 
 void serveFile(httplib::Server& server, const std::string& path,
-               const std::shared_ptr<std::string>& body,
-               const char* type, int slowMs) {
+               const std::shared_ptr<std::string>& body, const char* type, int slowMs) {
   server.Get(path, [body, type, slowMs](const httplib::Request&, httplib::Response& res) {
     if (slowMs <= 0) {
       res.set_content(*body, type);
@@ -154,22 +163,23 @@ int run(const Options& o) {
   try {
     bodies = demo::buildPack(o.root, origin);
     for (const char* record : {"info", "status", "news"}) {
-      bodies[std::string("/api/") + record] =
-          demo::readWhole(o.root + "/api/" + record + ".json");
+      bodies[std::string("/api/") + record] = demo::readWhole(o.root + "/api/" + record + ".json");
     }
     std::optional<tv::sign::PrivateKey> key;
     if (!o.signingKey.empty()) {
       auto loaded = tv::sign::PrivateKey::load(o.signingKey, std::nullopt);
       if (!loaded) throw std::runtime_error(loaded.error().message());
       key = std::move(*loaded);
-      auto sig = tv::sign::signPack(*key, bodies["/pack/pack.toml"], static_cast<int64_t>(std::time(nullptr)));
+      auto sig = tv::sign::signPack(*key, bodies["/pack/pack.toml"],
+                                    static_cast<int64_t>(std::time(nullptr)));
       if (!sig) throw std::runtime_error(sig.error().message());
       bodies["/pack/pack.toml.sig"] = *sig;
     }
     if (o.tamperPack) {
       std::string& pack = bodies["/pack/pack.toml"];
       const size_t at = pack.find("1.4-demo");
-      if (at == std::string::npos) throw std::runtime_error("pack.toml: no version 1.4-demo to tamper with");
+      if (at == std::string::npos)
+        throw std::runtime_error("pack.toml: no version 1.4-demo to tamper with");
       pack[at + 2] = '5';
     }
     nlohmann::json manifest = {{"version", o.launcherVersion}};
@@ -177,7 +187,8 @@ int run(const Options& o) {
     if (!o.launcher.empty()) {
       std::string exe = demo::readWhole(o.launcher);
       if (key) {
-        auto signedRecord = tv::sign::releaseRecord(*key, exe, o.launcherVersion, "torvelund-launcher.exe");
+        auto signedRecord =
+            tv::sign::releaseRecord(*key, exe, o.launcherVersion, "torvelund-launcher.exe");
         if (!signedRecord) throw std::runtime_error(signedRecord.error().message());
         record = *signedRecord;
       } else {
@@ -198,8 +209,9 @@ int run(const Options& o) {
     const bool json = path.rfind("/api/", 0) == 0 || path.ends_with(".json");
     const bool toml = path.ends_with(".toml");
     serveFile(server, path, std::make_shared<std::string>(std::move(body)),
-              json ? "application/json; charset=utf-8"
-                   : toml ? "application/toml; charset=utf-8" : "application/octet-stream",
+              json   ? "application/json; charset=utf-8"
+              : toml ? "application/toml; charset=utf-8"
+                     : "application/octet-stream",
               o.slowMs);
   }
 

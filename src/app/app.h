@@ -31,7 +31,8 @@ struct AppTimings {
   std::chrono::milliseconds closeAfter{20000};    // minimise -> close
   std::chrono::milliseconds pollDeadline{10000};  // one site-poll pass
   std::chrono::milliseconds pollEvery{30000};     // end of a pass -> next pass
-  std::chrono::milliseconds retryStep = kRetryStep;  // the wait before download attempt n is n times this
+  std::chrono::milliseconds retryStep =
+      kRetryStep;  // the wait before download attempt n is n times this
 };
 
 struct AppConfig {
@@ -67,7 +68,8 @@ struct AppConfig {
 // The arguments without every form of the option: leading "-" are ignored
 // on both sides, so "-after-update" also drops "--after-update". A form with
 // a value ("--after-update=true") is kept.
-std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const std::string& option);
+std::vector<std::string> withoutFlag(const std::vector<std::string>& args,
+                                     const std::string& option);
 
 // The arguments for the copy that a self-update starts: "--after-update"
 // goes where the option parser still reads it, before the first argument

@@ -32,11 +32,12 @@ std::string packCheckLine(const PackCheck& check) {
 }
 
 std::string retryLine(const std::string& target, int attempt, const Error& why) {
-  return format("повтор скачивания %s (попытка %d из %d): %s", target.c_str(), attempt, kDownloadAttempts,
-                why.message().c_str());
+  return format("повтор скачивания %s (попытка %d из %d): %s", target.c_str(), attempt,
+                kDownloadAttempts, why.message().c_str());
 }
 
-std::string downloadTotalsLine(int files, int64_t bytes, std::chrono::steady_clock::duration elapsed) {
+std::string downloadTotalsLine(int files, int64_t bytes,
+                               std::chrono::steady_clock::duration elapsed) {
   // A run shorter than a millisecond counts as one, so the speed stays finite.
   const double seconds = std::max(secondsOf(elapsed), 0.001);
   const auto perSecond = static_cast<int64_t>(static_cast<double>(bytes) / seconds);

@@ -24,7 +24,8 @@ std::string packCheckLine(const PackCheck& check);
 std::string retryLine(const std::string& target, int attempt, const Error& why);
 
 // "скачано файлов 3, 1,5 МБ за 2,0 с, в среднем 0,8 МБ/с".
-std::string downloadTotalsLine(int files, int64_t bytes, std::chrono::steady_clock::duration elapsed);
+std::string downloadTotalsLine(int files, int64_t bytes,
+                               std::chrono::steady_clock::duration elapsed);
 
 // The screen's texts that may be too long for their boxes.
 struct ShownTexts {

@@ -33,8 +33,10 @@ std::vector<std::string> processArguments(std::string& programName) {
   if (!argv) return args;
   for (int i = 0; i < count; ++i) {
     std::string arg = tv::narrow(argv[i]);
-    if (i == 0) programName = tv::baseName(arg);
-    else args.push_back(arg);
+    if (i == 0)
+      programName = tv::baseName(arg);
+    else
+      args.push_back(arg);
   }
   LocalFree(argv);
   return args;
@@ -66,7 +68,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   std::string programName = "torvelund-launcher.exe";
   std::vector<std::string> args = processArguments(programName);
-  OptionDefaults defaults{defaultDataDir(getEnv("LOCALAPPDATA")), settings::kDefaultSite, settings::kPrismURL};
+  OptionDefaults defaults{defaultDataDir(getEnv("LOCALAPPDATA")), settings::kDefaultSite,
+                          settings::kPrismURL};
   ParsedOptions parsed = parseOptions(args, defaults, programName);
   if (parsed.exitCode) {
     writeStderr(parsed.message);

@@ -26,14 +26,17 @@ std::vector<OptionDef> definitions(const OptionDefaults& d) {
   return {
       {"dir", "папка данных лаунчера (Prism, игра)", false, d.dir, text(&Options::dir)},
       {"site", "адрес сайта", false, d.site, text(&Options::site)},
-      {"pack", "адрес pack.toml (по умолчанию <site>/pack/pack.toml)", false, "", text(&Options::pack)},
-      {"server", "адрес сервера для входа (по умолчанию из /api/info)", false, "", text(&Options::server)},
+      {"pack", "адрес pack.toml (по умолчанию <site>/pack/pack.toml)", false, "",
+       text(&Options::pack)},
+      {"server", "адрес сервера для входа (по умолчанию из /api/info)", false, "",
+       text(&Options::server)},
       {"prism-url", "откуда качать Prism (хеш всё равно проверяется)", false, d.prismURL,
        text(&Options::prismURL)},
       {"no-self-update", "не обновлять сам лаунчер", true, "", nullptr, &Options::noSelfUpdate},
       {"shot", "сохранять картинку окна в этот .png каждые 2 с (для проверки)", false, "",
        text(&Options::shot)},
-      {"after-update", "служебный: запуск после самообновления", true, "", nullptr, &Options::afterUpdate},
+      {"after-update", "служебный: запуск после самообновления", true, "", nullptr,
+       &Options::afterUpdate},
       {"autoplay", "нажать «Играть» сразу после обновления (для проверки)", true, "", nullptr,
        &Options::autoplay},
   };
@@ -104,7 +107,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const OptionDef
       value = name.substr(eq + 1);
       name.resize(eq);
     }
-    auto def = std::find_if(defs.begin(), defs.end(), [&](const OptionDef& d) { return name == d.name; });
+    auto def =
+        std::find_if(defs.begin(), defs.end(), [&](const OptionDef& d) { return name == d.name; });
     if (def == defs.end()) {
       if (name == "h" || name == "help") {
         parsed.exitCode = 0;
@@ -117,7 +121,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const OptionDef
       bool on = true;
       if (value) {
         auto b = parseBool(*value);
-        if (!b) return fail("invalid boolean value " + quote(*value) + " for -" + name + ": parse error");
+        if (!b)
+          return fail("invalid boolean value " + quote(*value) + " for -" + name + ": parse error");
         on = *b;
       }
       parsed.options.*(def->flag) = on;

@@ -137,7 +137,8 @@ void App::play() {
 
   const std::string address = serverAddr();
   logf("запуск игры, сервер %s", address.c_str());
-  logf("запуск Prism: %s", windowsCommandLine(config_.paths.prismExe(), launchArguments(address)).c_str());
+  logf("запуск Prism: %s",
+       windowsCommandLine(config_.paths.prismExe(), launchArguments(address)).c_str());
   Status launched = LaunchGame(config_.paths, address);
   if (!launched) {
     const std::string message = launched.error().message();
@@ -153,7 +154,8 @@ void App::play() {
   set([&](UIData& s) {
     s.Fraction = 2;
     s.Phase = "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java.";
-    s.Detail = account ? "Подключение к " + address : "Войдите в аккаунт Microsoft в окне Prism — это нужно один раз.";
+    s.Detail = account ? "Подключение к " + address
+                       : "Войдите в аккаунт Microsoft в окне Prism — это нужно один раз.";
   });
 
   std::this_thread::sleep_for(config_.timings.minimizeAfter);

@@ -63,24 +63,30 @@ bool versionLess(std::string_view a, std::string_view b) {
   return false;
 }
 
-Status checkManifestSignature(const launcherManifest& manifest, const std::vector<SigningKey>& keys) {
+Status checkManifestSignature(const launcherManifest& manifest,
+                              const std::vector<SigningKey>& keys) {
   if (manifest.Signature.empty()) return Error("launcher.json: нет подписи, обновление отклонено");
   Result<std::string> signature = parseReleaseSignature(manifest.Signature);
-  if (!signature) return Error("launcher.json: " + signature.error().message() + ", обновление отклонено");
-  if (!signedByAny(keys, releaseSignedMessage(manifest.Version, manifest.SHA256, manifest.Size), *signature)) {
-    return Error("launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление "
-                 "отклонено");
+  if (!signature)
+    return Error("launcher.json: " + signature.error().message() + ", обновление отклонено");
+  if (!signedByAny(keys, releaseSignedMessage(manifest.Version, manifest.SHA256, manifest.Size),
+                   *signature)) {
+    return Error(
+        "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), "
+        "обновление "
+        "отклонено");
   }
   return {};
 }
 
-Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site, const std::vector<SigningKey>& keys,
-                               const ProgressFn& progress) {
+Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site,
+                               const std::vector<SigningKey>& keys, const ProgressFn& progress) {
   return selfUpdateAt(ctx, site, "", keys, progress);
 }
 
-Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site, const std::string& exe,
-                                 const std::vector<SigningKey>& keys, const ProgressFn& progress) {
+Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
+                                 const std::string& exe, const std::vector<SigningKey>& keys,
+                                 const ProgressFn& progress) {
   const std::string manifestURL = site + "/download/launcher.json";
   launcherManifest manifest;
   {
@@ -89,8 +95,10 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
     // An unreadable manifest only means there is no update to make.
     if (!read) return std::string();
   }
-  if (manifest.Version.empty() || !versionLess(launcherVersion, manifest.Version)) return std::string();
-  if (manifest.SHA256.empty() || manifest.URL.empty()) return Error("launcher.json: нет url/sha256");
+  if (manifest.Version.empty() || !versionLess(launcherVersion, manifest.Version))
+    return std::string();
+  if (manifest.SHA256.empty() || manifest.URL.empty())
+    return Error("launcher.json: нет url/sha256");
   if (!keys.empty()) {
     if (Status trusted = checkManifestSignature(manifest, keys); !trusted) return trusted.error();
   }

@@ -19,16 +19,18 @@ namespace tv {
 // files. The replaced executable's path, or empty when there was nothing to do.
 // With keys, only a manifest that one of them signed is followed. A manifest
 // that names the running build itself is no update (that is logged).
-Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site, const std::vector<SigningKey>& keys,
-                               const ProgressFn& progress);
+Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site,
+                               const std::vector<SigningKey>& keys, const ProgressFn& progress);
 
 // The same on a given executable path; empty means the running executable
 // (links resolved). Tests swap a copy in a temporary folder.
-Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site, const std::string& exe,
-                                 const std::vector<SigningKey>& keys, const ProgressFn& progress);
+Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
+                                 const std::string& exe, const std::vector<SigningKey>& keys,
+                                 const ProgressFn& progress);
 
 // One of the keys signed the manifest's version, digest and size.
-Status checkManifestSignature(const launcherManifest& manifest, const std::vector<SigningKey>& keys);
+Status checkManifestSignature(const launcherManifest& manifest,
+                              const std::vector<SigningKey>& keys);
 
 // Puts exe + ".new" in the place of exe, keeping the previous file as
 // exe + ".old" (an earlier ".old" is removed first). Works while exe runs.

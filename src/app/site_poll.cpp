@@ -60,7 +60,8 @@ void App::sitePass(bool firstPass) {
     if (!read) {
       logf("сайт: /api/status не прочитан: %s", statusRead.error().message().c_str());
     } else if (status.Online) {
-      logf("сайт: /api/status прочитан, сервер работает, игроков %d из %d", status.Players, status.Max);
+      logf("сайт: /api/status прочитан, сервер работает, игроков %d из %d", status.Players,
+           status.Max);
     } else {
       logLine("сайт: /api/status прочитан, сервер выключен");
     }

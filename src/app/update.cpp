@@ -29,7 +29,8 @@ std::string_view withoutDashes(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const std::string& option) {
+std::vector<std::string> withoutFlag(const std::vector<std::string>& args,
+                                     const std::string& option) {
   const std::string_view name = withoutDashes(option);
   std::vector<std::string> kept;
   for (const std::string& arg : args) {
@@ -40,8 +41,8 @@ std::vector<std::string> withoutFlag(const std::vector<std::string>& args, const
 
 std::vector<std::string> restartArguments(const std::vector<std::string>& args) {
   const size_t end = parseOptions(args, OptionDefaults{}, "").optionsEnd;
-  std::vector<std::string> restart = withoutFlag({args.begin(), args.begin() + static_cast<std::ptrdiff_t>(end)},
-                                                 "-after-update");
+  std::vector<std::string> restart =
+      withoutFlag({args.begin(), args.begin() + static_cast<std::ptrdiff_t>(end)}, "-after-update");
   restart.push_back("--after-update");
   restart.insert(restart.end(), args.begin() + static_cast<std::ptrdiff_t>(end), args.end());
   return restart;
@@ -112,11 +113,12 @@ void App::update() {
 
 bool App::selfUpdateAndRestart() {
   if (!keys_) {
-    logf("самообновление: %s", keys_.error().wrap("ключ подписи в сборке повреждён").message().c_str());
+    logf("самообновление: %s",
+         keys_.error().wrap("ключ подписи в сборке повреждён").message().c_str());
     return false;
   }
-  Result<std::string> replaced =
-      selfUpdateAt(ctx_, config_.site, config_.executable, *keys_, [this](const Progress& p) { progress(p); });
+  Result<std::string> replaced = selfUpdateAt(ctx_, config_.site, config_.executable, *keys_,
+                                              [this](const Progress& p) { progress(p); });
   if (!replaced) {
     logf("самообновление: %s", replaced.error().message().c_str());
     return false;
@@ -151,8 +153,8 @@ Status App::runCycle(bool& restarted) {
   const PackResult pack = TRY(syncLogged());
   TRY(EnsureInstance(config_.paths, pack.Versions));
 
-  logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack.Version.c_str(), pack.Downloaded, pack.Removed,
-       pack.UpToDate ? "true" : "false");
+  logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack.Version.c_str(), pack.Downloaded,
+       pack.Removed, pack.UpToDate ? "true" : "false");
   const Paths& paths = config_.paths;
   set([&](UIData& s) {
     s.PackVersion = pack.Version;
@@ -166,7 +168,8 @@ Status App::runCycle(bool& restarted) {
       s.Phase = "Сборка обновлена. Можно играть!";
       s.Detail = format("Скачано файлов: %d, удалено: %d", pack.Downloaded, pack.Removed);
     }
-    if (!HasPrismAccount(paths)) s.Detail = "Первый раз: после «Играть» войдите в аккаунт Microsoft в окне Prism.";
+    if (!HasPrismAccount(paths))
+      s.Detail = "Первый раз: после «Играть» войдите в аккаунт Microsoft в окне Prism.";
     s.PlayEnabled = true;
     s.PlayLabel = "Играть";
   });
@@ -189,7 +192,8 @@ Status App::ensurePrismLogged() {
   };
   Status installed = config_.prismSHA256.empty()
                          ? EnsurePrism(ctx_, config_.prismSrc, counting, config_.paths)
-                         : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256, counting, config_.paths);
+                         : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256,
+                                                 counting, config_.paths);
   if (installed) {
     logf("Prism %s установлен: скачано %s за %s", kPrismVersion, humanMB(received).c_str(),
          humanSeconds(std::chrono::steady_clock::now() - began).c_str());
@@ -210,10 +214,11 @@ Result<PackResult> App::syncLogged() {
   options.onRetry = [](const std::string& target, int attempt, const Error& why) {
     logLine(retryLine(target, attempt, why));
   };
-  Result<PackResult> pack =
-      SyncPack(ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); }, options);
+  Result<PackResult> pack = SyncPack(
+      ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); }, options);
   if (pack && pack->Downloaded > 0) {
-    logLine(downloadTotalsLine(pack->Downloaded, pack->bytesDownloaded, Clock::now() - downloadsBegan));
+    logLine(
+        downloadTotalsLine(pack->Downloaded, pack->bytesDownloaded, Clock::now() - downloadsBegan));
   }
   return pack;
 }

@@ -13,8 +13,7 @@ bool inRoundRect(double px, double py, double x0, double y0, double x1, double y
   return dx * dx + dy * dy <= r * r;
 }
 
-bool inTri(double px, double py, double ax, double ay, double bx, double by, double cx,
-           double cy) {
+bool inTri(double px, double py, double ax, double ay, double bx, double by, double cx, double cy) {
   const double d1 = (ay - by) * (px - bx) - (py - by) * (ax - bx);
   const double d2 = (by - cy) * (px - cx) - (py - cy) * (bx - cx);
   const double d3 = (cy - ay) * (px - ax) - (py - ay) * (cx - ax);

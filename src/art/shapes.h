@@ -28,7 +28,6 @@ constexpr double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 bool inRoundRect(double px, double py, double x0, double y0, double x1, double y1, double r);
 
 // The triangle a, b, c in either winding, edges included.
-bool inTri(double px, double py, double ax, double ay, double bx, double by, double cx,
-           double cy);
+bool inTri(double px, double py, double ax, double ay, double bx, double by, double cx, double cy);
 
 }  // namespace tv

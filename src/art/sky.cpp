@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tv {

@@ -180,7 +180,8 @@ bool Context::done() const {
 std::optional<Error> Context::err() const {
   std::lock_guard lock(mu_);
   if (!ended_) return std::nullopt;
-  if (*ended_ == ErrorKind::DeadlineExceeded) return Error(kDeadlineText, ErrorKind::DeadlineExceeded);
+  if (*ended_ == ErrorKind::DeadlineExceeded)
+    return Error(kDeadlineText, ErrorKind::DeadlineExceeded);
   return Error(kCancelledText, ErrorKind::Cancelled);
 }
 

@@ -13,10 +13,11 @@ constexpr uint64_t kLookEvery = uint64_t{8} << 20;
 }  // namespace
 
 Error diskFullError(const DiskSpace& space, uint64_t needed, bool atLeast) {
-  return Error(format("Недостаточно места на диске %s (нужно %s%s, свободно %s)", space.drive.c_str(),
-                      atLeast ? "больше " : "", humanMB(static_cast<int64_t>(needed)).c_str(),
-                      humanMB(static_cast<int64_t>(space.free)).c_str()),
-               ErrorKind::DiskFull);
+  return Error(
+      format("Недостаточно места на диске %s (нужно %s%s, свободно %s)", space.drive.c_str(),
+             atLeast ? "больше " : "", humanMB(static_cast<int64_t>(needed)).c_str(),
+             humanMB(static_cast<int64_t>(space.free)).c_str()),
+      ErrorKind::DiskFull);
 }
 
 uint64_t DiskRoom::needed() const { return std::max(announced_, written_) + reserve_; }

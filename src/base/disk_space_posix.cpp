@@ -18,7 +18,8 @@ std::string mountPoint(const std::string& path) {
   while (true) {
     const std::string up = parentPath(point);
     struct stat above {};
-    if (up == point || up == "." || ::stat(up.c_str(), &above) != 0 || above.st_dev != here.st_dev) break;
+    if (up == point || up == "." || ::stat(up.c_str(), &above) != 0 || above.st_dev != here.st_dev)
+      break;
     point = up;
   }
   return point;

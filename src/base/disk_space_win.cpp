@@ -11,8 +11,10 @@ namespace {
 // "C:" for C:\..., "\\server\share" for a share; from the volume's root
 // path in its long form.
 std::string driveName(std::wstring root) {
-  if (root.rfind(L"\\\\?\\UNC\\", 0) == 0) root = L"\\\\" + root.substr(8);
-  else if (root.rfind(L"\\\\?\\", 0) == 0) root = root.substr(4);
+  if (root.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    root = L"\\\\" + root.substr(8);
+  else if (root.rfind(L"\\\\?\\", 0) == 0)
+    root = root.substr(4);
   while (root.size() > 2 && root.back() == L'\\') root.pop_back();
   return narrow(root);
 }

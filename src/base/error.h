@@ -116,17 +116,16 @@ using Status = Result<void>;
 // value (nothing for a Status). TRY_WRAP(expr, prefix) returns the error
 // wrapped as "prefix: cause". Both are statement expressions, which g++,
 // clang and MinGW all accept.
-#define TRY(expr)                                        \
-  ({                                                     \
-    auto tv_try_result_ = (expr);                        \
-    if (!tv_try_result_) return tv_try_result_.error();  \
-    std::move(tv_try_result_).release();                 \
+#define TRY(expr)                                       \
+  ({                                                    \
+    auto tv_try_result_ = (expr);                       \
+    if (!tv_try_result_) return tv_try_result_.error(); \
+    std::move(tv_try_result_).release();                \
   })
 
-#define TRY_WRAP(expr, prefix)                                         \
-  ({                                                                   \
-    auto tv_try_result_ = (expr);                                      \
-    if (!tv_try_result_) return tv_try_result_.error().wrap(prefix);   \
-    std::move(tv_try_result_).release();                               \
+#define TRY_WRAP(expr, prefix)                                       \
+  ({                                                                 \
+    auto tv_try_result_ = (expr);                                    \
+    if (!tv_try_result_) return tv_try_result_.error().wrap(prefix); \
+    std::move(tv_try_result_).release();                             \
   })
-

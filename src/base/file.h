@@ -53,9 +53,9 @@ Result<std::vector<std::string>> listFolder(const std::string& path);
 class File {
  public:
   enum class Mode {
-    Read,           // existing file (not a folder), read only
-    ReadWriteTrunc, // created or truncated, read and write
-    ReadWriteKeep,  // created when missing, kept when present, read and write from the start
+    Read,            // existing file (not a folder), read only
+    ReadWriteTrunc,  // created or truncated, read and write
+    ReadWriteKeep,   // created when missing, kept when present, read and write from the start
   };
   static Result<File> open(const std::string& path, Mode mode, int perm = 0644);
 

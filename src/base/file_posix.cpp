@@ -1,11 +1,11 @@
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/busy_wait.h"
 #include "base/file.h"
@@ -21,8 +21,9 @@ bool isBusy(int code) { return code == EBUSY || code == ETXTBSY; }
 bool isDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
 
 Error sysError(const char* op, const std::string& path, int code) {
-  const ErrorKind kind =
-      isBusy(code) ? ErrorKind::FileBusy : isDiskFull(code) ? ErrorKind::DiskFull : ErrorKind::Other;
+  const ErrorKind kind = isBusy(code)       ? ErrorKind::FileBusy
+                         : isDiskFull(code) ? ErrorKind::DiskFull
+                                            : ErrorKind::Other;
   return Error(std::string(op) + " " + path + ": " + std::strerror(code), kind);
 }
 
@@ -136,7 +137,9 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
   return file;
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {

@@ -19,13 +19,12 @@ bool isBusy(DWORD code) {
          code == ERROR_ACCESS_DENIED || code == ERROR_USER_MAPPED_FILE;
 }
 
-bool isDiskFull(DWORD code) {
-  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
-}
+bool isDiskFull(DWORD code) { return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL; }
 
 Error sysError(const char* op, const std::string& path, DWORD code) {
-  const ErrorKind kind =
-      isBusy(code) ? ErrorKind::FileBusy : isDiskFull(code) ? ErrorKind::DiskFull : ErrorKind::Other;
+  const ErrorKind kind = isBusy(code)       ? ErrorKind::FileBusy
+                         : isDiskFull(code) ? ErrorKind::DiskFull
+                                            : ErrorKind::Other;
   return Error(std::string(op) + " " + path + ": " + windowsMessage(code), kind);
 }
 
@@ -60,7 +59,9 @@ Result<FileInfo> statPath(const std::string& path) {
   if (!GetFileInformationByHandle(h.get(), &data)) return sysError("stat", path, GetLastError());
   FileInfo info;
   info.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  info.size = info.isDir ? 0 : static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  info.size = info.isDir
+                  ? 0
+                  : static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   info.mtime = unixSeconds(data.ftLastWriteTime);
   return info;
 }
@@ -115,7 +116,8 @@ DWORD removeOnce(const std::wstring& path, bool& removed) {
     DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : code;
   }
-  BOOL ok = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+  BOOL ok = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str())
+                                               : DeleteFileW(path.c_str());
   if (!ok) {
     DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : code;
@@ -142,8 +144,8 @@ Result<std::vector<std::string>> listFolder(const std::string& path) {
   auto wide = widePath(path);
   if (!wide) return sysError("list", path, kBadName);
   WIN32_FIND_DATAW found{};
-  HANDLE h = FindFirstFileExW((*wide + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                              nullptr, 0);
+  HANDLE h = FindFirstFileExW((*wide + L"\\*").c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) return sysError("list", path, GetLastError());
   std::vector<std::string> names;
   DWORD code = ERROR_SUCCESS;
@@ -169,9 +171,11 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
                                                      : OPEN_ALWAYS;
   // Windows has no permission bits; a mode without the owner's write bit
   // makes the file read-only, as elsewhere.
-  DWORD attributes = (mode != Mode::Read && !(perm & 0200)) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-  HANDLE h = CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         disposition, attributes, nullptr);
+  DWORD attributes =
+      (mode != Mode::Read && !(perm & 0200)) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  HANDLE h =
+      CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, disposition, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) return sysError("open", path, GetLastError());
   File file;
   file.handle_.reset(h);
@@ -279,7 +283,8 @@ Result<std::string> executablePath() {
       buffer.resize(n);
       return narrow(buffer);
     }
-    if (buffer.size() >= 32768) return Error("GetModuleFileName: " + windowsMessage(ERROR_INSUFFICIENT_BUFFER));
+    if (buffer.size() >= 32768)
+      return Error("GetModuleFileName: " + windowsMessage(ERROR_INSUFFICIENT_BUFFER));
     buffer.resize(buffer.size() * 2);
   }
 }

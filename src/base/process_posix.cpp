@@ -39,7 +39,9 @@ int detach(SpawnSetup& setup) {
   if (int rc = posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID); rc != 0) return rc;
   const int nullFlags[3] = {O_RDONLY, O_WRONLY, O_WRONLY};
   for (int fd = 0; fd < 3; ++fd) {
-    if (int rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", nullFlags[fd], 0); rc != 0) {
+    if (int rc =
+            posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", nullFlags[fd], 0);
+        rc != 0) {
       return rc;
     }
   }
@@ -55,7 +57,8 @@ Status startProcess(const std::string& program, const std::vector<std::string>& 
     if (int rc = detach(setup); rc != 0) return startError(program, rc);
   }
   if (!options.workDir.empty()) {
-    if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, options.workDir.c_str()); rc != 0) {
+    if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, options.workDir.c_str());
+        rc != 0) {
       return startError(program, rc);
     }
   }
@@ -67,7 +70,9 @@ Status startProcess(const std::string& program, const std::vector<std::string>& 
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ); rc != 0) {
+  if (int rc =
+          posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+      rc != 0) {
     return startError(program, rc);
   }
   return {};

@@ -28,14 +28,16 @@ class InheritList {
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
     if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
     initialised_ = true;
-    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handle, sizeof(HANDLE), nullptr,
-                                   nullptr)) {
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handle,
+                                   sizeof(HANDLE), nullptr, nullptr)) {
       return;
     }
     list_ = list;
   }
   ~InheritList() {
-    if (initialised_) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
+    if (initialised_)
+      DeleteProcThreadAttributeList(
+          reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
   }
   InheritList(const InheritList&) = delete;
   InheritList& operator=(const InheritList&) = delete;
@@ -52,8 +54,8 @@ Status create(const std::string& program, const std::wstring& wideProgram, std::
   // The program is named separately, so no search path is ever tried; the
   // command line is only what the child reads as its arguments.
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags, nullptr, workDir,
-                      &startup, &process)) {
+  if (!CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags,
+                      nullptr, workDir, &startup, &process)) {
     return startError(program, windowsMessage(GetLastError()));
   }
   ScopedHandle thread(process.hThread);
@@ -84,8 +86,9 @@ Status startProcess(const std::string& program, const std::vector<std::string>& 
   SECURITY_ATTRIBUTES inheritable{};
   inheritable.nLength = sizeof(inheritable);
   inheritable.bInheritHandle = TRUE;
-  ScopedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!nul.valid()) return startError(program, windowsMessage(GetLastError()));
   HANDLE inherited = nul.get();
   InheritList inheritList(&inherited);

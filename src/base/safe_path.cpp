@@ -23,8 +23,8 @@ bool isDeviceName(std::string_view name) {
     }
     return s;
   }();
-  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$",
-                                                             "CONOUT$"};
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN",    "AUX",
+                                                             "NUL", "CONIN$", "CONOUT$"};
   for (std::string_view device : kPlain) {
     if (upper == device) return true;
   }

@@ -4,7 +4,9 @@
 
 namespace tv {
 
-bool ScopedHandle::valid() const noexcept { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+bool ScopedHandle::valid() const noexcept {
+  return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+}
 
 void ScopedHandle::reset(void* handle) noexcept {
   if (valid()) CloseHandle(handle_);

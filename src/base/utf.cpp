@@ -16,13 +16,18 @@ std::u16string utf8ToUtf16(std::string_view text) {
     } else {
       size_t need = 0;
       char32_t value = 0, min = 0;
-      if ((b0 & 0xE0) == 0xC0) need = 2, value = b0 & 0x1F, min = 0x80;
-      else if ((b0 & 0xF0) == 0xE0) need = 3, value = b0 & 0x0F, min = 0x800;
-      else if ((b0 & 0xF8) == 0xF0) need = 4, value = b0 & 0x07, min = 0x10000;
+      if ((b0 & 0xE0) == 0xC0)
+        need = 2, value = b0 & 0x1F, min = 0x80;
+      else if ((b0 & 0xF0) == 0xE0)
+        need = 3, value = b0 & 0x0F, min = 0x800;
+      else if ((b0 & 0xF8) == 0xF0)
+        need = 4, value = b0 & 0x07, min = 0x10000;
       bool good = need != 0 && i + need <= text.size();
       for (size_t k = 1; good && k < need; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) good = false;
-        else value = (value << 6) | (byte(i + k) & 0x3F);
+        if ((byte(i + k) & 0xC0) != 0x80)
+          good = false;
+        else
+          value = (value << 6) | (byte(i + k) & 0x3F);
       }
       if (good && value >= min && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
         rune = value;
@@ -81,7 +86,8 @@ std::wstring widen(std::string_view text) {
 }
 
 std::string narrow(std::wstring_view text) {
-  return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+  return utf16ToUtf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::optional<std::wstring> wideForCall(std::string_view text) {

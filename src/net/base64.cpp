@@ -52,7 +52,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
       group = group << 6 | static_cast<uint32_t>(value);
     }
     // The bits below the last whole byte must be zero in the canonical form.
-    if ((padding == 1 && (group & 0xff) != 0) || (padding == 2 && (group & 0xffff) != 0)) return std::nullopt;
+    if ((padding == 1 && (group & 0xff) != 0) || (padding == 2 && (group & 0xffff) != 0))
+      return std::nullopt;
     out += static_cast<char>(group >> 16);
     if (padding < 2) out += static_cast<char>((group >> 8) & 0xff);
     if (padding < 1) out += static_cast<char>(group & 0xff);

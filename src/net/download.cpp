@@ -107,8 +107,8 @@ Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
 // Writes every chunk of the body to the partial file and the hasher, then
 // tells onBytes; the first error ends the copy. writeFailed tells a failure
 // of the disk from one of the transfer.
-Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes,
-                DiskRoom& room, bool& writeFailed) {
+Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes, DiskRoom& room,
+                bool& writeFailed) {
   std::string buffer(kChunk, '\0');
   uint64_t written = 0;
   for (;;) {
@@ -182,7 +182,8 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     // A later call may continue this body only when the server can name
     // it again and said how long it is.
     ResumeRecord record{url, rangeValidator(response), response.contentLength};
-    resumable = !record.validator.empty() && record.size > 0 && saveResumeRecord(partPath, record).ok();
+    resumable =
+        !record.validator.empty() && record.size > 0 && saveResumeRecord(partPath, record).ok();
     if (!resumable) removeResumeRecord(partPath);
   }
 

@@ -35,8 +35,8 @@ class BCryptHasher final : public Hasher {
   explicit BCryptHasher(HashFormat format) {
     BCRYPT_ALG_HANDLE alg = provider(format);
     DWORD length = 0, got = 0;
-    if (BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
-                          sizeof length, &got, 0) < 0 ||
+    if (BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length,
+                          &got, 0) < 0 ||
         BCryptCreateHash(alg, &hash_, nullptr, 0, nullptr, 0, 0) < 0) {
       std::abort();
     }

@@ -20,7 +20,8 @@ std::mutex limitsMu;  // guards limits
 TransferLimits limits;
 
 std::string sizeText(int64_t bytes) {
-  if (bytes >= kMiB && bytes % kMiB == 0) return format("%lld МиБ", static_cast<long long>(bytes / kMiB));
+  if (bytes >= kMiB && bytes % kMiB == 0)
+    return format("%lld МиБ", static_cast<long long>(bytes / kMiB));
   return format("%lld байт", static_cast<long long>(bytes));
 }
 
@@ -116,11 +117,13 @@ Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
 TransportTimeouts transportTimeouts(const ContextPtr& ctx, Clock::duration connectLimit) {
   TransportTimeouts limits;
   if (auto left = ctx->remaining()) {
-    limits.transferMs = clampedMs(std::chrono::duration_cast<std::chrono::milliseconds>(*left).count() + 50);
+    limits.transferMs =
+        clampedMs(std::chrono::duration_cast<std::chrono::milliseconds>(*left).count() + 50);
   }
   limits.connectMs = limits.transferMs;
   if (connectLimit > Clock::duration::zero()) {
-    int limit = clampedMs(std::chrono::duration_cast<std::chrono::milliseconds>(connectLimit).count());
+    int limit =
+        clampedMs(std::chrono::duration_cast<std::chrono::milliseconds>(connectLimit).count());
     if (limits.connectMs == 0 || limit < limits.connectMs) limits.connectMs = limit;
   }
   return limits;
@@ -148,7 +151,8 @@ Error connectTimeoutError(const std::string& url, Clock::duration limit) {
 }
 
 Error insecureRedirectError(const std::string& url) {
-  return Error("запрос " + url + ": сайт перенаправил с https на незащищённый http, переход отклонён");
+  return Error("запрос " + url +
+               ": сайт перенаправил с https на незащищённый http, переход отклонён");
 }
 
 bool lowersProtection(const std::string& from, std::string_view location) {
@@ -176,7 +180,8 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
   // the transfer stops moving; the caller's ending still reaches it.
   ContextPtr request = Context::withCancel(ctx);
   auto watch = std::make_unique<TransferWatch>(request, bounds);
-  auto response = transportGet(request, url, TransportOptions{userAgent(), headers, bounds.connect});
+  auto response =
+      transportGet(request, url, TransportOptions{userAgent(), headers, bounds.connect});
   if (!response) {
     if (!ctx->done()) TRY(watch->verdict(url));
     return response.error();
@@ -186,9 +191,9 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
     return insecureRedirectError(url);
   }
   watch->received(0);
-  response->body = std::make_unique<WatchedBody>(ctx, std::move(request), url,
-                                                 response->contentLength, bounds.unsizedCap,
-                                                 std::move(watch), std::move(response->body));
+  response->body =
+      std::make_unique<WatchedBody>(ctx, std::move(request), url, response->contentLength,
+                                    bounds.unsizedCap, std::move(watch), std::move(response->body));
   return response;
 }
 
@@ -207,8 +212,8 @@ Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, in
   std::string bytes;
   char buffer[65536];
   while (static_cast<int64_t>(bytes.size()) < max) {
-    size_t want = static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(sizeof buffer), max - static_cast<int64_t>(bytes.size())));
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(sizeof buffer),
+                                                        max - static_cast<int64_t>(bytes.size())));
     const size_t n = TRY(response.body->read(buffer, want));
     if (n == 0) break;
     bytes.append(buffer, n);
@@ -254,8 +259,8 @@ std::optional<int64_t> parseHttpDate(std::string_view text) {
   if (month == 0 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
     return std::nullopt;
   }
-  return daysFromCivil(*year, month, static_cast<unsigned>(*day)) * 86400 +
-         int64_t{*hour} * 3600 + int64_t{*minute} * 60 + *second;
+  return daysFromCivil(*year, month, static_cast<unsigned>(*day)) * 86400 + int64_t{*hour} * 3600 +
+         int64_t{*minute} * 60 + *second;
 }
 
 }  // namespace

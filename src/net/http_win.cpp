@@ -54,7 +54,7 @@ struct Exchange {
   HINTERNET connect = nullptr;
   HINTERNET request = nullptr;
   bool requestClosed = false;
-  bool aborted = false;    // the context ended and closed the request
+  bool aborted = false;  // the context ended and closed the request
   // A WinHTTP call on the request handle is under way on the caller's
   // thread; a close that the context asks for then waits until it returns,
   // so that the call never meets a handle closed (and maybe reused) under it.
@@ -178,8 +178,8 @@ class WinHttpRequest final : public TransportRequest {
     ex.connect = WinHttpConnect(sessionHandle, host.c_str(), parts.nPort, 0);
     if (!ex.connect) return failure(GetLastError());
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    ex.request = WinHttpOpenRequest(ex.connect, L"GET", target.c_str(), nullptr,
-                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+    ex.request = WinHttpOpenRequest(ex.connect, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                    WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
     if (!ex.request) {
       ex.requestClosed = true;
       return failure(GetLastError());
@@ -216,10 +216,9 @@ class WinHttpRequest final : public TransportRequest {
     DWORD error = 0;
     if (!onRequest(
             [&] {
-              return WinHttpQueryHeaders(ex.request,
-                                         WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-                                         WINHTTP_NO_HEADER_INDEX);
+              return WinHttpQueryHeaders(
+                  ex.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
             },
             error)) {
       if (ctx_->done()) return transportError(ctx_, url_, "");

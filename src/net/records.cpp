@@ -74,9 +74,7 @@ Status decodeJSON(std::string_view bytes, ServerInfo& out) { return decode(bytes
 Status decodeJSON(std::string_view bytes, ServerStatus& out) { return decode(bytes, out); }
 Status decodeJSON(std::string_view bytes, NewsItem& out) { return decode(bytes, out); }
 Status decodeJSON(std::string_view bytes, launcherManifest& out) { return decode(bytes, out); }
-Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out) {
-  return decode(bytes, out);
-}
+Status decodeJSON(std::string_view bytes, std::vector<NewsItem>& out) { return decode(bytes, out); }
 
 Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out) {
   const Json json = TRY(parseLenient(bytes));

@@ -17,8 +17,11 @@ Result<SigningKey> parseSigningKey(std::string_view base64) {
   if (!der) return Error("ключ подписи: не base64");
   const bool p256 = der->size() == kP256KeyPrefix.size() + 64 &&
                     std::equal(kP256KeyPrefix.begin(), kP256KeyPrefix.end(), der->begin(),
-                               [](unsigned char want, char got) { return want == static_cast<unsigned char>(got); });
-  if (!p256) return Error("ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)");
+                               [](unsigned char want, char got) {
+                                 return want == static_cast<unsigned char>(got);
+                               });
+  if (!p256)
+    return Error("ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)");
   SigningKey key;
   std::copy(der->begin() + kP256KeyPrefix.size(), der->end(), key.point.begin());
   return key;
@@ -40,10 +43,12 @@ std::string signingKeyDER(const SigningKey& key) {
   return der;
 }
 
-bool signedByAny(const std::vector<SigningKey>& keys, std::string_view message, std::string_view signature) {
+bool signedByAny(const std::vector<SigningKey>& keys, std::string_view message,
+                 std::string_view signature) {
   if (signature.size() != kSignatureSize) return false;
-  return std::any_of(keys.begin(), keys.end(),
-                     [&](const SigningKey& key) { return signatureValid(key, message, signature); });
+  return std::any_of(keys.begin(), keys.end(), [&](const SigningKey& key) {
+    return signatureValid(key, message, signature);
+  });
 }
 
 }  // namespace tv

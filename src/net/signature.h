@@ -43,6 +43,7 @@ std::string signingKeyDER(const SigningKey& key);
 bool signatureValid(const SigningKey& key, std::string_view message, std::string_view signature);
 
 // Any of the keys made the signature.
-bool signedByAny(const std::vector<SigningKey>& keys, std::string_view message, std::string_view signature);
+bool signedByAny(const std::vector<SigningKey>& keys, std::string_view message,
+                 std::string_view signature);
 
 }  // namespace tv

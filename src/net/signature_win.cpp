@@ -16,7 +16,8 @@ namespace {
 BCRYPT_ALG_HANDLE ecdsaProvider() {
   static BCRYPT_ALG_HANDLE handle = [] {
     BCRYPT_ALG_HANDLE opened = nullptr;
-    if (BCryptOpenAlgorithmProvider(&opened, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0) < 0) return BCRYPT_ALG_HANDLE{};
+    if (BCryptOpenAlgorithmProvider(&opened, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0) < 0)
+      return BCRYPT_ALG_HANDLE{};
     return opened;
   }();
   return handle;
@@ -64,7 +65,8 @@ bool signatureValid(const SigningKey& key, std::string_view message, std::string
   if (!hex || hex->size() != 64) return false;
   unsigned char digest[32];
   for (size_t i = 0; i < 32; ++i) {
-    digest[i] = static_cast<unsigned char>(hexValue((*hex)[2 * i]) << 4 | hexValue((*hex)[2 * i + 1]));
+    digest[i] =
+        static_cast<unsigned char>(hexValue((*hex)[2 * i]) << 4 | hexValue((*hex)[2 * i + 1]));
   }
   std::vector<unsigned char> sig(signature.begin(), signature.end());
   return BCryptVerifySignature(imported.get(), nullptr, digest, sizeof digest, sig.data(),

@@ -48,8 +48,8 @@ std::string packSignedMessage(std::string_view packBytes, int64_t time) {
 }
 
 std::string formatPackSignature(const packSignature& sig) {
-  return std::string(kPackHeader) + "time " + std::to_string(sig.Time) + "\nsig " + base64Encode(sig.Signature) +
-         "\n";
+  return std::string(kPackHeader) + "time " + std::to_string(sig.Time) + "\nsig " +
+         base64Encode(sig.Signature) + "\n";
 }
 
 Result<packSignature> parsePackSignature(std::string_view text) {
@@ -76,8 +76,9 @@ std::string formatReleaseSignature(std::string_view signature) {
 }
 
 Result<std::string> parseReleaseSignature(std::string_view field) {
-  std::optional<std::string> raw =
-      startsWith(field, kReleasePrefix) ? rawSignature(field.substr(kReleasePrefix.size())) : std::nullopt;
+  std::optional<std::string> raw = startsWith(field, kReleasePrefix)
+                                       ? rawSignature(field.substr(kReleasePrefix.size()))
+                                       : std::nullopt;
   if (!raw) return Error("неверный формат подписи");
   return std::move(*raw);
 }
@@ -94,15 +95,17 @@ std::string utcTimeText(int64_t seconds) {
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
   const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
   const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
   return format("%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+                static_cast<long long>(month), static_cast<long long>(day),
+                static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
+                static_cast<long long>(rest % 60));
 }
 
 }  // namespace tv

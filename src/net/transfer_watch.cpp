@@ -26,7 +26,8 @@ int64_t ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
 Clock::time_point fromTicks(int64_t n) { return Clock::time_point(Clock::duration(n)); }
 
 std::string rateText(int64_t bytesPerSecond) {
-  if (bytesPerSecond % 1024 == 0) return format("%lld КиБ/с", static_cast<long long>(bytesPerSecond / 1024));
+  if (bytesPerSecond % 1024 == 0)
+    return format("%lld КиБ/с", static_cast<long long>(bytesPerSecond / 1024));
   return format("%lld Б/с", static_cast<long long>(bytesPerSecond));
 }
 

@@ -88,9 +88,8 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
 }  // namespace
 
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
-                              const OnBytes& onBytes, const job& item,
-                              Clock::duration retryStep, uint64_t diskReserve,
-                              const RetryFn& onRetry) {
+                              const OnBytes& onBytes, const job& item, Clock::duration retryStep,
+                              uint64_t diskReserve, const RetryFn& onRetry) {
   const std::string path = TRY(targetPath(gameDir, item.target));
   TRY(createDirs(parentPath(path)));
 

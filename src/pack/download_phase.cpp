@@ -8,9 +8,8 @@ namespace tv {
 
 downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
-                                 std::map<std::string, stateFile>& files,
-                                 Clock::duration retryStep, uint64_t diskReserve,
-                                 const RetryFn& onRetry) {
+                                 std::map<std::string, stateFile>& files, Clock::duration retryStep,
+                                 uint64_t diskReserve, const RetryFn& onRetry) {
   // Cancelled by the first error, and in any case when the phase ends.
   const ScopedContext phase(Context::withCancel(ctx));
   // Guards files and firstError, and the cancel that goes with the first

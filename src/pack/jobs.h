@@ -30,7 +30,7 @@ struct job {
   std::string target;     // path in the game folder, "/" separators
   std::string url;
   std::string hashFmt;
-  std::string hash;       // expected digest of the downloaded file
+  std::string hash;  // expected digest of the downloaded file
 };
 
 // What a metafile resolves to: a job to run, or a state entry to record.
@@ -57,8 +57,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep = kRetryStep,
-                              uint64_t diskReserve = kDiskReserve,
-                              const RetryFn& onRetry = {});
+                              uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {});
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);

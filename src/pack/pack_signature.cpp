@@ -9,15 +9,18 @@
 namespace tv {
 
 Result<std::optional<int64_t>> verifyPackSignature(const ContextPtr& ctx, const PackTrust& trust,
-                                                   const std::string& packURL, std::string_view packBytes) {
+                                                   const std::string& packURL,
+                                                   std::string_view packBytes) {
   if (trust.keys.empty()) return std::optional<int64_t>();
-  const std::string sig = TRY_WRAP(fetchBytes(ctx, resolveURL(packURL, kPackSignatureName), kPackSignatureCap),
-                                   "не удалось получить подпись сборки");
+  const std::string sig =
+      TRY_WRAP(fetchBytes(ctx, resolveURL(packURL, kPackSignatureName), kPackSignatureCap),
+               "не удалось получить подпись сборки");
   const int64_t time = TRY(checkPackSignature(trust, packBytes, sig));
   return std::optional<int64_t>(time);
 }
 
-Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes, std::string_view sigText) {
+Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes,
+                                   std::string_view sigText) {
   const packSignature sig = TRY_WRAP(parsePackSignature(sigText), "pack.toml.sig");
   if (!signedByAny(trust.keys, packSignedMessage(packBytes, sig.Time), sig.Signature)) {
     return Error("подпись pack.toml неверна");

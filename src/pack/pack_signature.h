@@ -28,10 +28,12 @@ struct PackTrust {
 // exact bytes fetched. The signing time to remember once the pack is
 // installed; none without keys.
 Result<std::optional<int64_t>> verifyPackSignature(const ContextPtr& ctx, const PackTrust& trust,
-                                                   const std::string& packURL, std::string_view packBytes);
+                                                   const std::string& packURL,
+                                                   std::string_view packBytes);
 
 // The check of one signature text, without the network.
-Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes, std::string_view sigText);
+Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes,
+                                   std::string_view sigText);
 
 // Records the signing time of a pack just installed; the record only moves
 // forward. Without a time nothing happens.

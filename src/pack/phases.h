@@ -41,7 +41,6 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
                                  Clock::duration retryStep = kRetryStep,
-                                 uint64_t diskReserve = kDiskReserve,
-                                 const RetryFn& onRetry = {});
+                                 uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {});
 
 }  // namespace tv

@@ -29,9 +29,9 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
   for (const auto& [key, entry] : files) {
     if (!entry.Target.empty()) installed.push_back(&entry);
   }
-  const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
-      {kMaxTasks, std::max(1u, std::thread::hardware_concurrency()),
-       installed.size() / kFilesPerTask + 1}));
+  const unsigned tasks = static_cast<unsigned>(
+      std::min<size_t>({kMaxTasks, std::max(1u, std::thread::hardware_concurrency()),
+                        installed.size() / kFilesPerTask + 1}));
   if (tasks <= 1) {
     return std::all_of(installed.begin(), installed.end(),
                        [&](const stateFile* e) { return unchanged(*e, gameDir); });

@@ -40,7 +40,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
       return metaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime}};
   }
 
-  job download{task.key, task.hash, target, meta.Download.URL, meta.Download.HashFormat,
+  job download{task.key,          task.hash, target, meta.Download.URL, meta.Download.HashFormat,
                meta.Download.Hash};
   return metaOutcome{std::move(download), std::nullopt};
 }

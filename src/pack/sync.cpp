@@ -41,7 +41,8 @@ struct fetchedPack {
   std::optional<int64_t> signedAt;  // pack.toml's signing time, when signed
 };
 
-Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL, const PackTrust& trust) {
+Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
+                              const PackTrust& trust) {
   const std::string packBytes =
       TRY_WRAP(fetchBytes(ctx, packURL, kPackTomlCap), "не удалось получить сборку");
   fetchedPack out;
@@ -186,8 +187,9 @@ packState recoveryState(const packState& loaded, const fileTable& files) {
   packState state = loaded;
   std::set<std::string> renewed;
   for (const auto& [key, entry] : files) renewed.insert(targetIdentity(key));
-  std::erase_if(state.Files,
-                [&](const auto& member) { return renewed.count(targetIdentity(member.first)) > 0; });
+  std::erase_if(state.Files, [&](const auto& member) {
+    return renewed.count(targetIdentity(member.first)) > 0;
+  });
   for (const auto& [key, entry] : files) state.Files[key] = entry;
   state.IndexHash.clear();
   return state;
@@ -212,7 +214,8 @@ Status removeDropped(const fileTable& old, const fileTable& files, const std::st
     auto gone = removePath(*path);
     if (!gone) {
       if (gone.error().kind() == ErrorKind::FileBusy) return heldFileError("удалить", entry.Target);
-      return gone.error().wrap(format("не удалось удалить %s (игра запущена?)", entry.Target.c_str()));
+      return gone.error().wrap(
+          format("не удалось удалить %s (игра запущена?)", entry.Target.c_str()));
     }
     if (*gone == Removal::Removed) ++removed;
   }
@@ -286,9 +289,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });
-    auto outcome =
-        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep,
-                         options.diskReserve, options.onRetry);
+    auto outcome = runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files,
+                                    options.retryStep, options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
     result.bytesDownloaded = outcome.bytes;
     if (!outcome.status) {

@@ -12,8 +12,8 @@
 #include "base/error.h"
 #include "base/progress.h"
 #include "pack/pack_signature.h"
-#include "pack/target.h"
 #include "pack/retry.h"
+#include "pack/target.h"
 
 namespace tv {
 
@@ -22,7 +22,7 @@ struct PackResult {
   std::map<std::string, std::string> Versions;  // pack.toml's versions table
   int Downloaded = 0;
   int Removed = 0;
-  bool UpToDate = false;  // nothing changed since the last run; nothing read or written
+  bool UpToDate = false;        // nothing changed since the last run; nothing read or written
   int64_t bytesDownloaded = 0;  // bytes of the downloads, failed attempts included
 };
 

@@ -50,8 +50,9 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
   // Without the digest no archive could pass its test: said once, before a
   // download that could only be thrown away.
   if (!isSHA256(sha256)) {
-    return Error("в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
-                 "установить нельзя: скачайте лаунчер с сайта сервера заново");
+    return Error(
+        "в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
+        "установить нельзя: скачайте лаунчер с сайта сервера заново");
   }
   TRY(createDirs(paths.Root));
   const std::string archive = joinPath(paths.Root, kPrismArchiveName);

@@ -100,7 +100,8 @@ bool mmcPackNames(const std::string& path, const std::string& game, const std::s
   if (!text) return false;
   auto versions = componentVersions(*text);
   if (!versions) return false;
-  return lookup(*versions, "net.minecraft") == game && lookup(*versions, "net.neoforged") == neoforge;
+  return lookup(*versions, "net.minecraft") == game &&
+         lookup(*versions, "net.neoforged") == neoforge;
 }
 
 }  // namespace
@@ -153,7 +154,8 @@ std::string jsonStringBody(const std::string& text) {
 // Refuses a version that Prism's line-based files could not hold as one value.
 Status checkVersionFits(const char* component, const std::string& version) {
   if (version.find_first_of("\r\n") == std::string::npos) return {};
-  return Error(format("в сборке указана недопустимая версия %s: %s", component, quote(version).c_str()));
+  return Error(
+      format("в сборке указана недопустимая версия %s: %s", component, quote(version).c_str()));
 }
 
 }  // namespace

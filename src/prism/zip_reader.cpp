@@ -133,8 +133,8 @@ Result<DirectoryLocation> findDirectory(const File& file, uint64_t fileSize) {
 }
 
 // Fills in the 64-bit values that the fixed record marks with all ones.
-bool applyZip64Extra(const unsigned char* extra, size_t size, ZipEntry& entry, bool needUncompressed,
-                     bool needCompressed, bool needOffset) {
+bool applyZip64Extra(const unsigned char* extra, size_t size, ZipEntry& entry,
+                     bool needUncompressed, bool needCompressed, bool needOffset) {
   size_t pos = 0;
   while (pos + 4 <= size) {
     const uint16_t id = le16(extra + pos);

@@ -21,8 +21,8 @@ HFONT FontCache::get(const std::string& key, const std::string& face, int32_t he
   HFONT font = nullptr;
   if (const auto wideFace = wideForCall(face)) {
     font = CreateFontW(height, 0, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, wideFace->c_str());
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, wideFace->c_str());
   }
   fonts_.emplace(key, font);
   return font;

@@ -22,8 +22,8 @@ class GdiDevice : public Device {
   void clipRoundRect(DeviceRect r, int32_t d) override;
   void clearClip() override;
   void drawScene(DeviceRect r) override;
-  FontHandle font(const std::string& key, const std::string& face, int32_t height,
-                  int32_t weight, bool underline) override;
+  FontHandle font(const std::string& key, const std::string& face, int32_t height, int32_t weight,
+                  bool underline) override;
   void drawText(std::string_view text, DeviceRect r, FontHandle f, Colour c,
                 uint32_t flags) override;
   DeviceRect measureText(std::string_view text, DeviceRect r, FontHandle f,

@@ -44,7 +44,8 @@ class GdiObject {
 // is undone before that object is deleted.
 class Selection {
  public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
+  Selection(HDC dc, HGDIOBJ object)
+      : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
   Selection(Selection&& other) noexcept
       : dc_(other.dc_), previous_(std::exchange(other.previous_, nullptr)) {}
   Selection& operator=(Selection&&) = delete;

@@ -48,11 +48,11 @@ class GUI : public Window {
 
   HWND hwnd = nullptr;
   UIState& st;
-  double scale = 1;            // device pixels per logical pixel, at least 1; paintMu
-  FontCache fonts;             // paintMu
-  std::vector<button> buttons; // of the last drawing pass; paintMu
-  MouseState mouse;            // hover, pressed, tracking, anim, animOn, focus; paintMu
-  HBITMAP scene = nullptr;     // the sky at scale, remade with it; null shows the background; paintMu
+  double scale = 1;             // device pixels per logical pixel, at least 1; paintMu
+  FontCache fonts;              // paintMu
+  std::vector<button> buttons;  // of the last drawing pass; paintMu
+  MouseState mouse;             // hover, pressed, tracking, anim, animOn, focus; paintMu
+  HBITMAP scene = nullptr;  // the sky at scale, remade with it; null shows the background; paintMu
   HICON largeIcon = nullptr, smallIcon = nullptr;  // the frame's icons at scale; window thread
   std::unique_ptr<ComTaskbar> taskbarButton;       // window thread
   TaskbarProgress taskbar;                         // window thread

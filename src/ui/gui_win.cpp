@@ -92,7 +92,8 @@ bool cursorInClient(HWND hwnd, MousePoint& at) {
   ScreenToClient(hwnd, &client);
   RECT area{};
   GetClientRect(hwnd, &area);
-  if (client.x < area.left || client.y < area.top || client.x >= area.right || client.y >= area.bottom) {
+  if (client.x < area.left || client.y < area.top || client.x >= area.right ||
+      client.y >= area.bottom) {
     return false;
   }
   at = {static_cast<int>(client.x), static_cast<int>(client.y)};
@@ -245,8 +246,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSELEAVE:
       return handle(*gui, hwnd, [&] { return onMouseLeave(gui->mouse); });
     case kRefreshMessage: {
-      const auto [fraction, error] = gui->st.read(
-          [](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
+      const auto [fraction, error] =
+          gui->st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
       gui->taskbar.show(taskbarLookFor(fraction, error));
       return handle(*gui, hwnd, [&] { return onRefresh(gui->mouse, fraction); });
     }
@@ -406,8 +407,8 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
 
   const PixelSize client = clientSize(gui->scale);
   const PixelSize outer = frameFor(client, dpi);
-  const PixelPoint at = centredOrigin(
-      {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, outer);
+  const PixelPoint at =
+      centredOrigin({GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, outer);
 
   HWND hwnd = CreateWindowExW(0, kWindowClass, L"Torvelund", kWindowStyle, at.x, at.y, outer.w,
                               outer.h, nullptr, nullptr, instance, nullptr);

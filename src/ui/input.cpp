@@ -92,7 +92,8 @@ bool wantsHandCursor(const MouseState& s, int hitTestCode) {
   return hitTestCode == 1 && !s.hover.empty();
 }
 
-InputAnswer onCursorAt(MouseState& s, const std::vector<button>& buttons, MousePoint p, bool inClient) {
+InputAnswer onCursorAt(MouseState& s, const std::vector<button>& buttons, MousePoint p,
+                       bool inClient) {
   InputAnswer answer;
   std::string hit = inClient ? hitTest(buttons, p) : std::string();
   if (hit != s.hover) {
@@ -123,8 +124,10 @@ InputAnswer onTab(MouseState& s, const std::vector<button>& buttons, bool backwa
   }
   for (int step = 1; step <= n; ++step) {
     int i;
-    if (at < 0) i = backwards ? n - step : step - 1;
-    else i = ((at + (backwards ? -step : step)) % n + n) % n;
+    if (at < 0)
+      i = backwards ? n - step : step - 1;
+    else
+      i = ((at + (backwards ? -step : step)) % n + n) % n;
     const button& b = buttons[static_cast<size_t>(i)];
     if (!b.enabled) continue;
     if (b.id != s.focus) {
@@ -141,7 +144,8 @@ InputAnswer onActivateKey(MouseState& s, const std::vector<button>& buttons, boo
   InputAnswer answer;
   std::string target = s.focus;
   if (target.empty() && enter) target = "play";
-  if (!target.empty() && isEnabled(buttons, target) && hasClickHandler) answer.click = std::move(target);
+  if (!target.empty() && isEnabled(buttons, target) && hasClickHandler)
+    answer.click = std::move(target);
   return answer;
 }
 

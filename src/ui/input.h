@@ -15,12 +15,12 @@ namespace tv {
 
 // What the window procedure keeps between messages.
 struct MouseState {
-  std::string hover;     // enabled button under the mouse, or empty
-  std::string pressed;   // enabled button the left button went down on, or empty
-  bool tracking = false; // a leave notice was asked for and has not come yet
-  int64_t anim = 0;      // frame of the moving progress bar
-  bool animOn = false;   // the animation timer runs
-  std::string focus;     // the control the keyboard is on, or empty
+  std::string hover;      // enabled button under the mouse, or empty
+  std::string pressed;    // enabled button the left button went down on, or empty
+  bool tracking = false;  // a leave notice was asked for and has not come yet
+  int64_t anim = 0;       // frame of the moving progress bar
+  bool animOn = false;    // the animation timer runs
+  std::string focus;      // the control the keyboard is on, or empty
 };
 
 // What the window must do after an event.
@@ -65,7 +65,8 @@ bool wantsHandCursor(const MouseState& s, int hitTestCode);
 // the screen was drawn anew (a button may have appeared under a still
 // mouse): hover follows the enabled button at p when the mouse is over the
 // client area, and the answer says which cursor to show.
-InputAnswer onCursorAt(MouseState& s, const std::vector<button>& buttons, MousePoint p, bool inClient);
+InputAnswer onCursorAt(MouseState& s, const std::vector<button>& buttons, MousePoint p,
+                       bool inClient);
 
 // Tab (backwards: Shift+Tab): the focus moves to the next (previous) enabled
 // control in screen order, play and the four links, round and round; from

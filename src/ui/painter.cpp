@@ -84,8 +84,9 @@ std::string Painter::fitted(std::string_view s, int l, int t, int r, int b, Font
   const DeviceRect box = toDevice(l, t, r, b);
   const int32_t width = box.Right - box.Left, height = box.Bottom - box.Top;
   auto fits = [&](std::string_view text) {
-    const DeviceRect laid = device_.measureText(
-        text, {0, 0, width, 0}, f, textflags::kCalcRect | textflags::kWordBreak | textflags::kNoPrefix);
+    const DeviceRect laid =
+        device_.measureText(text, {0, 0, width, 0}, f,
+                            textflags::kCalcRect | textflags::kWordBreak | textflags::kNoPrefix);
     return laid.Bottom - laid.Top <= height && laid.Right - laid.Left <= width;
   };
   if (s.empty() || fits(s) || !fits(kEllipsis)) return std::string(s);
@@ -97,7 +98,8 @@ std::string Painter::fitted(std::string_view s, int l, int t, int r, int b, Font
   }
   auto withMark = [&](size_t n) {
     std::string text(s.substr(0, cuts[n]));
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r'))
+      text.pop_back();
     return text.append(kEllipsis);
   };
   // cuts[lo] fits with the mark, the whole text does not.

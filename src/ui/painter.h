@@ -44,8 +44,7 @@ class Painter {
   // The cached font; size in logical pixels.
   FontHandle font(std::string_view face, int size, int weight, bool underline = false);
   // Text is drawn up to a NUL it may hold; an empty text draws nothing.
-  void text(std::string_view s, int l, int t, int r, int b, FontHandle f, Colour c,
-            uint32_t flags);
+  void text(std::string_view s, int l, int t, int r, int b, FontHandle f, Colour c, uint32_t flags);
   // Wrapped text (flags with DT_WORDBREAK) that never loses its end without a
   // mark: when it does not fit the box, the whole lines that fit are drawn
   // and the last of them ends in "…".

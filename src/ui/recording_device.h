@@ -33,9 +33,9 @@ struct DrawOp {
   Kind kind = Kind::Rect;
   DeviceRect r;
   DevicePoint p[3];
-  int32_t d = 0;       // corner size
-  Colour colour = 0;   // fill, text or the gradient's top
-  Colour bottom = 0;   // the gradient's bottom
+  int32_t d = 0;      // corner size
+  Colour colour = 0;  // fill, text or the gradient's top
+  Colour bottom = 0;  // the gradient's bottom
   std::string text;
   FontHandle font = 0;
   uint32_t flags = 0;
@@ -57,8 +57,8 @@ class RecordingDevice : public Device {
   void clipRoundRect(DeviceRect r, int32_t d) override;
   void clearClip() override;
   void drawScene(DeviceRect r) override;
-  FontHandle font(const std::string& key, const std::string& face, int32_t height,
-                  int32_t weight, bool underline) override;
+  FontHandle font(const std::string& key, const std::string& face, int32_t height, int32_t weight,
+                  bool underline) override;
   void drawText(std::string_view text, DeviceRect r, FontHandle f, Colour c,
                 uint32_t flags) override;
   DeviceRect measureText(std::string_view text, DeviceRect r, FontHandle f,

@@ -223,10 +223,12 @@ void drawFooter(Painter& p, const Fonts& f, const UIData& d, const ScreenView& v
 
 std::string gameLine(const UIData& d) {
   const auto minecraft = d.PackVersions.find("minecraft");
-  if (minecraft == d.PackVersions.end() || minecraft->second.empty()) return "Minecraft 1.21.1 · NeoForge";
+  if (minecraft == d.PackVersions.end() || minecraft->second.empty())
+    return "Minecraft 1.21.1 · NeoForge";
   std::string line = "Minecraft " + minecraft->second;
   const auto neoforge = d.PackVersions.find("neoforge");
-  if (neoforge != d.PackVersions.end() && !neoforge->second.empty()) line += " · NeoForge " + neoforge->second;
+  if (neoforge != d.PackVersions.end() && !neoforge->second.empty())
+    line += " · NeoForge " + neoforge->second;
   return line;
 }
 

@@ -17,14 +17,14 @@ struct UIData {
   // The last successful status read; a stored record never changes, so a
   // copy of the pointer is a copy of the record.
   std::shared_ptr<const ServerStatus> Status;
-  bool StatusErr = false;    // the last status read failed
-  std::string Address;       // the server address from the site
+  bool StatusErr = false;  // the last status read failed
+  std::string Address;     // the server address from the site
   std::vector<NewsItem> News;
   std::string Phase = "Запуск…";
   std::string Detail;
   // 0..1 a bar; below 0 a moving bar; above 1 no bar.
   double Fraction = -1;
-  std::string Error;         // shown in place of Phase when not empty
+  std::string Error;  // shown in place of Phase when not empty
   bool PlayEnabled = false;
   std::string PlayLabel = "Играть";
   std::string PackVersion;

@@ -12,7 +12,8 @@
 namespace tv::test {
 namespace {
 
-const char kStarting[] = "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java.";
+const char kStarting[] =
+    "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java.";
 
 // A launcher whose update cycle succeeded, so that play starts the game.
 void makeReady(LauncherSite& site, Launcher& l, AppConfig c) {
@@ -43,8 +44,8 @@ TEST(Play, WithAnAccountHandsOverToTheGame) {
   std::vector<PrismStart> starts = l.awaitPrismStarts(1);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].workDir, l.paths.Prism);
-  EXPECT_EQ(starts[0].args,
-            (std::vector<std::string>{"--launch", "Torvelund", "--server", settings::kDefaultServer}));
+  EXPECT_EQ(starts[0].args, (std::vector<std::string>{"--launch", "Torvelund", "--server",
+                                                      settings::kDefaultServer}));
 }
 
 TEST(Play, WithoutAnAccountTheLauncherStaysOpen) {
@@ -123,8 +124,8 @@ TEST(ServerAddress, OptionThenSiteThenBuiltIn) {
     std::string expected;
   };
   const auto cases = std::to_array<Case>({
-      {"the option wins over the site", "option.example.test", R"({"address": "site.example.test"})",
-       "option.example.test"},
+      {"the option wins over the site", "option.example.test",
+       R"({"address": "site.example.test"})", "option.example.test"},
       {"the site's address", "", R"({"Address": "site.example.test"})", "site.example.test"},
       {"an empty address from the site", "", R"({"address": ""})", settings::kDefaultServer},
       {"no information record", "", std::nullopt, settings::kDefaultServer},
@@ -162,8 +163,8 @@ TEST(Buttons, DiscordOpensOnlyAnHttpsLinkFromTheSite) {
     SCOPED_TRACE("case " + std::to_string(i));
     LauncherSite site;
     if (cases[i].discord) {
-      site.site.serve("/api/info", R"({"address": "a", "discord": ")" + *cases[i].discord + R"("})", 200,
-                      "application/json");
+      site.site.serve("/api/info", R"({"address": "a", "discord": ")" + *cases[i].discord + R"("})",
+                      200, "application/json");
     }
     Launcher l;
     l.start(l.config(site));
@@ -205,7 +206,8 @@ TEST(Buttons, AccountOpensPrismOnceInstalled) {
   l.app->onClick("account");
   UIData shown = l.st.copy();
   EXPECT_EQ(shown.Error, "");
-  EXPECT_EQ(shown.Phase, "В окне Prism: справа вверху «Аккаунты» → «Управление» → «Добавить Microsoft».");
+  EXPECT_EQ(shown.Phase,
+            "В окне Prism: справа вверху «Аккаунты» → «Управление» → «Добавить Microsoft».");
   std::vector<PrismStart> starts = l.awaitPrismStarts(1);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_TRUE(starts[0].args.empty());

@@ -14,7 +14,8 @@
 namespace tv::test {
 namespace {
 
-const char kFirstTimeDetail[] = "Первый раз: после «Играть» войдите в аккаунт Microsoft в окне Prism.";
+const char kFirstTimeDetail[] =
+    "Первый раз: после «Играть» войдите в аккаунт Microsoft в окне Prism.";
 
 TEST(UpdateCycle, EndStatesFollowTheTable) {
   struct Row {
@@ -25,9 +26,8 @@ TEST(UpdateCycle, EndStatesFollowTheTable) {
     const char* errorPrefix;  // "" when the error line must be empty
   };
   const auto rows = std::to_array<Row>({
-      {"succeeded",
-       [](LauncherSite& site, Launcher&) { site.publishPack("1.0"); },
-       true, "Играть", ""},
+      {"succeeded", [](LauncherSite& site, Launcher&) { site.publishPack("1.0"); }, true, "Играть",
+       ""},
       {"failed, Prism installed and state file present",
        [](LauncherSite& site, Launcher& l) {
          site.publishPack("1.0");
@@ -42,8 +42,7 @@ TEST(UpdateCycle, EndStatesFollowTheTable) {
          site.site.serve("/pack/pack.toml", "down for maintenance", 503);
        },
        false, "Повторить", "Ошибка: "},
-      {"failed, no Prism",
-       [](LauncherSite& site, Launcher&) { site.site.remove("/prism.zip"); },
+      {"failed, no Prism", [](LauncherSite& site, Launcher&) { site.site.remove("/prism.zip"); },
        false, "Повторить", "Ошибка: Prism Launcher: "},
   });
   for (const Row& row : rows) {
@@ -132,10 +131,12 @@ TEST(UpdateCycle, SuccessShowsThePackAndWhatChanged) {
   EXPECT_EQ(first.Phase, "Сборка обновлена. Можно играть!");
   EXPECT_EQ(first.Detail, kFirstTimeDetail);  // no account stored yet
   EXPECT_EQ(first.PackVersion, "2.4");
-  EXPECT_EQ(first.PackVersions, (std::map<std::string, std::string>{{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}}));
+  EXPECT_EQ(first.PackVersions,
+            (std::map<std::string, std::string>{{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}}));
   EXPECT_EQ(l.window.readyAnnounced.load(), 1);
   EXPECT_TRUE(prismInstalled(l.paths));
-  EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"), "pack file");
+  EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"),
+            "pack file");
   EXPECT_TRUE(hasState(l.paths));
   EXPECT_GT(l.window.refreshes.load(), 0);
 
@@ -233,8 +234,10 @@ TEST(UpdateCycle, LaterFailureStillPlaysTheInstalledPack) {
   l.app->onClick("play");
   std::vector<PrismStart> starts = l.awaitPrismStarts(1);
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].args, (std::vector<std::string>{"--launch", "Torvelund", "--server", "mc.example.test"}));
-  EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"), "pack file");
+  EXPECT_EQ(starts[0].args,
+            (std::vector<std::string>{"--launch", "Torvelund", "--server", "mc.example.test"}));
+  EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"),
+            "pack file");
   EXPECT_FALSE(l.app->busy());
 }
 
@@ -249,8 +252,8 @@ class PlayButtonWatch : public Window {
     if (!shown.PlayEnabled || app_.busy()) return;  // a click would do nothing
     if ((shown.PlayLabel == "Играть") == app_.ready()) return;
     std::lock_guard lock(mu_);
-    wrong_.push_back(std::string(shown.PlayLabel == "Играть" ? "play" : "retry") + " label, ready=" +
-                     (app_.ready() ? "true" : "false"));
+    wrong_.push_back(std::string(shown.PlayLabel == "Играть" ? "play" : "retry") +
+                     " label, ready=" + (app_.ready() ? "true" : "false"));
   }
   void minimize() override {}
   void close() override {}
@@ -318,8 +321,8 @@ TEST(UpdateCycle, NewerLauncherRestartsBeforeTouchingAnything) {
   const std::string build = "the 1.0.1 build";
   site.site.serve("/download/torvelund-launcher.exe", build);
   site.site.serve("/download/launcher.json",
-                  R"({"version": "1.0.1", "url": "torvelund-launcher.exe", "sha256": ")" + sha256Of(build) +
-                      R"(", "size": )" + std::to_string(build.size()) + "}");
+                  R"({"version": "1.0.1", "url": "torvelund-launcher.exe", "sha256": ")" +
+                      sha256Of(build) + R"(", "size": )" + std::to_string(build.size()) + "}");
   Launcher l;
   l.dir.write("bin/torvelund-launcher.exe", "the 1.0.0 build");
   AppConfig c = l.config(site);
@@ -332,7 +335,8 @@ TEST(UpdateCycle, NewerLauncherRestartsBeforeTouchingAnything) {
 
   EXPECT_TRUE(l.ended);
   EXPECT_EQ(l.restartExe(), c.executable);
-  EXPECT_EQ(l.restartArgs(), (std::vector<std::string>{"-dir", "X", "-autoplay", "--after-update"}));
+  EXPECT_EQ(l.restartArgs(),
+            (std::vector<std::string>{"-dir", "X", "-autoplay", "--after-update"}));
   EXPECT_EQ(l.dir.read("bin/torvelund-launcher.exe"), build);
   EXPECT_EQ(site.site.hits("/prism.zip"), 0);
   EXPECT_EQ(site.site.hits("/pack/pack.toml"), 0);
@@ -355,17 +359,19 @@ TEST(UpdateCycle, SelfUpdateTroubleNeverStopsTheCycle) {
     site.publishPack("1.0");
     const std::string build = "the 1.0.1 build";
     site.site.serve("/download/new.exe", build);
-    site.site.serve("/download/launcher.json", R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" +
-                                                   (test.manifestDigest.empty() ? sha256Of(build) : test.manifestDigest) +
-                                                   R"("})");
+    site.site.serve("/download/launcher.json",
+                    R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" +
+                        (test.manifestDigest.empty() ? sha256Of(build) : test.manifestDigest) +
+                        R"("})");
     Launcher l;
     l.dir.write("bin/launcher.exe", "old");
     AppConfig c = l.config(site);
     c.selfUpd = true;
     c.executable = l.dir.join("bin/launcher.exe");
-    if (!test.restartStarts) c.startProcess = [](const std::string&, const std::vector<std::string>&) -> Status {
-      return Error("запуск: нет доступа");
-    };
+    if (!test.restartStarts)
+      c.startProcess = [](const std::string&, const std::vector<std::string>&) -> Status {
+        return Error("запуск: нет доступа");
+      };
     l.start(c);
 
     l.app->update();

@@ -102,12 +102,13 @@ class LauncherSite {
   // Publishes the pack: one plain file config/torvelund.txt with the given content.
   void publishPack(const std::string& version, const std::string& content = "pack file") {
     site.serve("/pack/config/torvelund.txt", content);
-    const std::string index = "hash-format = \"sha256\"\n\n[[files]]\nfile = \"config/torvelund.txt\"\nhash = \"" +
-                              sha256Of(content) + "\"\n";
+    const std::string index =
+        "hash-format = \"sha256\"\n\n[[files]]\nfile = \"config/torvelund.txt\"\nhash = \"" +
+        sha256Of(content) + "\"\n";
     site.serve("/pack/index.toml", index);
     packToml = "name = \"Torvelund\"\nversion = \"" + version +
-               "\"\n[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" + sha256Of(index) +
-               "\"\n[versions]\nminecraft = \"1.21.1\"\nneoforge = \"21.1.77\"\n";
+               "\"\n[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
+               sha256Of(index) + "\"\n[versions]\nminecraft = \"1.21.1\"\nneoforge = \"21.1.77\"\n";
     site.serve("/pack/pack.toml", packToml);
   }
 
@@ -137,7 +138,8 @@ class Launcher {
       std::lock_guard lock(mu_);
       opened_.push_back(target);
     };
-    c.startProcess = [this](const std::string& exe, const std::vector<std::string>& args) -> Status {
+    c.startProcess = [this](const std::string& exe,
+                            const std::vector<std::string>& args) -> Status {
       std::lock_guard lock(mu_);
       restartExe_ = exe;
       restartArgs_ = args;

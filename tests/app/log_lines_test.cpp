@@ -39,7 +39,8 @@ class CapturedLog {
 
 // The index of the first message at or after from that starts with prefix;
 // the message count when there is none.
-size_t findLine(const std::vector<std::string>& messages, std::string_view prefix, size_t from = 0) {
+size_t findLine(const std::vector<std::string>& messages, std::string_view prefix,
+                size_t from = 0) {
   for (size_t i = from; i < messages.size(); ++i) {
     if (startsWith(messages[i], prefix)) return i;
   }
@@ -78,7 +79,8 @@ TEST(LogLines, CycleAndGameStart) {
            "сборка 3.1: записей в index.toml 1, скачать файлов 1",
            "скачано файлов 1, 0,0 МБ за ",
            "сборка 3.1: скачано 1, удалено 0, актуальна=false",
-           "на экране: Сборка обновлена. Можно играть! / Первый раз: после «Играть» войдите в аккаунт Microsoft",
+           "на экране: Сборка обновлена. Можно играть! / Первый раз: после «Играть» войдите в "
+           "аккаунт Microsoft",
            "ошибка: ",
            "на экране: Не удалось обновить сборку: не удалось получить сборку: ",
            "повторная сверка: ",
@@ -90,7 +92,8 @@ TEST(LogLines, CycleAndGameStart) {
     at = found + 1;
   }
   EXPECT_NE(m[findLine(m, "ошибка: ")].find(notFound), std::string::npos);
-  EXPECT_TRUE(endsWith(m[findLine(m, "запуск Prism: ")], " --launch Torvelund --server mc.example.test"))
+  EXPECT_TRUE(
+      endsWith(m[findLine(m, "запуск Prism: ")], " --launch Torvelund --server mc.example.test"))
       << m[findLine(m, "запуск Prism: ")];
 }
 
@@ -131,10 +134,13 @@ TEST(LogLines, SelfUpdate) {
   };
   const std::string build = "the 1.0.1 build";
   const auto cases = std::to_array<Case>({
-      {"a newer build", R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + sha256Of(build) + R"("})",
+      {"a newer build",
+       R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + sha256Of(build) + R"("})",
        "лаунчер обновлён, перезапуск"},
-      {"no digest", R"({"version": "1.0.1", "url": "new.exe"})", "самообновление: launcher.json: нет url/sha256"},
-      {"a broken build", R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + std::string(64, 'b') + R"("})",
+      {"no digest", R"({"version": "1.0.1", "url": "new.exe"})",
+       "самообновление: launcher.json: нет url/sha256"},
+      {"a broken build",
+       R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + std::string(64, 'b') + R"("})",
        "самообновление: "},
   });
   for (const Case& test : cases) {
@@ -164,7 +170,8 @@ TEST(LogLines, SelfUpdate) {
     if (l.ended) {
       EXPECT_EQ(messages.size(), 1u) << "after a restart nothing else is written";
     } else {
-      EXPECT_EQ(findLine(messages, "Prism 12.0.0 "), 1u) << "the cycle goes on after a failed self-update";
+      EXPECT_EQ(findLine(messages, "Prism 12.0.0 "), 1u)
+          << "the cycle goes on after a failed self-update";
     }
   }
 }

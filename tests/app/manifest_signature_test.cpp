@@ -22,18 +22,21 @@ TEST(ManifestSignature, CoversVersionDigestAndSize) {
   EXPECT_OK(checkManifestSignature(record("1.0.1", kDigest, 35, sig), keys));
 
   const std::string wrong =
-      "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено";
+      "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление "
+      "отклонено";
   struct Case {
     const char* name;
     launcherManifest manifest;
     std::string error;
   };
   const auto cases = std::to_array<Case>({
-      {"unsigned", record("1.0.1", kDigest, 35, ""), "launcher.json: нет подписи, обновление отклонено"},
+      {"unsigned", record("1.0.1", kDigest, 35, ""),
+       "launcher.json: нет подписи, обновление отклонено"},
       {"another version", record("1.0.2", kDigest, 35, sig), wrong},
       {"another digest", record("1.0.1", std::string(64, 'a'), 35, sig), wrong},
       {"another size", record("1.0.1", kDigest, 36, sig), wrong},
-      {"another key", record("1.0.1", kDigest, 35, other.releaseSignature("1.0.1", kDigest, 35)), wrong},
+      {"another key", record("1.0.1", kDigest, 35, other.releaseSignature("1.0.1", kDigest, 35)),
+       wrong},
       {"another form", record("1.0.1", kDigest, 35, "2" + sig.substr(1)),
        "launcher.json: неверный формат подписи, обновление отклонено"},
   });

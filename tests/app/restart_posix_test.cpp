@@ -17,17 +17,21 @@ namespace {
 
 // Waits up to a few seconds for a file that another process writes.
 std::string awaitFile(const test::TempDir& dir, const std::string& rel) {
-  for (int i = 0; i < 200 && !dir.exists(rel); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && !dir.exists(rel); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   return dir.read(rel);
 }
 
 TEST(StartExecutable, PassesEveryArgumentUnchangedAndKeepsTheWorkingFolder) {
   test::TempDir dir;
   // The new copy: writes its working folder and arguments, one per line.
-  dir.write("launcher", "#!/bin/sh\nout=\"$1\"; shift\n{ pwd; printf '%s\\n' \"$@\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+  dir.write("launcher",
+            "#!/bin/sh\nout=\"$1\"; shift\n{ pwd; printf '%s\\n' \"$@\"; } > \"$out.tmp\" && mv "
+            "\"$out.tmp\" \"$out\"\n");
   ASSERT_EQ(chmod(dir.join("launcher").c_str(), 0755), 0);
 
-  const std::vector<std::string> args = {dir.join("seen.txt"), "-dir", "C:\\Users\\Иван\\AppData\\Local\\Torvelund",
+  const std::vector<std::string> args = {dir.join("seen.txt"), "-dir",
+                                         "C:\\Users\\Иван\\AppData\\Local\\Torvelund",
                                          "a \"quoted\" value", "--after-update"};
   ASSERT_TRUE(startProcess(dir.join("launcher"), args).ok());
 

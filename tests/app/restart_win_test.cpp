@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <shellapi.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/self_update.h"
-#include "base/process.h"
 #include "base/file.h"
+#include "base/process.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "support/temp_dir.h"
@@ -50,7 +50,8 @@ constexpr wchar_t kHoldFlag[] = L"--tv-hold=";
 }();
 
 std::string awaitFile(const test::TempDir& dir, const std::string& rel) {
-  for (int i = 0; i < 600 && !dir.exists(rel); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 600 && !dir.exists(rel); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return dir.read(rel);
 }
 
@@ -59,9 +60,13 @@ TEST(StartExecutable, PassesEveryArgumentUnchangedAndKeepsTheWorkingFolder) {
   Result<std::string> self = executablePath();
   ASSERT_TRUE(self.ok());
 
-  const std::vector<std::string> args = {
-      "--tv-record-args=" + dir.join("seen.txt"), "-dir", "C:\\Users\\Иван Петров\\AppData\\Local\\Torvelund\\",
-      "a \"quoted\" value", "", "trailing\\\\", "--after-update"};
+  const std::vector<std::string> args = {"--tv-record-args=" + dir.join("seen.txt"),
+                                         "-dir",
+                                         "C:\\Users\\Иван Петров\\AppData\\Local\\Torvelund\\",
+                                         "a \"quoted\" value",
+                                         "",
+                                         "trailing\\\\",
+                                         "--after-update"};
   ASSERT_TRUE(startProcess(*self, args).ok());
 
   wchar_t cwd[MAX_PATH * 2];

@@ -26,7 +26,8 @@ int runAndWait(const std::string& program, const std::vector<std::string>& args,
   for (const std::string& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+    return -2;
   for (int i = 0; i < 2000; ++i) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
@@ -53,9 +54,9 @@ TEST(SelfRestart, NewBuildReplacesTheLinkedExecutableAndGetsTheSameArguments) {
       "mv \"$(dirname \"$0\")/restarted.tmp\" \"$(dirname \"$0\")/restarted.txt\"\n";
   LauncherSite site;
   site.site.serve("/download/launcher-next", next);
-  site.site.serve("/download/launcher.json", R"({"version": "1.0.1", "url": "launcher-next", "sha256": ")" +
-                                                 sha256Of(next) + R"(", "size": )" + std::to_string(next.size()) +
-                                                 "}");
+  site.site.serve("/download/launcher.json",
+                  R"({"version": "1.0.1", "url": "launcher-next", "sha256": ")" + sha256Of(next) +
+                      R"(", "size": )" + std::to_string(next.size()) + "}");
 
   const std::vector<std::string> args = {"-dir", "X Y", "--after-update", "-autoplay"};
   int status = runAndWait(link, args,

@@ -26,13 +26,16 @@ struct Swap {
 
   Swap() { dir.write("Торвелунд/torvelund-launcher.exe", kOld); }
 
-  void manifest(const std::string& json) { site.serve("/download/launcher.json", json, 200, "application/json"); }
+  void manifest(const std::string& json) {
+    site.serve("/download/launcher.json", json, 200, "application/json");
+  }
   void offer(const std::string& version, const std::string& url, int64_t size) {
-    manifest(R"({"version": ")" + version + R"(", "url": ")" + url + R"(", "sha256": ")" + sha256Of(kNew) +
-             R"(", "size": )" + std::to_string(size) + "}");
+    manifest(R"({"version": ")" + version + R"(", "url": ")" + url + R"(", "sha256": ")" +
+             sha256Of(kNew) + R"(", "size": )" + std::to_string(size) + "}");
   }
   Result<std::string> run() {
-    return selfUpdateAt(Context::background(), site.url(), exe, keys, [this](const Progress& p) { reports.push_back(p); });
+    return selfUpdateAt(Context::background(), site.url(), exe, keys,
+                        [this](const Progress& p) { reports.push_back(p); });
   }
 };
 
@@ -104,12 +107,14 @@ TEST(SelfUpdate, FailuresLeaveTheRunningExecutable) {
   };
   const std::string goodDigest = sha256Of(kNew);
   const auto cases = std::to_array<Case>({
-      {"no address", R"({"version": "1.0.1", "sha256": ")" + goodDigest + R"("})", "launcher.json: нет url/sha256"},
+      {"no address", R"({"version": "1.0.1", "sha256": ")" + goodDigest + R"("})",
+       "launcher.json: нет url/sha256"},
       {"no digest", R"({"version": "1.0.1", "url": "new.exe"})", "launcher.json: нет url/sha256"},
-      {"a digest that does not match", R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" +
-                                           std::string(64, 'a') + R"("})", ""},
-      {"a build that is not there", R"({"version": "1.0.1", "url": "gone.exe", "sha256": ")" + goodDigest + R"("})",
+      {"a digest that does not match",
+       R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + std::string(64, 'a') + R"("})",
        ""},
+      {"a build that is not there",
+       R"({"version": "1.0.1", "url": "gone.exe", "sha256": ")" + goodDigest + R"("})", ""},
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -160,8 +165,9 @@ TEST(SelfUpdate, TheRunningBuildOfferedAsNewerIsNoUpdate) {
   EXPECT_EQ(*replaced, "");
   EXPECT_EQ(s.site.hits("/download/same.exe"), 0);
   EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));
-  EXPECT_NE(logDir.read("launcher.log").find(
-                "самообновление: версия 1.0.1 на сайте — та же сборка, что запущена, обновлять нечего"),
+  EXPECT_NE(logDir.read("launcher.log")
+                .find("самообновление: версия 1.0.1 на сайте — та же сборка, что запущена, "
+                      "обновлять нечего"),
             std::string::npos)
       << logDir.read("launcher.log");
 }
@@ -175,14 +181,15 @@ struct SignedSwap : Swap {
   }
   std::string record(const std::string& version, const std::string& digest, int64_t size,
                      const std::string& signature) {
-    std::string json = R"({"version": ")" + version + R"(", "url": "new.exe", "sha256": ")" + digest +
-                       R"(", "size": )" + std::to_string(size);
+    std::string json = R"({"version": ")" + version + R"(", "url": "new.exe", "sha256": ")" +
+                       digest + R"(", "size": )" + std::to_string(size);
     if (!signature.empty()) json += R"(, "signature": ")" + signature + R"(")";
     return json + "}";
   }
   std::string signedRecord(const std::string& version) {
     const auto size = static_cast<int64_t>(kNew.size());
-    return record(version, sha256Of(kNew), size, key.releaseSignature(version, sha256Of(kNew), size));
+    return record(version, sha256Of(kNew), size,
+                  key.releaseSignature(version, sha256Of(kNew), size));
   }
 };
 
@@ -203,38 +210,50 @@ TEST(SelfUpdate, RecordsTheKeyDidNotSignAreRefused) {
   };
   const auto cases = std::to_array<Case>({
       {"unsigned",
-       [](SignedSwap& s) { return s.record("1.0.1", sha256Of(kNew), static_cast<int64_t>(kNew.size()), ""); },
+       [](SignedSwap& s) {
+         return s.record("1.0.1", sha256Of(kNew), static_cast<int64_t>(kNew.size()), "");
+       },
        "launcher.json: нет подписи, обновление отклонено"},
       {"another digest",
        [](SignedSwap& s) {
          const auto size = static_cast<int64_t>(kNew.size());
-         return s.record("1.0.1", sha256Of(kOld), size, s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
+         return s.record("1.0.1", sha256Of(kOld), size,
+                         s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
        },
-       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), "
+       "обновление отклонено"},
       {"another size",
        [](SignedSwap& s) {
          const auto size = static_cast<int64_t>(kNew.size());
-         return s.record("1.0.1", sha256Of(kNew), size + 1, s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
+         return s.record("1.0.1", sha256Of(kNew), size + 1,
+                         s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
        },
-       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), "
+       "обновление отклонено"},
       {"another version",
        [](SignedSwap& s) {
          const auto size = static_cast<int64_t>(kNew.size());
-         return s.record("9.0", sha256Of(kNew), size, s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
+         return s.record("9.0", sha256Of(kNew), size,
+                         s.key.releaseSignature("1.0.1", sha256Of(kNew), size));
        },
-       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), "
+       "обновление отклонено"},
       {"another key",
        [](SignedSwap& s) {
          TestKey other;
          const auto size = static_cast<int64_t>(kNew.size());
-         return s.record("1.0.1", sha256Of(kNew), size, other.releaseSignature("1.0.1", sha256Of(kNew), size));
+         return s.record("1.0.1", sha256Of(kNew), size,
+                         other.releaseSignature("1.0.1", sha256Of(kNew), size));
        },
-       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), обновление отклонено"},
-      {"a mangled signature", [](SignedSwap& s) { return s.record("1.0.1", sha256Of(kNew), 1, "2:AAAA"); },
+       "launcher.json: подпись не подходит (запись изменена или подписана чужим ключом), "
+       "обновление отклонено"},
+      {"a mangled signature",
+       [](SignedSwap& s) { return s.record("1.0.1", sha256Of(kNew), 1, "2:AAAA"); },
        "launcher.json: неверный формат подписи, обновление отклонено"},
       {"a signed size the file does not have",
        [](SignedSwap& s) {
-         return s.record("1.0.1", sha256Of(kNew), 3, s.key.releaseSignature("1.0.1", sha256Of(kNew), 3));
+         return s.record("1.0.1", sha256Of(kNew), 3,
+                         s.key.releaseSignature("1.0.1", sha256Of(kNew), 3));
        },
        "launcher.json: размер файла не совпал с подписанным, обновление отклонено"},
   });

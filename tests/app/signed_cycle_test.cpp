@@ -23,16 +23,17 @@ TEST(SignedCycle, SignedPackPlaysAndATamperedOneFallsBackToTheInstalledPack) {
 
   l.app->update();
   ASSERT_TRUE(l.app->ready()) << l.st.copy().Error;
-  EXPECT_EQ(l.dir.read("Torvelund/" + std::string(kPackSignedFileName)), std::to_string(kSignedAt) + "\n");
+  EXPECT_EQ(l.dir.read("Torvelund/" + std::string(kPackSignedFileName)),
+            std::to_string(kSignedAt) + "\n");
 
   // A changed pack.toml under the old signature: refused, the installed pack plays.
   site.publishPack("2.0", "second");
   l.app->update();
-  EXPECT_EQ(l.st.copy().Error,
-            "Не удалось обновить сборку: подпись pack.toml неверна");
+  EXPECT_EQ(l.st.copy().Error, "Не удалось обновить сборку: подпись pack.toml неверна");
   EXPECT_EQ(l.st.copy().PlayLabel, "Играть");
   EXPECT_TRUE(l.app->ready());
-  EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"), "first");
+  EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"),
+            "first");
 }
 
 TEST(SignedCycle, ABrokenKeySettingTrustsNothing) {
@@ -54,8 +55,9 @@ TEST(SignedCycle, TheCopyStartedByAnUpdateDoesNotUpdateAgain) {
   // A site that keeps offering a newer build than the one that runs.
   const std::string build = "the 1.0.1 build";
   site.site.serve("/download/new.exe", build);
-  site.site.serve("/download/launcher.json",
-                  R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + sha256Of(build) + R"("})");
+  site.site.serve(
+      "/download/launcher.json",
+      R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + sha256Of(build) + R"("})");
   Launcher l;
   l.dir.write("bin/launcher.exe", "the running build");
   AppConfig c = l.config(site);

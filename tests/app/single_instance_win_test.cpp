@@ -17,8 +17,8 @@ TEST(SingleInstance, ASecondCopyRaisesTheFirstOnesWindowAndEnds) {
   cls.hInstance = GetModuleHandleW(nullptr);
   cls.lpszClassName = L"TorvelundLauncher";
   ASSERT_NE(RegisterClassW(&cls), 0);
-  HWND first = CreateWindowExW(0, L"TorvelundLauncher", L"Torvelund", WS_OVERLAPPEDWINDOW, 0, 0, 300,
-                               200, nullptr, nullptr, cls.hInstance, nullptr);
+  HWND first = CreateWindowExW(0, L"TorvelundLauncher", L"Torvelund", WS_OVERLAPPEDWINDOW, 0, 0,
+                               300, 200, nullptr, nullptr, cls.hInstance, nullptr);
   ASSERT_NE(first, nullptr);
   ShowWindow(first, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(first));

@@ -11,7 +11,8 @@
 namespace tv::test {
 namespace {
 
-const char kNews[] = R"([{"date": "2026-12-30", "title": "Вайп", "text": "Новый мир"}, {"title": "Ивент"}])";
+const char kNews[] =
+    R"([{"date": "2026-12-30", "title": "Вайп", "text": "Новый мир"}, {"title": "Ивент"}])";
 
 TEST(FetchNews, ReadsABareListOrAnObjectWithItems) {
   struct Case {
@@ -61,7 +62,8 @@ TEST(FetchNews, KeepsTheSiteOrderAndFields) {
 
 TEST(SitePoll, FirstPassReadsInfoAndNewsLaterPassesOnlyTheStatus) {
   LauncherSite site;
-  site.site.serve("/api/info", R"({"address": "mc.example.test", "discord": "https://discord.gg/t"})");
+  site.site.serve("/api/info",
+                  R"({"address": "mc.example.test", "discord": "https://discord.gg/t"})");
   site.site.serve("/api/news", kNews);
   site.site.serve("/api/status", R"({"online": true, "players": 7, "max": 50})");
   Launcher l;

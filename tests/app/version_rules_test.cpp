@@ -28,9 +28,9 @@ TEST(VersionLess, ComparesPartsAsIntegers) {
       {"1.0.0", "v2.0.0", false},  // a part with letters counts as 0
       {"1.0.0", "1.1.0-beta", true},
       {"1.0.1", "1.0.0", false},
-      {"2", "10", true},           // numbers, not text
+      {"2", "10", true},  // numbers, not text
       {"1.0.0", "1.0.0.0.0", false},
-      {"1.0.0", "+1.0.1", true},   // a sign is part of a number
+      {"1.0.0", "+1.0.1", true},  // a sign is part of a number
       {"1.0.0", "-1.5", false},
       {"", "0.0.1", true},
       {"", "", false},
@@ -75,12 +75,14 @@ TEST(RestartArguments, AfterUpdateGoesWhereTheParserStillReadsIt) {
       // A stray word or "--" ends the options: the flag goes before it.
       {{"-dir", "X", "stray", "-autoplay"}, {"-dir", "X", "--after-update", "stray", "-autoplay"}},
       {{"--", "-autoplay"}, {"--after-update", "--", "-autoplay"}},
-      {{"-autoplay", "--", "--after-update"}, {"-autoplay", "--after-update", "--", "--after-update"}},
+      {{"-autoplay", "--", "--after-update"},
+       {"-autoplay", "--after-update", "--", "--after-update"}},
       // A text option's value is no stray word, even one that looks like one.
       {{"-dir", "--", "-site=https://x"}, {"-dir", "--", "-site=https://x", "--after-update"}},
       {{"-dir=--", "word"}, {"-dir=--", "--after-update", "word"}},
   });
-  const OptionDefaults defaults{"Torvelund", "https://example.test", "https://example.test/prism.zip"};
+  const OptionDefaults defaults{"Torvelund", "https://example.test",
+                                "https://example.test/prism.zip"};
   for (size_t i = 0; i < cases.size(); ++i) {
     const Args restart = restartArguments(cases[i].args);
     EXPECT_EQ(restart, cases[i].restart) << "case " << i;

@@ -15,12 +15,12 @@ TEST(InRoundRect, EdgesBelongAndCornersAreRound) {
   // The rectangle (0, 0)-(10, 6) with corners of radius 2.
   const auto cases = std::to_array<Case>({
       {5, 3, true},
-      {0, 3, true},     // left edge
-      {10, 6, false},   // the corner point lies outside the arc
-      {5, 6, true},     // bottom edge
+      {0, 3, true},    // left edge
+      {10, 6, false},  // the corner point lies outside the arc
+      {5, 6, true},    // bottom edge
       {0.2, 0.2, false},
-      {2 - 1.41, 2 - 1.41, true},  // just inside the arc (radius 1.994)
-      {2 - 1.42, 2 - 1.42, false}, // just outside it (radius 2.008)
+      {2 - 1.41, 2 - 1.41, true},   // just inside the arc (radius 1.994)
+      {2 - 1.42, 2 - 1.42, false},  // just outside it (radius 2.008)
       {-0.001, 3, false},
       {10.001, 3, false},
       {5, -0.001, false},
@@ -37,9 +37,9 @@ TEST(InTri, EitherWindingAndEdgesCount) {
   };
   const auto cases = std::to_array<Case>({
       {1, 1, true},
-      {0, 0, true},   // a corner
-      {2, 0, true},   // on an edge
-      {2, 2, true},   // on the slanted edge
+      {0, 0, true},  // a corner
+      {2, 0, true},  // on an edge
+      {2, 2, true},  // on the slanted edge
       {3, 2, false},
       {-0.01, 1, false},
       {1, -0.01, false},

@@ -150,7 +150,8 @@ TEST(RenderScene, AccentChangesOnlyStripeRuleAndTicks) {
       // The hull's stripe: ship y 132 + 64 × (0.08 ± 0.13), shifted by 18.
       if (row >= 146 && row <= 164 && col >= 400 && col <= 820) {
         ++stripe;
-      } else if (row >= 276 && row <= 293 && (std::abs(col - 380) <= 1 || std::abs(col - 868) <= 1)) {
+      } else if (row >= 276 && row <= 293 &&
+                 (std::abs(col - 380) <= 1 || std::abs(col - 868) <= 1)) {
         ++ticks;
       } else if (row >= 283 && row <= 285 && col > 380 && col < 868) {
         ++rule;

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "base/utf.h"
 #include "base/command_line.h"
+#include "base/utf.h"
 
 namespace tv {
 namespace {
@@ -46,7 +46,8 @@ TEST(WindowsCommandLine, EveryArgumentComesBackUnchanged) {
       "Сервер Торвелунд",
       "  leading and trailing  ",
   });
-  const std::string program = "C:\\Users\\Иван Петров\\AppData\\Local\\Torvelund\\prism\\prismlauncher.exe";
+  const std::string program =
+      "C:\\Users\\Иван Петров\\AppData\\Local\\Torvelund\\prism\\prismlauncher.exe";
   for (const std::string& arg : hostile) {
     SCOPED_TRACE(arg);
     std::vector<std::string> args = {"--launch", "Torvelund", "--server", arg};

@@ -67,7 +67,9 @@ TEST(Context, LateChildrenAndLateHooksSeeTheEnd) {
 TEST(Context, DroppedHookNeverRunsAndAHookInFlightIsWaitedFor) {
   auto ctx = Context::withCancel(Context::background());
   bool dropped = false;
-  { auto hook = ctx->onDone([&] { dropped = true; }); }
+  {
+    auto hook = ctx->onDone([&] { dropped = true; });
+  }
   std::atomic<bool> inHook{false}, finished{false};
   auto slow = ctx->onDone([&] {
     inHook = true;

@@ -49,7 +49,8 @@ TEST_F(FileTest, ErrorsNameTheOperationAndThePath) {
   std::string missing = joinPath(dir_, "нет", "x");
   auto read = readFile(missing);
   ASSERT_FALSE(read.ok());
-  EXPECT_TRUE(startsWith(read.error().message(), "open " + missing + ": ")) << read.error().message();
+  EXPECT_TRUE(startsWith(read.error().message(), "open " + missing + ": "))
+      << read.error().message();
   EXPECT_FALSE(statPath(missing).ok());
   EXPECT_FALSE(renamePath(missing, joinPath(dir_, "y")).ok());
   // A file in the way of a folder.

@@ -12,7 +12,9 @@
 namespace tv {
 namespace {
 
-std::string line(std::string_view message) { return "2026/12/31 09:00:00 " + std::string(message) + "\n"; }
+std::string line(std::string_view message) {
+  return "2026/12/31 09:00:00 " + std::string(message) + "\n";
+}
 
 std::string start(char tag, int lines) {
   std::string out = line(std::string("Torvelund launcher 1.0.0, dir=C:\\Users\\Иван, pack=") + tag);
@@ -33,7 +35,8 @@ TEST(KeptLog, DropsOlderStartsWhole) {
       {"exactly the limit", a + b, a.size() + b.size(), a + b},
       {"one byte over", a + b + c, b.size() + c.size() + a.size() - 1, b + c},
       {"only the newest fits", a + b + c, c.size() + 5, c},
-      {"a cut last line gets its end", a + "2026/12/31 09:00:00 обрыв", 10000, a + "2026/12/31 09:00:00 обрыв\n"},
+      {"a cut last line gets its end", a + "2026/12/31 09:00:00 обрыв", 10000,
+       a + "2026/12/31 09:00:00 обрыв\n"},
       {"empty", "", 100, ""},
   });
   for (const Case& test : cases) {
@@ -87,7 +90,8 @@ TEST(LogFile, AMessageIsOneLineWhateverItHolds) {
   std::fclose(file);
   const std::string text = dir.read("launcher.log");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
-  EXPECT_NE(text.find(" сайт: адрес a\\n2026/12/31 09:00:00 Torvelund launcher 9.9.9\\r\n"), std::string::npos)
+  EXPECT_NE(text.find(" сайт: адрес a\\n2026/12/31 09:00:00 Torvelund launcher 9.9.9\\r\n"),
+            std::string::npos)
       << text;
   EXPECT_TRUE(text.ends_with(" вторая\n"));
   // No forged start line for the next start's cut to keep from.

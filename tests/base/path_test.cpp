@@ -10,8 +10,12 @@ TEST(Path, CleanSlashPath) {
   struct Case {
     const char *in, *out;
   } cases[] = {
-      {"", "."},           {"a//b/./c/", "a/b/c"}, {"a/../../b", "../b"},
-      {"/../a", "/a"},     {"mods/x/../y.jar", "mods/y.jar"}, {"./", "."},
+      {"", "."},
+      {"a//b/./c/", "a/b/c"},
+      {"a/../../b", "../b"},
+      {"/../a", "/a"},
+      {"mods/x/../y.jar", "mods/y.jar"},
+      {"./", "."},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanSlashPath(c.in), c.out) << c.in;
 }

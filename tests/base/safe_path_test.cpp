@@ -12,7 +12,8 @@ namespace tv {
 namespace {
 
 #ifdef _WIN32
-const std::string kRoot = "C:\\Users\\Иван\\AppData\\Local\\Torvelund\\prism\\instances\\Torvelund\\minecraft";
+const std::string kRoot =
+    "C:\\Users\\Иван\\AppData\\Local\\Torvelund\\prism\\instances\\Torvelund\\minecraft";
 #else
 const std::string kRoot = "/home/иван/.local/share/Torvelund/minecraft";
 #endif

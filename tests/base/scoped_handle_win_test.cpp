@@ -1,7 +1,7 @@
 #include "base/scoped_handle.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <utility>
 

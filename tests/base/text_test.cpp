@@ -50,7 +50,9 @@ TEST(Text, SplitReplaceAndCase) {
 TEST(Utf, RoundTripsAndReplacesBrokenInput) {
   std::string text = "C:\\Users\\Иван\\😀";
   EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(text)), text);
-  EXPECT_EQ(utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(utf8ToUtf16("a\xff"
+                        "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(utf8ToUtf16("\xed\xa0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
   EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
 }

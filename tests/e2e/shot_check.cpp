@@ -93,11 +93,16 @@ std::string check(const Picture& picture, const std::string& text) {
   if (!picture.holds(x, y)) return "outside the picture";
   const Colour got = picture.at(x, y);
   bool holds;
-  if (name == "px" && parts.size() == 3) holds = got == parseColour(parts[2]);
-  else if (name == "notpx" && parts.size() == 3) holds = !(got == parseColour(parts[2]));
-  else if (name == "sky") holds = !(got == Colour{0x0D, 0x1A, 0x2B}) && got.b > got.r && got.b >= got.g;
-  else if (name == "redface") holds = got.r > 0xB0 && got.r > got.g + 40 && got.r > got.b + 40;
-  else return "unknown check";
+  if (name == "px" && parts.size() == 3)
+    holds = got == parseColour(parts[2]);
+  else if (name == "notpx" && parts.size() == 3)
+    holds = !(got == parseColour(parts[2]));
+  else if (name == "sky")
+    holds = !(got == Colour{0x0D, 0x1A, 0x2B}) && got.b > got.r && got.b >= got.g;
+  else if (name == "redface")
+    holds = got.r > 0xB0 && got.r > got.g + 40 && got.r > got.b + 40;
+  else
+    return "unknown check";
   return holds ? "" : "got " + shown(got);
 }
 

@@ -58,7 +58,8 @@ int describe(const wchar_t* exe) {
   if (manifest) {
     const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
     const std::string body(text, SizeofResource(module, manifest));
-    for (const char* key : {"dpiAware", "PerMonitorV2", "longPathAware", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
+    for (const char* key :
+         {"dpiAware", "PerMonitorV2", "longPathAware", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {
       std::printf("manifest-%s=%d\n", key, body.find(key) != std::string::npos ? 1 : 0);
     }
   }
@@ -86,7 +87,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc >= 4 && std::wcscmp(argv[1], L"press") == 0) {
     HWND window = FindWindowW(L"TorvelundLauncher", nullptr);
     if (!window) return 1;
-    const LPARAM at = MAKELPARAM(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10));
+    const LPARAM at =
+        MAKELPARAM(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10));
     PostMessageW(window, WM_MOUSEMOVE, 0, at);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(window, WM_LBUTTONUP, 0, at);

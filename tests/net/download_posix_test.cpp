@@ -50,8 +50,9 @@ class Download : public ::testing::Test {
 
 TEST_F(Download, StoresTheVerifiedBodyAndReportsEveryChunk) {
   std::vector<int64_t> chunks;
-  Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"), dest, "SHA256",
-                              [&](int64_t n) { chunks.push_back(n); }, want);
+  Status s = downloadVerified(
+      Context::background(), site.url("/mods/a.jar"), dest, "SHA256",
+      [&](int64_t n) { chunks.push_back(n); }, want);
   ASSERT_OK(s);
   EXPECT_EQ(dir.read("мод/a.jar"), test::patternData(kSize));
   EXPECT_FALSE(dir.exists("мод/a.jar.part"));
@@ -85,8 +86,9 @@ TEST_F(Download, ReplacesAnOlderFileAndTruncatesAStalePart) {
 TEST_F(Download, AnEmptyBodyNeedsNoCallback) {
   site.serve("/empty", "");
   int calls = 0;
-  Status s = downloadVerified(Context::background(), site.url("/empty"), dest, "sha1",
-                              [&](int64_t) { ++calls; }, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  Status s = downloadVerified(
+      Context::background(), site.url("/empty"), dest, "sha1", [&](int64_t) { ++calls; },
+      "da39a3ee5e6b4b0d3255bfef95601890afd80709");
   ASSERT_OK(s);
   EXPECT_TRUE(dir.exists("мод/a.jar"));
   EXPECT_EQ(dir.read("мод/a.jar"), "");
@@ -137,12 +139,13 @@ TEST_F(Download, CancellingMidBodyRemovesThePartialFile) {
   dir.write("мод/a.jar", "old content");
   auto ctx = Context::withCancel(Context::background());
   std::atomic<int64_t> received{0};
-  Status s = downloadVerified(ctx, site.url("/slow.jar"), dest, "sha256",
-                              [&](int64_t n) {
-                                // Cancelled from the callback once the file is under way.
-                                if ((received += n) >= 8192) ctx->cancel();
-                              },
-                              want);
+  Status s = downloadVerified(
+      ctx, site.url("/slow.jar"), dest, "sha256",
+      [&](int64_t n) {
+        // Cancelled from the callback once the file is under way.
+        if ((received += n) >= 8192) ctx->cancel();
+      },
+      want);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().kind(), ErrorKind::Cancelled);
   EXPECT_GE(received.load(), 8192);
@@ -163,8 +166,8 @@ TEST_F(Download, AFailedRenameIsReportedAndCleanedUp) {
 }
 
 TEST_F(Download, AMissingFolderIsThePlatformsError) {
-  Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"),
-                              dir.join("нет/a.jar"), "sha256", nullptr, want);
+  Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"), dir.join("нет/a.jar"),
+                              "sha256", nullptr, want);
   ASSERT_FALSE(s.ok());
   EXPECT_NE(s.error().message().find("a.jar.part"), std::string::npos) << s.error().message();
   EXPECT_FALSE(dir.exists("нет"));
@@ -176,16 +179,17 @@ TEST_F(Download, SixAtOnce) {
   std::atomic<int> good{0};
   for (int i = 0; i < 6; ++i) {
     threads.emplace_back([&, i] {
-      Status s = downloadVerified(Context::background(), site.url("/mods/a.jar"),
-                                  dir.join("мод/copy" + std::to_string(i)), "sha256",
-                                  [&](int64_t n) { bytes += n; }, want);
+      Status s = downloadVerified(
+          Context::background(), site.url("/mods/a.jar"), dir.join("мод/copy" + std::to_string(i)),
+          "sha256", [&](int64_t n) { bytes += n; }, want);
       if (s.ok()) ++good;
     });
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(good.load(), 6);
   EXPECT_EQ(bytes.load(), 6 * int64_t(kSize));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(dir.read("мод/copy" + std::to_string(i)), test::patternData(kSize));
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(dir.read("мод/copy" + std::to_string(i)), test::patternData(kSize));
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ TEST(Hash, FileErrors) {
 TEST(Hash, ExpectedDigestIgnoresCaseButNothingIsTrimmed) {
   const std::string computed = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
   EXPECT_TRUE(digestMatches(computed, computed));
-  EXPECT_TRUE(digestMatches(computed, "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"));
+  EXPECT_TRUE(
+      digestMatches(computed, "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"));
   EXPECT_FALSE(digestMatches(computed, computed + " "));
   EXPECT_FALSE(digestMatches(computed, " " + computed));
   EXPECT_FALSE(digestMatches(computed, computed.substr(0, 63)));

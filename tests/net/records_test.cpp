@@ -23,9 +23,10 @@ TEST(Records, KeysMatchWhateverTheirCaseAndUnknownKeysAreIgnored) {
   EXPECT_EQ(status.Version, "1.21.1");
 
   launcherManifest manifest;
-  ASSERT_TRUE(decodeJSON(R"({"Version":"1.2.0","URL":"launcher.exe","SHA256":"AB","Size":5000000000})",
-                         manifest)
-                  .ok());
+  ASSERT_TRUE(
+      decodeJSON(R"({"Version":"1.2.0","URL":"launcher.exe","SHA256":"AB","Size":5000000000})",
+                 manifest)
+          .ok());
   EXPECT_EQ(manifest.Version, "1.2.0");
   EXPECT_EQ(manifest.URL, "launcher.exe");
   EXPECT_EQ(manifest.SHA256, "AB");
@@ -84,9 +85,10 @@ TEST(Records, WrongTypesAndBrokenTextFailWithTheReadersMessage) {
 TEST(Records, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
   // A motd written in cp1251 ("Привет"), a stray byte in a news title.
   ServerStatus status;
-  Status read = decodeJSON("{\"online\": true, \"players\": 5, \"max\": 20, "
-                           "\"motd\": \"\xcf\xf0\xe8\xe2\xe5\xf2\"}",
-                           status);
+  Status read = decodeJSON(
+      "{\"online\": true, \"players\": 5, \"max\": 20, "
+      "\"motd\": \"\xcf\xf0\xe8\xe2\xe5\xf2\"}",
+      status);
   ASSERT_OK(read);
   EXPECT_EQ(status.Players, 5);
   EXPECT_EQ(status.Max, 20);
@@ -102,9 +104,9 @@ TEST(Records, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
 
 TEST(Records, NewsList) {
   std::vector<NewsItem> news;
-  ASSERT_TRUE(decodeJSON(R"([{"Date":"2026-12-01","TITLE":"Вайп","text":"Скоро"},{"title":"Б"}])",
-                         news)
-                  .ok());
+  ASSERT_TRUE(
+      decodeJSON(R"([{"Date":"2026-12-01","TITLE":"Вайп","text":"Скоро"},{"title":"Б"}])", news)
+          .ok());
   ASSERT_EQ(news.size(), 2u);
   EXPECT_EQ(news[0].Date, "2026-12-01");
   EXPECT_EQ(news[0].Title, "Вайп");
@@ -127,14 +129,16 @@ TEST(JsonFields, NestedObjectsAndArraysReportTheirFailures) {
   int files = 0;
   size_t listed = 0;
   Status s = JsonFields(*json)
-                 .object("files", [&](const Json& o) -> Status {
-                   files = static_cast<int>(o.size());
-                   return {};
-                 })
-                 .array("LIST", [&](const Json& a) -> Status {
-                   listed = a.size();
-                   return {};
-                 })
+                 .object("files",
+                         [&](const Json& o) -> Status {
+                           files = static_cast<int>(o.size());
+                           return {};
+                         })
+                 .array("LIST",
+                        [&](const Json& a) -> Status {
+                          listed = a.size();
+                          return {};
+                        })
                  .status();
   ASSERT_OK(s);
   EXPECT_EQ(files, 1);
@@ -143,8 +147,9 @@ TEST(JsonFields, NestedObjectsAndArraysReportTheirFailures) {
   Status wrong = JsonFields(*json).array("bad", [](const Json&) -> Status { return {}; }).status();
   EXPECT_ERROR(wrong, ErrorKind::Other,
                "неверный JSON: поле \"bad\": ожидается массив, а пришло: целое число");
-  Status inner =
-      JsonFields(*json).object("files", [](const Json&) -> Status { return Error("внутри"); }).status();
+  Status inner = JsonFields(*json)
+                     .object("files", [](const Json&) -> Status { return Error("внутри"); })
+                     .status();
   EXPECT_ERROR(inner, ErrorKind::Other, "внутри");
 }
 

@@ -47,18 +47,30 @@ TEST_F(Resume, TheAttemptAfterACutFetchesOnlyTheRestWhenTheServerCanContinue) {
   const std::vector<Case> cases = {
       {"ETag", {.size = kSize, .faulty = 1, .cutAfter = kCut}, true, true},
       {"Last-Modified only",
-       {.size = kSize, .etag = "", .lastModified = "Wed, 30 Dec 2026 10:00:00 GMT", .faulty = 1,
+       {.size = kSize,
+        .etag = "",
+        .lastModified = "Wed, 30 Dec 2026 10:00:00 GMT",
+        .faulty = 1,
         .cutAfter = kCut},
-       true, true},
-      {"weak ETag only", {.size = kSize, .etag = "W/\"v1\"", .faulty = 1, .cutAfter = kCut}, false,
+       true,
+       true},
+      {"weak ETag only",
+       {.size = kSize, .etag = "W/\"v1\"", .faulty = 1, .cutAfter = kCut},
+       false,
        false},
       {"no validator", {.size = kSize, .etag = "", .faulty = 1, .cutAfter = kCut}, false, false},
-      {"Range ignored", {.size = kSize, .range = Range::Ignore, .faulty = 1, .cutAfter = kCut}, true,
+      {"Range ignored",
+       {.size = kSize, .range = Range::Ignore, .faulty = 1, .cutAfter = kCut},
+       true,
        false},
-      {"another start", {.size = kSize, .range = Range::WrongStart, .faulty = 1, .cutAfter = kCut},
-       true, false},
-      {"another total", {.size = kSize, .range = Range::WrongTotal, .faulty = 1, .cutAfter = kCut},
-       true, false},
+      {"another start",
+       {.size = kSize, .range = Range::WrongStart, .faulty = 1, .cutAfter = kCut},
+       true,
+       false},
+      {"another total",
+       {.size = kSize, .range = Range::WrongTotal, .faulty = 1, .cutAfter = kCut},
+       true,
+       false},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -127,12 +139,13 @@ TEST_F(Resume, APartialFromAnotherAddressIsNotContinued) {
 }
 
 TEST_F(Resume, NothingIsKeptAfterTheCallersEndOrWhenTheCallerDiscardsIt) {
-  site.serveFile("/slow.jar", {.size = kSize, .trickle = 4096, .pause = std::chrono::milliseconds(5)});
+  site.serveFile("/slow.jar",
+                 {.size = kSize, .trickle = 4096, .pause = std::chrono::milliseconds(5)});
   auto ctx = Context::withCancel(Context::background());
   DownloadOptions options;
   options.onBytes = [&](int64_t) { ctx->cancel(); };
-  Status cancelled = downloadVerified(ctx, site.url("/slow.jar"), dir.join("a.jar"), "sha256",
-                                      want, options);
+  Status cancelled =
+      downloadVerified(ctx, site.url("/slow.jar"), dir.join("a.jar"), "sha256", want, options);
   ASSERT_FALSE(cancelled.ok());
   EXPECT_EQ(cancelled.error().kind(), ErrorKind::Cancelled);
   EXPECT_FALSE(dir.exists("a.jar.part"));

@@ -17,12 +17,14 @@ namespace {
 // Made once with torvelund-sign (keygen, then pack over these bytes): the
 // tool's OpenSSL signature must pass every platform's verifier.
 constexpr const char* kToolKey =
-    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAET+Vu3lo+2Fu1Ggsd7NW+eK2hMnmui7umkdnbbOk09ssWb7lWNo30PF8vfDX8coFEM7H7DbrAJ8DKU"
+    "MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAET+Vu3lo+2Fu1Ggsd7NW+"
+    "eK2hMnmui7umkdnbbOk09ssWb7lWNo30PF8vfDX8coFEM7H7DbrAJ8DKU"
     "SzAMOwOzg==";
 constexpr const char* kToolPack = "name = \"Torvelund\"\nversion = \"1.0\"\n";
 constexpr const char* kToolSignature =
     "torvelund-pack-signature 1\ntime 1798710731\n"
-    "sig lADEdGHYwgKtQjKgNe4+uV5CSmDj8rtza43mQNEdEt5Mf3kNj3bJLokBcPgkxt5etT/eXQzPArIvlVp2jDq2iw==\n";
+    "sig "
+    "lADEdGHYwgKtQjKgNe4+uV5CSmDj8rtza43mQNEdEt5Mf3kNj3bJLokBcPgkxt5etT/eXQzPArIvlVp2jDq2iw==\n";
 constexpr const char* kToolRelease =
     "1:Mv+KzXZAq6rZKZHTjUsFP8/PIO4AGrnHhTpnnNjf7VinDv6qno94P3gej3RSZgkFp6pqhdeuECmzzehUslICSg==";
 
@@ -44,7 +46,11 @@ TEST(Signature, TheToolsSignaturesVerify) {
   ASSERT_OK(release);
   const char* digest = "98476731d0941a268234626154f4ab00ba9aef85f234c984a174b4266fe865f4";
   EXPECT_TRUE(signedByAny(keys, releaseSignedMessage("2.0", digest, 35), *release));
-  EXPECT_TRUE(signedByAny(keys, releaseSignedMessage("2.0", "98476731D0941A268234626154F4AB00BA9AEF85F234C984A174B4266FE865F4", 35), *release))
+  EXPECT_TRUE(signedByAny(
+      keys,
+      releaseSignedMessage("2.0",
+                           "98476731D0941A268234626154F4AB00BA9AEF85F234C984A174B4266FE865F4", 35),
+      *release))
       << "the digest is signed in lower case, whatever case the record uses";
   EXPECT_FALSE(signedByAny(keys, releaseSignedMessage("2.0", digest, 36), *release));
 }
@@ -92,10 +98,14 @@ TEST(Signature, KeySettingIsReadStrictly) {
       {good + ",", 0, "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
       {" " + good, 0, "ключ подписи: не base64"},
       {good.substr(0, 121), 0, "ключ подписи: не base64"},
-      {good.substr(0, 120), 0, "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
-      {base64Encode(otherCurve), 0, "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
-      {base64Encode(compressed), 0, "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
-      {base64Encode("not a key at all"), 0, "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
+      {good.substr(0, 120), 0,
+       "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
+      {base64Encode(otherCurve), 0,
+       "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
+      {base64Encode(compressed), 0,
+       "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
+      {base64Encode("not a key at all"), 0,
+       "ключ подписи: ожидается открытый ключ ECDSA P-256 (SubjectPublicKeyInfo)"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     Result<std::vector<SigningKey>> keys = parseSigningKeys(cases[i].setting);
@@ -111,13 +121,15 @@ TEST(Signature, KeySettingIsReadStrictly) {
 }
 
 TEST(Signature, Base64OnlyInItsCanonicalForm) {
-  const auto roundTrips = std::to_array<std::string>({"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff", 2)});
+  const auto roundTrips = std::to_array<std::string>(
+      {"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff", 2)});
   for (const std::string& bytes : roundTrips) {
     EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes) << base64Encode(bytes);
   }
   EXPECT_EQ(base64Encode("foobar"), "Zm9vYmFy");
   EXPECT_EQ(base64Encode("fo"), "Zm8=");
-  for (const char* bad : {"Zm9", "Zm8", "Zm9=Zm9v", "Zm9=", "Zm===", "Zg=a", "Zh==", "Zm9v\n", "Zm 9v", "Zm-v"}) {
+  for (const char* bad :
+       {"Zm9", "Zm8", "Zm9=Zm9v", "Zm9=", "Zm===", "Zg=a", "Zh==", "Zm9v\n", "Zm 9v", "Zm-v"}) {
     EXPECT_FALSE(base64Decode(bad)) << bad;
   }
 }
@@ -137,8 +149,10 @@ TEST(Signature, PackSignatureTextIsStrict) {
   };
   const auto cases = std::to_array<Case>({
       {"", "неверный формат: нет заголовка «torvelund-pack-signature 1»"},
-      {"torvelund-pack-signature 2\ntime 1\n" + sigLine, "неверный формат: нет заголовка «torvelund-pack-signature 1»"},
-      {"torvelund-pack-signature 1\r\ntime 1\n" + sigLine, "неверный формат: нет заголовка «torvelund-pack-signature 1»"},
+      {"torvelund-pack-signature 2\ntime 1\n" + sigLine,
+       "неверный формат: нет заголовка «torvelund-pack-signature 1»"},
+      {"torvelund-pack-signature 1\r\ntime 1\n" + sigLine,
+       "неверный формат: нет заголовка «torvelund-pack-signature 1»"},
       {"torvelund-pack-signature 1\ntime 01\n" + sigLine, "неверный формат: нет времени подписи"},
       {"torvelund-pack-signature 1\ntime -1\n" + sigLine, "неверный формат: нет времени подписи"},
       {"torvelund-pack-signature 1\ntime 1 \n" + sigLine, "неверный формат: нет времени подписи"},
@@ -155,7 +169,12 @@ TEST(Signature, PackSignatureTextIsStrict) {
     ASSERT_FALSE(sig.ok()) << "case " << i;
     EXPECT_EQ(sig.error().message(), cases[i].error) << "case " << i;
   }
-  for (const char* bad : {"", "1:", "2:AAAA", "1:" "Zm9v", "1: Mv+KzXZAq6rZKZHTjUsFP8/PIO4AGrnHhTpnnNjf7VinDv6qno94P3gej3RSZgkFp6pqhdeuECmzzehUslICSg=="}) {
+  for (const char* bad : {"", "1:", "2:AAAA",
+                          "1:"
+                          "Zm9v",
+                          "1: "
+                          "Mv+KzXZAq6rZKZHTjUsFP8/"
+                          "PIO4AGrnHhTpnnNjf7VinDv6qno94P3gej3RSZgkFp6pqhdeuECmzzehUslICSg=="}) {
     EXPECT_FALSE(parseReleaseSignature(bad).ok()) << bad;
   }
 }

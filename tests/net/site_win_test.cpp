@@ -47,10 +47,10 @@ class Site : public ::testing::Test {
                                      CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr));
     std::string der(size, '\0');
     ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()),
-                                     CRYPT_STRING_BASE64HEADER,
-                                     reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr));
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+                                     CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()),
+                                     &size, nullptr, nullptr));
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
     ASSERT_NE(store, nullptr);
     BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
                                                   reinterpret_cast<const BYTE*>(der.data()), size,
@@ -65,7 +65,8 @@ class Site : public ::testing::Test {
   // A file route of the site with the faults the query names; the site keeps
   // its counts per id, which this run makes its own.
   static std::string id(const std::string& name) {
-    return name + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+    return name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount64());
   }
   static std::string file(const std::string& id, const std::string& query) {
     return http("/file?id=" + id + "&" + query);
@@ -135,15 +136,16 @@ TEST_F(Site, CancellationAndDeadlinesAbortAtOnce) {
   EXPECT_LT(Clock::now() - started, 3s);
 
   started = Clock::now();
-  auto slow = fetchBytes(Context::withTimeout(Context::background(), 300ms), http("/trickle"), kMiB);
+  auto slow =
+      fetchBytes(Context::withTimeout(Context::background(), 300ms), http("/trickle"), kMiB);
   ASSERT_FALSE(slow.ok());
   EXPECT_EQ(slow.error().kind(), ErrorKind::DeadlineExceeded);
   EXPECT_LT(Clock::now() - started, 3s);
 }
 
 TEST_F(Site, TransportFailuresCarryTheSystemsReason) {
-  for (std::string url : {http("/cut"), std::string("ftp://127.0.0.1/x"), std::string("not an address"),
-                          std::string("http://127.0.0.1:1/x")}) {
+  for (std::string url : {http("/cut"), std::string("ftp://127.0.0.1/x"),
+                          std::string("not an address"), std::string("http://127.0.0.1:1/x")}) {
     SCOPED_TRACE(url);
     auto bytes = fetchBytes(Context::background(), url, kMiB);
     ASSERT_FALSE(bytes.ok());
@@ -171,8 +173,8 @@ TEST_F(Site, DownloadVerifiedReplacesTheFile) {
   std::string dest = dir.join("моды/a.jar");
   std::string want = *hashBytes("sha512", test::patternData(kBlobSize));
   int64_t total = 0;
-  Status s = downloadVerified(Context::background(), http("/blob"), dest, "SHA512",
-                              [&](int64_t n) { total += n; }, want);
+  Status s = downloadVerified(
+      Context::background(), http("/blob"), dest, "SHA512", [&](int64_t n) { total += n; }, want);
   ASSERT_OK(s);
   EXPECT_EQ(dir.read("моды/a.jar"), test::patternData(kBlobSize));
   EXPECT_EQ(total, int64_t(kBlobSize));
@@ -206,9 +208,11 @@ TEST_F(Site, AQuietOrCrawlingTransferFailsWithinItsBound) {
   const std::string want = *hashBytes("sha256", test::patternData(300000));
   const std::string stalled = id("stall");
   const std::string url = file(stalled, "size=300000&faulty=1&stall=100000");
-  Status first = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
+  Status first =
+      downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
   EXPECT_ERROR(first, ErrorKind::Other, "запрос " + url + ": сервер не присылает данных 0,3 с");
-  Status second = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
+  Status second =
+      downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
   ASSERT_OK(second);
   EXPECT_EQ(dir.read("a.jar"), test::patternData(300000));
   EXPECT_EQ(stat(stalled, "bytes"), "300000");
@@ -238,15 +242,18 @@ TEST_F(Site, ACutDownloadContinuesOnlyWhereTheServerCanContinueIt) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string name = id("cut");
-    const std::string url = file(name, "size=" + std::to_string(c.size) + "&faulty=1&cut=" +
-                                           std::to_string(c.cut) + c.faults);
+    const std::string url = file(name, "size=" + std::to_string(c.size) +
+                                           "&faulty=1&cut=" + std::to_string(c.cut) + c.faults);
     const std::string body = test::patternData(static_cast<size_t>(c.size));
     const std::string want = *hashBytes("sha1", body);
     int64_t received = 0;
     DownloadOptions options;
     options.onBytes = [&](int64_t n) { received += n; };
-    ASSERT_FALSE(downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options).ok());
-    Status done = downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options);
+    ASSERT_FALSE(
+        downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options)
+            .ok());
+    Status done =
+        downloadVerified(Context::background(), url, dir.join("big.bin"), "sha1", want, options);
     ASSERT_OK(done);
     EXPECT_TRUE(dir.read("big.bin") == body);
     EXPECT_FALSE(dir.exists("big.bin.part"));
@@ -264,8 +271,9 @@ TEST_F(Site, A503TellsTheWaitItAsksFor) {
   test::TempDir dir;
   const std::string url = file(id("busy"), "size=1000&busy=1&retry=7");
   DownloadAdvice advice;
-  Status busy = downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256",
-                                 *hashBytes("sha256", test::patternData(1000)), DownloadOptions{}, &advice);
+  Status busy =
+      downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256",
+                       *hashBytes("sha256", test::patternData(1000)), DownloadOptions{}, &advice);
   EXPECT_ERROR(busy, ErrorKind::Other, host() + "/file: ответ 503");
   EXPECT_EQ(advice.retryAfter, std::optional<Clock::duration>(7s));
   EXPECT_FALSE(dir.exists("a.jar.part"));

@@ -100,18 +100,18 @@ TEST(Transfer, ABodyWithoutALengthStopsAtTheCap) {
   site.serveFile("/small.jar", FileOptions{.size = kMiB, .sizeless = true});
   test::TempDir dir;
 
-  Status endless = downloadVerified(Context::background(), site.url("/endless.jar"),
-                                    dir.join("endless.jar"), "sha256", nullptr,
-                                    *hashBytes("sha256", test::patternData(3 * kMiB)));
+  Status endless =
+      downloadVerified(Context::background(), site.url("/endless.jar"), dir.join("endless.jar"),
+                       "sha256", nullptr, *hashBytes("sha256", test::patternData(3 * kMiB)));
   EXPECT_ERROR(
       endless, ErrorKind::Other,
       "запрос " + site.url("/endless.jar") + ": ответ без объявленного размера длиннее 1 МиБ");
   EXPECT_LT(site.bytesSent("/endless.jar"), 3 * kMiB);
   EXPECT_FALSE(dir.exists("endless.jar.part"));
 
-  Status small = downloadVerified(Context::background(), site.url("/small.jar"),
-                                  dir.join("small.jar"), "sha256", nullptr,
-                                  *hashBytes("sha256", test::patternData(kMiB)));
+  Status small =
+      downloadVerified(Context::background(), site.url("/small.jar"), dir.join("small.jar"),
+                       "sha256", nullptr, *hashBytes("sha256", test::patternData(kMiB)));
   ASSERT_OK(small);
 }
 

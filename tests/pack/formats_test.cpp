@@ -33,8 +33,8 @@ x = 1
   EXPECT_EQ(pack->Index.HashFormat, "sha256");
   EXPECT_EQ(pack->Index.Hash, "ABCDEF");
   ASSERT_TRUE(pack->Versions.has_value());
-  EXPECT_EQ(*pack->Versions, (std::map<std::string, std::string>{
-                                 {"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}}));
+  EXPECT_EQ(*pack->Versions,
+            (std::map<std::string, std::string>{{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}}));
 }
 
 TEST(PackToml, MissingKeysStayEmpty) {
@@ -68,7 +68,8 @@ TEST(PackFormats, WrongTypeFailsTheWholeDocument) {
       {"hash-format = 1\n", "hash-format"},
       {"files = \"x\"\n", "files"},
       {"files = [1]\n", "files[0]"},
-      {"[[files]]\nfile = \"a\"\n[[files]]\nfile = \"b\"\nmetafile = \"yes\"\n", "files[1].metafile"},
+      {"[[files]]\nfile = \"a\"\n[[files]]\nfile = \"b\"\nmetafile = \"yes\"\n",
+       "files[1].metafile"},
       {"[[files]]\nfile = \"a\"\npreserve = 1\n", "files[0].preserve"},
   });
   for (size_t i = 0; i < indexCases.size(); ++i) {

@@ -47,11 +47,13 @@ TEST(PackSignature, OnlyTheExactBytesTheKeySigned) {
       {"a byte added", kPack + "\n", sig, wrong},
       {"another key", kPack, other.packSignature(kPack, kSignedAt), wrong},
       {"another time than signed", kPack,
-       sig.substr(0, sig.find("time ")) + "time " + std::to_string(kSignedAt + 1) + sig.substr(sig.find("\nsig")),
+       sig.substr(0, sig.find("time ")) + "time " + std::to_string(kSignedAt + 1) +
+           sig.substr(sig.find("\nsig")),
        wrong},
       {"truncated", kPack, sig.substr(0, sig.size() - 10),
        "pack.toml.sig: неверный формат: нет подписи или она не той длины"},
-      {"empty", kPack, "", "pack.toml.sig: неверный формат: нет заголовка «torvelund-pack-signature 1»"},
+      {"empty", kPack, "",
+       "pack.toml.sig: неверный формат: нет заголовка «torvelund-pack-signature 1»"},
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -73,8 +75,10 @@ TEST(PackSignature, AnOlderSignedPackAfterANewerOneIsRefused) {
   rememberPackSigned(t.trust, kSignedAt);
   EXPECT_EQ(t.dir.read(kPackSignedFileName), std::to_string(kSignedAt) + "\n");
 
-  EXPECT_ERROR(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt - 86400)), ErrorKind::Other,
-               "сборка на сайте старее установленной (подписана 2026-12-30 09:52:11 UTC, установленная — 2026-12-31 "
+  EXPECT_ERROR(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt - 86400)),
+               ErrorKind::Other,
+               "сборка на сайте старее установленной (подписана 2026-12-30 09:52:11 UTC, "
+               "установленная — 2026-12-31 "
                "09:52:11 UTC)");
   // The installed pack itself stays acceptable.
   EXPECT_OK(checkPackSignature(t.trust, kPack, t.key.packSignature(kPack, kSignedAt)));
@@ -90,8 +94,8 @@ TEST(PackSignature, AnOlderSignedPackAfterANewerOneIsRefused) {
 
 TEST(PackSignature, WithoutKeysNothingIsFetchedOrChecked) {
   // Nothing listens on the discard port: a fetch would fail.
-  Result<std::optional<int64_t>> unsigned_ =
-      verifyPackSignature(Context::background(), PackTrust{}, "http://127.0.0.1:9/pack/pack.toml", kPack);
+  Result<std::optional<int64_t>> unsigned_ = verifyPackSignature(
+      Context::background(), PackTrust{}, "http://127.0.0.1:9/pack/pack.toml", kPack);
   ASSERT_OK(unsigned_);
   EXPECT_EQ(*unsigned_, std::nullopt);
 }

@@ -38,7 +38,8 @@ class PackSite {
   // A plain file served at /pack/<file> and listed under that key.
   void plain(const std::string& file, const std::string& body, PlainOptions options = {}) {
     site_.serve("/pack/" + file, body);
-    std::string entry = "[[files]]\nfile = " + tomlText(file) + "\nhash = \"" + sha256(body) + "\"\n";
+    std::string entry =
+        "[[files]]\nfile = " + tomlText(file) + "\nhash = \"" + sha256(body) + "\"\n";
     if (options.preserve) entry += "preserve = true\n";
     if (!options.alias.empty()) entry += "alias = " + tomlText(options.alias) + "\n";
     entries_[file] = entry;
@@ -76,7 +77,8 @@ class PackSite {
     indexHash_ = sha256(index);
     std::string pack = "name = \"Torvelund\"\nversion = " + tomlText(version) +
                        "\n[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
-                       indexHash_ + "\"\n[versions]\nminecraft = \"1.21.1\"\nneoforge = \"21.1.77\"\n";
+                       indexHash_ +
+                       "\"\n[versions]\nminecraft = \"1.21.1\"\nneoforge = \"21.1.77\"\n";
     site_.serve("/pack/pack.toml", pack);
     packToml_ = pack;
     return site_.url("/pack/pack.toml");

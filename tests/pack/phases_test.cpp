@@ -46,8 +46,9 @@ TEST(DownloadJob, RetriesAndCountsTheBytesOfEveryAttempt) {
   });
   std::atomic<int64_t> bytes{0};
   const auto started = Clock::now();
-  auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
-                         jobFor(site, "mods/r.jar", body), 30ms);
+  auto got = downloadJob(
+      Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
+      jobFor(site, "mods/r.jar", body), 30ms);
   ASSERT_OK(got);
   EXPECT_GE(Clock::now() - started, 90ms);  // waits of 1 and 2 steps
   EXPECT_EQ(bytes.load(), 3 * static_cast<int64_t>(body.size()));
@@ -104,8 +105,9 @@ TEST(DownloadJob, ACutFileIsCompletedWithOnlyTheMissingBytes) {
   site.serveFile("/files/mods/big.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
   const std::string body = test::patternData(kSize);
   std::atomic<int64_t> bytes{0};
-  auto got = downloadJob(Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
-                         jobFor(site, "mods/big.jar", body), 1ms);
+  auto got = downloadJob(
+      Context::background(), dir.path(), [&](int64_t n) { bytes += n; },
+      jobFor(site, "mods/big.jar", body), 1ms);
   ASSERT_OK(got);
   EXPECT_EQ(site.hits("/files/mods/big.jar"), 2);
   EXPECT_EQ(site.lastHeader("/files/mods/big.jar", "Range"), "bytes=" + std::to_string(kCut) + "-");
@@ -218,7 +220,8 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
   std::map<std::string, stateFile> files;
   test::ProgressRecorder recorder;
   const auto started = Clock::now();
-  auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 50ms);
+  auto outcome =
+      runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 50ms);
   EXPECT_LT(Clock::now() - started, 10s);
   EXPECT_ERROR(outcome.status, ErrorKind::Other,
                "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
@@ -245,7 +248,8 @@ TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
   }
   std::map<std::string, stateFile> files;
   test::ProgressRecorder recorder;
-  auto outcome = runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 1ms);
+  auto outcome =
+      runDownloadPhase(Context::background(), jobs, dir.path(), recorder.fn(), files, 1ms);
   ASSERT_OK(outcome.status);
   EXPECT_EQ(outcome.finished, 40);
   EXPECT_EQ(files.size(), 40u);
@@ -269,7 +273,8 @@ TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {
   for (int i = 0; i < 30; ++i) {
     const std::string key = format("mods/m%02d.toml", i);
     const std::string doc = format(
-        "filename = \"m%02d.jar\"\n[download]\nurl = \"%s\"\nhash-format = \"sha1\"\nhash = \"00\"\n",
+        "filename = \"m%02d.jar\"\n[download]\nurl = \"%s\"\nhash-format = \"sha1\"\nhash = "
+        "\"00\"\n",
         i, site.url(format("/real/m%02d.jar", i)).c_str());
     site.serve("/pack/" + key, doc);
     tasks.push_back(metaTask{key, sha256(doc), "sha256"});
@@ -304,7 +309,8 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
     const std::string key = format("mods/m%02d.toml", i);
     const std::string body = format("jar %02d", i);
     const std::string doc = format(
-        "filename = \"m%02d.jar\"\n[download]\nurl = \"%s\"\nhash-format = \"sha256\"\nhash = \"%s\"\n",
+        "filename = \"m%02d.jar\"\n[download]\nurl = \"%s\"\nhash-format = \"sha256\"\nhash = "
+        "\"%s\"\n",
         i, site.url(format("/real/m%02d.jar", i)).c_str(), sha256(body).c_str());
     site.serve("/pack/" + key, doc);
     site.serve(format("/real/m%02d.jar", i), body);
@@ -328,7 +334,8 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
     }
     {
       test::ThreadBudget only(budget);
-      outcome = runDownloadPhase(Context::background(), jobs, game.path(), nullptr, downloaded, 1ms);
+      outcome =
+          runDownloadPhase(Context::background(), jobs, game.path(), nullptr, downloaded, 1ms);
     }
     ASSERT_OK(failed);
     EXPECT_EQ(jobs.size(), 12u);

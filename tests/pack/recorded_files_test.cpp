@@ -70,7 +70,8 @@ TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {
   dir.write("config/a.txt", "abc");
   auto info = statPath(dir.join("config/a.txt"));
   ASSERT_OK(info);
-  std::map<std::string, stateFile> files{{"config/a.txt", stateFile{"h", "config/a.txt", 3, info->mtime}}};
+  std::map<std::string, stateFile> files{
+      {"config/a.txt", stateFile{"h", "config/a.txt", 3, info->mtime}}};
   EXPECT_TRUE(recordedFilesUnchanged(files, dir.path()));
   files["config/b.txt"] = stateFile{"h", "config/b.txt", 3, info->mtime};
   EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));

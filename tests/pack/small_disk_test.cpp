@@ -24,7 +24,8 @@ class SmallDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* mount = std::getenv("TV_SMALL_DISK");
-    if (!mount || !*mount) GTEST_SKIP() << "no small file system (tests/pack/small_disk.sh makes one)";
+    if (!mount || !*mount)
+      GTEST_SKIP() << "no small file system (tests/pack/small_disk.sh makes one)";
     disk = mount;
     gameDir = joinPath(disk, "minecraft");
   }
@@ -53,15 +54,15 @@ class SmallDisk : public ::testing::Test {
 void serveUnannounced(test::TestSite& site, const std::string& path, std::string body) {
   auto shared = std::make_shared<std::string>(std::move(body));
   site.handle(path, [shared](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/octet-stream",
-                                     [shared](size_t offset, httplib::DataSink& sink) {
-                                       if (offset >= shared->size()) {
-                                         sink.done();
-                                         return true;
-                                       }
-                                       const size_t n = std::min<size_t>(65536, shared->size() - offset);
-                                       return sink.write(shared->data() + offset, n);
-                                     });
+    res.set_chunked_content_provider(
+        "application/octet-stream", [shared](size_t offset, httplib::DataSink& sink) {
+          if (offset >= shared->size()) {
+            sink.done();
+            return true;
+          }
+          const size_t n = std::min<size_t>(65536, shared->size() - offset);
+          return sink.write(shared->data() + offset, n);
+        });
   });
 }
 
@@ -92,7 +93,8 @@ TEST_F(SmallDisk, ADownloadThatDoesNotFitIsNamedAndLeavesNothingBehind) {
     ASSERT_FALSE(run.ok());
     const std::string prefix = "big.bin: Недостаточно места на диске " + disk + " (нужно ";
     EXPECT_EQ(run.error().message().rfind(prefix, 0), 0u) << run.error().message();
-    EXPECT_NE(run.error().message().find(", свободно "), std::string::npos) << run.error().message();
+    EXPECT_NE(run.error().message().find(", свободно "), std::string::npos)
+        << run.error().message();
     EXPECT_EQ(run.error().kind(), ErrorKind::DiskFull);
     EXPECT_TRUE(partialFiles().empty());
     EXPECT_FALSE(pathExists(joinPath(gameDir, "big.bin")));

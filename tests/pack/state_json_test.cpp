@@ -30,9 +30,9 @@ bool sameState(const packState& a, const packState& b) {
 }
 
 std::string randomText(std::mt19937_64& random) {
-  static const auto pieces = std::to_array<std::string>(
-      {"a", "Z", "mods/", "конфиг", "ё", "\"", "\\", "/", "\n", "\t", "\x01", "\x1f", " ", "😀",
-       "日本", "\u2028", "\x7f", "0"});
+  static const auto pieces =
+      std::to_array<std::string>({"a", "Z", "mods/", "конфиг", "ё", "\"", "\\", "/", "\n", "\t",
+                                  "\x01", "\x1f", " ", "😀", "日本", "\u2028", "\x7f", "0"});
   std::string out;
   const int n = static_cast<int>(random() % 8);
   for (int i = 0; i < n; ++i) out += pieces[random() % pieces.size()];
@@ -55,9 +55,10 @@ int64_t randomInt(std::mt19937_64& random) {
 nlohmann::json toJSON(const packState& state) {
   nlohmann::json files = nlohmann::json::object();
   for (const auto& [key, e] : state.Files)
-    files[key] = {{"mtime", e.ModTime}, {"size", e.Size}, {"target", e.Target}, {"index_hash", e.IndexHash}};
-  nlohmann::json root = {{"files", files}, {"index_hash", state.IndexHash},
-                         {"pack_version", state.PackVersion}};
+    files[key] = {
+        {"mtime", e.ModTime}, {"size", e.Size}, {"target", e.Target}, {"index_hash", e.IndexHash}};
+  nlohmann::json root = {
+      {"files", files}, {"index_hash", state.IndexHash}, {"pack_version", state.PackVersion}};
   root["versions"] = state.Versions ? nlohmann::json(*state.Versions) : nlohmann::json(nullptr);
   return root;
 }
@@ -72,7 +73,8 @@ TEST(StateJSON, ReadsWhatJSONWritersWrite) {
     state.IndexHash = randomText(random);
     if (random() % 3) {
       auto& versions = state.Versions.emplace();
-      for (int i = 0; i < static_cast<int>(random() % 4); ++i) versions[randomText(random)] = randomText(random);
+      for (int i = 0; i < static_cast<int>(random() % 4); ++i)
+        versions[randomText(random)] = randomText(random);
     }
     for (int i = 0; i < static_cast<int>(random() % 6); ++i)
       state.Files[randomText(random)] =
@@ -87,8 +89,8 @@ TEST(StateJSON, ReadsWhatJSONWritersWrite) {
         "\r\n\t " + doc.dump(2) + " \n",
     });
     for (size_t i = 0; i < texts.size(); ++i) {
-      ASSERT_TRUE(sameState(readStateJSON(texts[i]), state)) << "round " << round << " writer " << i
-                                                             << ": " << texts[i];
+      ASSERT_TRUE(sameState(readStateJSON(texts[i]), state))
+          << "round " << round << " writer " << i << ": " << texts[i];
     }
   }
 }
@@ -101,9 +103,11 @@ TEST(StateJSON, DecodesEscapes) {
   const auto cases = std::to_array<Case>({
       {R"("\u0416\u0438\u0442\u0435\u043b\u044c")", "Житель"},
       {R"("\ud83d\ude00")", "😀"},
-      {R"("\ud800x")", "\xEF\xBF\xBDx"},         // a lone high surrogate
-      {R"("\udc00")", "\xEF\xBF\xBD"},           // a lone low surrogate
-      {R"("\ud800\u0041")", "\xEF\xBF\xBD" "A"},  // a high one before no low one
+      {R"("\ud800x")", "\xEF\xBF\xBDx"},  // a lone high surrogate
+      {R"("\udc00")", "\xEF\xBF\xBD"},    // a lone low surrogate
+      {R"("\ud800\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},  // a high one before no low one
       {R"("\/\b\f\n\r\t\"\\")", "/\b\f\n\r\t\"\\"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {

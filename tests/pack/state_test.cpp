@@ -16,7 +16,8 @@ packState sampleState() {
   packState state;
   state.PackVersion = "2.4";
   state.IndexHash = "ABC123";
-  state.Versions = std::map<std::string, std::string>{{"neoforge", "21.1.77"}, {"minecraft", "1.21.1"}};
+  state.Versions =
+      std::map<std::string, std::string>{{"neoforge", "21.1.77"}, {"minecraft", "1.21.1"}};
   state.Files["mods/b.toml"] = stateFile{"22", "mods/b-1.0.jar", 1048576, 1767139200};
   state.Files["config/Ä.txt"] = stateFile{"11", "config/Ä.txt", 5, 1767139201};
   state.Files["mods/Server.toml"] = stateFile{"33", "", 0, 0};
@@ -57,7 +58,8 @@ TEST(StateFile, IsWrittenInTheFixedForm) {
 
   packState empty;
   EXPECT_EQ(encodeState(empty),
-            "{\n \"pack_version\": \"\",\n \"index_hash\": \"\",\n \"versions\": null,\n \"files\": {}\n}");
+            "{\n \"pack_version\": \"\",\n \"index_hash\": \"\",\n \"versions\": null,\n "
+            "\"files\": {}\n}");
 }
 
 TEST(StateFile, SavesThroughATemporaryFileAndLoadsBack) {

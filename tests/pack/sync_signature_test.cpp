@@ -84,10 +84,12 @@ TEST_F(SignedSync, BadSignaturesChangeNothingInTheGameFolder) {
        wrong},
       {"signed by another key",
        [](SignedSync& s, test::TestKey& other) {
-         s.site.serve("/pack/pack.toml.sig", other.packSignature(s.pack.packToml(), kMonday + kDay));
+         s.site.serve("/pack/pack.toml.sig",
+                      other.packSignature(s.pack.packToml(), kMonday + kDay));
        },
        wrong},
-      {"no pack.toml.sig", [](SignedSync& s, test::TestKey&) { s.site.remove("/pack/pack.toml.sig"); },
+      {"no pack.toml.sig",
+       [](SignedSync& s, test::TestKey&) { s.site.remove("/pack/pack.toml.sig"); },
        "не удалось получить подпись сборки: " + std::string()},
       {"a truncated pack.toml.sig",
        [](SignedSync& s, test::TestKey&) {
@@ -97,9 +99,11 @@ TEST_F(SignedSync, BadSignaturesChangeNothingInTheGameFolder) {
        "pack.toml.sig: неверный формат: "},
       {"an older signed pack after a newer one",
        [](SignedSync& s, test::TestKey&) {
-         s.site.serve("/pack/pack.toml.sig", s.key.packSignature(s.pack.packToml(), kMonday - kDay));
+         s.site.serve("/pack/pack.toml.sig",
+                      s.key.packSignature(s.pack.packToml(), kMonday - kDay));
        },
-       "сборка на сайте старее установленной (подписана 2026-12-26 00:00:00 UTC, установленная — 2026-12-27 "
+       "сборка на сайте старее установленной (подписана 2026-12-26 00:00:00 UTC, установленная — "
+       "2026-12-27 "
        "00:00:00 UTC)"},
   });
   for (const Case& test : cases) {

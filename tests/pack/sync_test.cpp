@@ -19,8 +19,8 @@ namespace {
 
 using test::PackSite;
 
-const std::vector<std::string> kFullRunPhases = {
-    "Проверяю сборку на сайте…", "Сверяю файлы…", "Сверяю моды…", "Скачиваю обновление…"};
+const std::vector<std::string> kFullRunPhases = {"Проверяю сборку на сайте…", "Сверяю файлы…",
+                                                 "Сверяю моды…", "Скачиваю обновление…"};
 
 class SyncPackTest : public ::testing::Test {
  protected:
@@ -30,12 +30,18 @@ class SyncPackTest : public ::testing::Test {
     return SyncPack(Context::background(), packURL, gameDir, recorder.fn(),
                     SyncOptions{.retryStep = std::chrono::milliseconds(1)});
   }
-  std::string game(std::string_view rel) const { return dir.join("Игрок/minecraft/" + std::string(rel)); }
-  std::string read(std::string_view rel) const { return dir.read("Игрок/minecraft/" + std::string(rel)); }
+  std::string game(std::string_view rel) const {
+    return dir.join("Игрок/minecraft/" + std::string(rel));
+  }
+  std::string read(std::string_view rel) const {
+    return dir.read("Игрок/minecraft/" + std::string(rel));
+  }
   void write(std::string_view rel, std::string_view data) {
     dir.write("Игрок/minecraft/" + std::string(rel), data);
   }
-  bool exists(std::string_view rel) const { return dir.exists("Игрок/minecraft/" + std::string(rel)); }
+  bool exists(std::string_view rel) const {
+    return dir.exists("Игрок/minecraft/" + std::string(rel));
+  }
   packState state() const { return loadState(game(kStateFileName)); }
   std::string stateText() const { return read(kStateFileName); }
   std::string notFound(const std::string& path) const { return site.host() + path + ": ответ 404"; }
@@ -44,7 +50,8 @@ class SyncPackTest : public ::testing::Test {
   void expectStateMatchesFolder() const {
     for (const auto& [key, entry] : state().Files) {
       if (entry.Target.empty()) continue;
-      EXPECT_TRUE(statMatches(game(normalTarget(entry.Target)), entry)) << key << " -> " << entry.Target;
+      EXPECT_TRUE(statMatches(game(normalTarget(entry.Target)), entry))
+          << key << " -> " << entry.Target;
     }
   }
 
@@ -122,7 +129,7 @@ TEST_F(SyncPackTest, TouchedFilesAreDecidedAgain) {
   EXPECT_FALSE(again->UpToDate);
   EXPECT_EQ(again->Downloaded, 1);
   EXPECT_EQ(read("config/a.toml"), "a = 2 # mine\n");  // trusted as the player left it
-  EXPECT_EQ(read("mods/plain.jar"), "PLAIN-JAR");       // read, found wrong, fetched again
+  EXPECT_EQ(read("mods/plain.jar"), "PLAIN-JAR");      // read, found wrong, fetched again
   EXPECT_EQ(site.hits("/pack/mods/plain.jar"), 2);
   EXPECT_EQ(site.hits("/pack/mods/sodium.toml"), 2);  // metafile fetched again...
   EXPECT_EQ(site.hits("/real/sodium-1.0.jar"), 1);    // ...and the file read and found right
@@ -185,8 +192,10 @@ TEST_F(SyncPackTest, HostilePlainPathFailsBeforeAnythingIsDownloadedOrRemoved) {
     std::string error;
   };
   const auto cases = std::to_array<Case>({
-      {"[[files]]\nfile = \"../evil.txt\"\nhash = \"00\"\n", "плохой путь в сборке: \"../evil.txt\""},
-      {"[[files]]\nfile = \"C:/evil.txt\"\nhash = \"00\"\n", "плохой путь в сборке: \"C:/evil.txt\""},
+      {"[[files]]\nfile = \"../evil.txt\"\nhash = \"00\"\n",
+       "плохой путь в сборке: \"../evil.txt\""},
+      {"[[files]]\nfile = \"C:/evil.txt\"\nhash = \"00\"\n",
+       "плохой путь в сборке: \"C:/evil.txt\""},
       {"[[files]]\nfile = \"ok.txt\"\nhash = \"00\"\nalias = \"mods\\\\..\\\\..\\\\x\"\n",
        "плохой путь в сборке: \"../x\""},
       // Names Windows cannot hold, and the launcher's own files.
@@ -262,8 +271,9 @@ TEST_F(SyncPackTest, FailuresBeforeTheGameFolderCreateNothing) {
 
   // An index whose digest matches but which does not decode.
   site.serve("/pack/index.toml", "[[files]\n");
-  site.serve("/pack/pack.toml", "[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
-                                    test::sha256("[[files]\n") + "\"\n");
+  site.serve("/pack/pack.toml",
+             "[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
+                 test::sha256("[[files]\n") + "\"\n");
   auto undecodable = sync(url);
   ASSERT_FALSE(undecodable.ok());
   EXPECT_TRUE(undecodable.error().message().starts_with("index.toml: строка 1: "))
@@ -422,9 +432,8 @@ TEST_F(SyncPackTest, MetafileFailureIsReportedAfterEveryMetafileWasHandled) {
     const std::string name = format("m%02d", i);
     pack.meta("mods/" + name + ".toml", "JAR" + name, {.filename = name + ".jar"});
   }
-  pack.rawEntry("mods/m05.toml",
-                "[[files]]\nfile = \"mods/m05.toml\"\nhash = \"" + test::sha256("other") +
-                    "\"\nmetafile = true\n");
+  pack.rawEntry("mods/m05.toml", "[[files]]\nfile = \"mods/m05.toml\"\nhash = \"" +
+                                     test::sha256("other") + "\"\nmetafile = true\n");
   pack.plain("z.txt", "Z");
   EXPECT_ERROR(sync(pack.publish()), ErrorKind::Other, "mods/m05.toml: хеш не совпал");
   for (int i = 0; i < 12; ++i) {
@@ -506,15 +515,20 @@ TEST_F(SyncPackTest, OneFileNamedTwiceInAnySpellingIsRefusedBeforeAnyDownload) {
   };
   const std::string xHash = test::sha256("OTHER");
   const auto cases = std::to_array<Case>({
-      {"other.bin", "[[files]]\nfile = \"other.bin\"\nhash = \"" + xHash + "\"\nalias = \"data\\\\x.bin\"\n",
+      {"other.bin",
+       "[[files]]\nfile = \"other.bin\"\nhash = \"" + xHash + "\"\nalias = \"data\\\\x.bin\"\n",
        "data/x.bin"},
-      {"./data/x.bin", "[[files]]\nfile = \"./data/x.bin\"\nhash = \"" + xHash + "\"\n", "data/x.bin"},
-      {"data//x.bin", "[[files]]\nfile = \"data//x.bin\"\nhash = \"" + xHash + "\"\n", "data/x.bin"},
+      {"./data/x.bin", "[[files]]\nfile = \"./data/x.bin\"\nhash = \"" + xHash + "\"\n",
+       "data/x.bin"},
+      {"data//x.bin", "[[files]]\nfile = \"data//x.bin\"\nhash = \"" + xHash + "\"\n",
+       "data/x.bin"},
       // Installed already: the state vouches for mods/Dup.jar, and still
       // the pack may not name it twice.
-      {"mods/dup.jar", "[[files]]\nfile = \"mods/dup.jar\"\nhash = \"" + xHash + "\"\n", "mods/dup.jar"},
-      {"mods/m.toml", "[[files]]\nfile = \"mods/m.toml\"\nhash = \"00\"\nmetafile = true\n"
-                      "[[files]]\nfile = \"mods\\\\m.toml\"\nhash = \"00\"\nmetafile = true\n",
+      {"mods/dup.jar", "[[files]]\nfile = \"mods/dup.jar\"\nhash = \"" + xHash + "\"\n",
+       "mods/dup.jar"},
+      {"mods/m.toml",
+       "[[files]]\nfile = \"mods/m.toml\"\nhash = \"00\"\nmetafile = true\n"
+       "[[files]]\nfile = \"mods\\\\m.toml\"\nhash = \"00\"\nmetafile = true\n",
        "mods/m.toml"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -605,10 +619,12 @@ TEST_F(SyncPackTest, NoDownloadEatsIntoTheDiskReserve) {
   pack.plain("a.txt", "A");
   ASSERT_OK(sync(pack.publish("1")));
   pack.plain("b.txt", "B");
-  auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
-                      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
+  auto run = SyncPack(
+      Context::background(), pack.publish("2"), gameDir, nullptr,
+      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
   ASSERT_FALSE(run.ok());
-  EXPECT_TRUE(run.error().message().starts_with("b.txt: Недостаточно места на диске /")) << run.error().message();
+  EXPECT_TRUE(run.error().message().starts_with("b.txt: Недостаточно места на диске /"))
+      << run.error().message();
   EXPECT_NE(run.error().message().find(" (нужно "), std::string::npos);
   EXPECT_EQ(site.hits("/pack/b.txt"), 1);  // asked, but not one byte stored
   EXPECT_FALSE(exists("b.txt"));

@@ -82,8 +82,8 @@ class HeldFile {
                         std::to_wstring(milliseconds) + L" \"" + widen(marker) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                              &process_);
+    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process_);
     EXPECT_TRUE(started_) << GetLastError();
     if (!started_) return;
     CloseHandle(process_.hThread);
@@ -92,7 +92,8 @@ class HeldFile {
   }
   ~HeldFile() {
     if (!started_) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT)
+      TerminateProcess(process_.hProcess, 1);
     WaitForSingleObject(process_.hProcess, 10000);
     CloseHandle(process_.hProcess);
   }
@@ -112,11 +113,13 @@ class PackOnWindows : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     site_ = test::readSiteFile();
-    ASSERT_TRUE(site_ && !site_->filesDir.empty()) << "TV_TEST_SITE_FILE names no running tv-test-site";
+    ASSERT_TRUE(site_ && !site_->filesDir.empty())
+        << "TV_TEST_SITE_FILE names no running tv-test-site";
   }
 
   Result<PackResult> sync(const std::string& url) {
-    return SyncPack(Context::background(), url, gameDir, nullptr, SyncOptions{std::chrono::milliseconds(1)});
+    return SyncPack(Context::background(), url, gameDir, nullptr,
+                    SyncOptions{std::chrono::milliseconds(1)});
   }
   std::string game(std::string_view rel) const {
     return joinPath(gameDir, replaceAll(rel, "/", "\\"));
@@ -235,11 +238,14 @@ TEST_F(PackOnWindows, NoDownloadEatsIntoTheDiskReserve) {
   pack.plain("a.txt", "A");
   ASSERT_OK(sync(pack.publish("1")));
   pack.plain("b.txt", "B");
-  auto run = SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
-                      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
+  auto run = SyncPack(
+      Context::background(), pack.publish("2"), gameDir, nullptr,
+      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
   ASSERT_FALSE(run.ok());
   const std::string drive = gameDir.substr(0, 2);
-  EXPECT_EQ(run.error().message().rfind("b.txt: Недостаточно места на диске " + drive + " (нужно ", 0), 0u)
+  EXPECT_EQ(
+      run.error().message().rfind("b.txt: Недостаточно места на диске " + drive + " (нужно ", 0),
+      0u)
       << run.error().message();
   EXPECT_FALSE(pathExists(game("b.txt")));
   EXPECT_EQ(state().IndexHash, "");

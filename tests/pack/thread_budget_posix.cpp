@@ -15,8 +15,8 @@ std::atomic<int> startsLeft{-1};
 
 // Stands in front of the C library's (or a sanitizer's) pthread_create for
 // the whole test program, which std::thread calls through.
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
-                              void* (*start)(void*), void* arg) noexcept {
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                              void* arg) noexcept {
   using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   // A sanitizer's runtime linked into the program has its own pthread_create,
   // which has to see every thread too: LeakSanitizer, for one, scans only the

@@ -24,10 +24,11 @@ std::string sha256(const std::string& data) { return hashBytes("sha256", data).v
 
 // A stand-in for the Prism archive: everything under one top folder.
 std::string standInArchive(const std::string& exe = "stand-in exe") {
-  return makeZip({{.name = "PrismLauncher-12.0.0/"},
-                  {.name = "PrismLauncher-12.0.0/prismlauncher.exe", .data = exe},
-                  {.name = "PrismLauncher-12.0.0/bin/Qt6Core.dll", .data = std::string(300000, 'q')},
-                  {.name = "PrismLauncher-12.0.0/jars/NewLaunch.jar", .data = "jar", .deflate = false}});
+  return makeZip(
+      {{.name = "PrismLauncher-12.0.0/"},
+       {.name = "PrismLauncher-12.0.0/prismlauncher.exe", .data = exe},
+       {.name = "PrismLauncher-12.0.0/bin/Qt6Core.dll", .data = std::string(300000, 'q')},
+       {.name = "PrismLauncher-12.0.0/jars/NewLaunch.jar", .data = "jar", .deflate = false}});
 }
 
 struct Fixture {
@@ -91,7 +92,8 @@ TEST(EnsurePrism, AnInstalledPrismIsLeftAloneWithoutReportOrRequest) {
 }
 
 TEST(EnsurePrism, ABuildWithoutTheDigestSaysSoBeforeAnyDownload) {
-  for (const std::string& digest : {std::string(), std::string("abc"), std::string(63, 'a') + "g"}) {
+  for (const std::string& digest :
+       {std::string(), std::string("abc"), std::string(63, 'a') + "g"}) {
     SCOPED_TRACE(digest);
     Fixture f;
     f.site.serve("/prism.zip", standInArchive());
@@ -193,8 +195,8 @@ TEST(EnsurePrism, AMarkerOfAnotherVersionMakesItUnpackOverTheFolder) {
 
 TEST(EnsurePrism, FailuresAreReportedAndLeaveNoMarker) {
   const std::string good = standInArchive();
-  const std::string climbing = makeZip({{.name = "prismlauncher.exe", .data = "exe"},
-                                        {.name = "../outside.txt", .data = "x"}});
+  const std::string climbing = makeZip(
+      {{.name = "prismlauncher.exe", .data = "exe"}, {.name = "../outside.txt", .data = "x"}});
   const std::string withoutExe = makeZip({{.name = "Prism/bin/qt.dll", .data = "dll"}});
   const std::string empty = makeZip({});
   struct Case {
@@ -289,8 +291,8 @@ TEST(EnsurePrism, TheNextRunAfterAFailedUnpackUsesTheCachedArchive) {
   ASSERT_TRUE(createDirs(f.paths.prismExe()));
   Status first = f.ensure(sha256(archive));
   ASSERT_FALSE(first);
-  EXPECT_TRUE(first.error().message().starts_with(
-      "распаковка Prism: prismlauncher.exe (Prism запущен?): "))
+  EXPECT_TRUE(
+      first.error().message().starts_with("распаковка Prism: prismlauncher.exe (Prism запущен?): "))
       << first.error().message();
   EXPECT_TRUE(pathExists(f.archivePath()));
 

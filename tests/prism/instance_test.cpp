@@ -94,7 +94,8 @@ struct Fixture {
 
 TEST(EnsureInstance, WritesTheExactFilesOnAFreshFolder) {
   Fixture f;
-  Status st = EnsureInstance(f.paths, {{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}, {"other", "x"}});
+  Status st =
+      EnsureInstance(f.paths, {{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}, {"other", "x"}});
   ASSERT_OK(st);
   EXPECT_TRUE(statPath(f.paths.MC).value().isDir);
   EXPECT_EQ(readFile(f.prismConfig()).value(), withMemory(kPrismConfig));
@@ -106,7 +107,8 @@ TEST(EnsureInstance, TheComponentTemplateHasItsFixedSize) {
   // Filled with its own markers, the template comes back unchanged.
   EXPECT_EQ(mmcPackText("%[1]s", "%[2]s").size(), 806u);
   // A version text is inserted as it is, never searched for markers.
-  EXPECT_NE(mmcPackText("%[2]s", "n").find("\"uid\": \"net.minecraft\",\n            \"version\": \"%[2]s\""),
+  EXPECT_NE(mmcPackText("%[2]s", "n")
+                .find("\"uid\": \"net.minecraft\",\n            \"version\": \"%[2]s\""),
             std::string::npos);
 }
 
@@ -163,7 +165,8 @@ TEST(EnsureInstance, AVersionWithALineBreakIsRefusedBeforeAnythingIsWritten) {
   const auto cases = std::to_array<Case>({
       {{{"minecraft", "1.21.1\nname=Other"}, {"neoforge", "21.1.77"}},
        "в сборке указана недопустимая версия Minecraft: \"1.21.1\\nname=Other\""},
-      {{{"neoforge", "21.1.77\r"}}, "в сборке указана недопустимая версия NeoForge: \"21.1.77\\r\""},
+      {{{"neoforge", "21.1.77\r"}},
+       "в сборке указана недопустимая версия NeoForge: \"21.1.77\\r\""},
   });
   for (const Case& c : cases) {
     Fixture f;
@@ -173,7 +176,8 @@ TEST(EnsureInstance, AVersionWithALineBreakIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST(EnsureInstance, ExistingSettingsFilesAreLeftAlone) {
-  for (const std::string& content : {std::string(), std::string("[General]\r\nMaxMemAlloc=9000\r\n")}) {
+  for (const std::string& content :
+       {std::string(), std::string("[General]\r\nMaxMemAlloc=9000\r\n")}) {
     Fixture f;
     ASSERT_TRUE(createDirs(f.paths.Instance));
     ASSERT_TRUE(writeFile(f.prismConfig(), content));
@@ -200,34 +204,43 @@ TEST(EnsureInstance, TheComponentListIsRewrittenOnlyWhenItNamesOtherVersions) {
       {"the wanted versions with an extra component", extra, true},
       {"the wanted versions, keys in another case",
        R"({"Components": [{"UID": "net.minecraft", "Version": "1.21.1"},
-                          {"uid": "net.neoforged", "version": "21.1.77"}]})", true},
+                          {"uid": "net.neoforged", "version": "21.1.77"}]})",
+       true},
       {"an exact key over one in another case",
        R"({"components": [{"uid": "net.minecraft", "version": "1.21.1", "Version": "1.20.1"},
-                          {"uid": "net.neoforged", "version": "21.1.77"}]})", true},
+                          {"uid": "net.neoforged", "version": "21.1.77"}]})",
+       true},
       {"of keys in other cases, the one that sorts first",
        R"({"components": [{"uid": "net.minecraft", "VERSION": "1.21.1", "Version": "1.20.1"},
-                          {"uid": "net.neoforged", "version": "21.1.77"}]})", true},
+                          {"uid": "net.neoforged", "version": "21.1.77"}]})",
+       true},
       {"a later duplicate wins",
        R"({"components": [{"uid": "net.neoforged", "version": "20.0.1"},
                           {"uid": "net.minecraft", "version": "1.21.1"},
-                          {"uid": "net.neoforged", "version": "21.1.77"}]})", true},
+                          {"uid": "net.neoforged", "version": "21.1.77"}]})",
+       true},
       {"the template itself", kMmcPack, true},
       {"only NeoForge differs",
        R"({"components": [{"uid": "net.minecraft", "version": "1.21.1"},
                           {"uid": "net.neoforged", "version": "21.1.76"},
-                          {"uid": "com.example.extra", "version": "1"}]})", false},
+                          {"uid": "com.example.extra", "version": "1"}]})",
+       false},
       {"the game version differs",
        R"({"components": [{"uid": "net.minecraft", "version": "1.20.1"},
-                          {"uid": "net.neoforged", "version": "21.1.77"}]})", false},
-      {"NeoForge missing", R"({"components": [{"uid": "net.minecraft", "version": "1.21.1"}]})", false},
+                          {"uid": "net.neoforged", "version": "21.1.77"}]})",
+       false},
+      {"NeoForge missing", R"({"components": [{"uid": "net.minecraft", "version": "1.21.1"}]})",
+       false},
       {"versions with blanks", R"({"components": [{"uid": "net.minecraft", "version": "1.21.1 "},
-                                                 {"uid": "net.neoforged", "version": "21.1.77"}]})", false},
+                                                 {"uid": "net.neoforged", "version": "21.1.77"}]})",
+       false},
       {"invalid JSON", "{\"components\": [", false},
       {"components not a list", R"({"components": {"uid": "net.minecraft"}})", false},
       {"components not records", R"({"components": ["net.minecraft", "net.neoforged"]})", false},
       {"a version that is no text",
        R"({"components": [{"uid": "net.minecraft", "version": 1.21},
-                          {"uid": "net.neoforged", "version": "21.1.77"}]})", false},
+                          {"uid": "net.neoforged", "version": "21.1.77"}]})",
+       false},
       {"empty file", "", false},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -236,7 +249,8 @@ TEST(EnsureInstance, TheComponentListIsRewrittenOnlyWhenItNamesOtherVersions) {
     ASSERT_TRUE(createDirs(f.paths.Instance));
     ASSERT_TRUE(writeFile(f.mmcPack(), cases[i].existing));
     ASSERT_TRUE(EnsureInstance(f.paths, {{"minecraft", "1.21.1"}, {"neoforge", "21.1.77"}}));
-    EXPECT_EQ(readFile(f.mmcPack()).value(), cases[i].kept ? cases[i].existing : std::string(kMmcPack));
+    EXPECT_EQ(readFile(f.mmcPack()).value(),
+              cases[i].kept ? cases[i].existing : std::string(kMmcPack));
   }
 }
 
@@ -255,8 +269,15 @@ TEST(Memory, TheValueFollowsTheTotalMemory) {
     const char* want;
   };
   const auto cases = std::to_array<Case>({
-      {0, "6144"}, {1, "3072"}, {4096, "3072"}, {6999, "3072"}, {7000, "4096"},
-      {8192, "4096"}, {11999, "4096"}, {12000, "6144"}, {65536, "6144"},
+      {0, "6144"},
+      {1, "3072"},
+      {4096, "3072"},
+      {6999, "3072"},
+      {7000, "4096"},
+      {8192, "4096"},
+      {11999, "4096"},
+      {12000, "6144"},
+      {65536, "6144"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "case " << i << ": " << cases[i].total);

@@ -21,14 +21,16 @@ TEST(HasPrismAccount, NeedsAnAccountsFileLargerThan64Bytes) {
     std::optional<size_t> size;
     bool want;
   };
-  const auto cases = std::to_array<Case>({{std::nullopt, false}, {0, false}, {64, false}, {65, true}, {4000, true}});
+  const auto cases = std::to_array<Case>(
+      {{std::nullopt, false}, {0, false}, {64, false}, {65, true}, {4000, true}});
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "case " << i);
     TempDir dir;
     Paths paths = newPaths(dir.join("root"));
     ASSERT_TRUE(createDirs(paths.Prism));
     if (cases[i].size) {
-      ASSERT_TRUE(writeFile(joinPath(paths.Prism, "accounts.json"), std::string(*cases[i].size, 'a')));
+      ASSERT_TRUE(
+          writeFile(joinPath(paths.Prism, "accounts.json"), std::string(*cases[i].size, 'a')));
     }
     EXPECT_EQ(HasPrismAccount(paths), cases[i].want);
   }
@@ -91,7 +93,8 @@ TEST(LaunchGame, AMissingProgramIsTheStartError) {
   ASSERT_TRUE(createDirs(f.paths.Prism));
   Status st = LaunchGame(f.paths, "play.torvelund.ru");
   ASSERT_FALSE(st);
-  EXPECT_NE(st.error().message().find(f.paths.prismExe()), std::string::npos) << st.error().message();
+  EXPECT_NE(st.error().message().find(f.paths.prismExe()), std::string::npos)
+      << st.error().message();
   EXPECT_ERROR(OpenPrism(f.paths), st.error().kind(), st.error().message());
 }
 

@@ -21,7 +21,9 @@ using test::ZipItem;
 
 namespace fs = std::filesystem;
 
-fs::path fsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path fsPath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // Every file under root as "/"-separated relative name to content, and every
 // folder as name + "/" to "".
@@ -48,8 +50,10 @@ TEST(Unzip, DropsOnlyASingleCommonTopFolder) {
   };
   const auto cases = std::to_array<Case>({
       {"one top folder with its own entry",
-       {{.name = "Prism/"}, {.name = "Prism/prismlauncher.exe", .data = "exe"},
-        {.name = "Prism/bin/"}, {.name = "Prism/bin/qt.dll", .data = "dll", .deflate = false}},
+       {{.name = "Prism/"},
+        {.name = "Prism/prismlauncher.exe", .data = "exe"},
+        {.name = "Prism/bin/"},
+        {.name = "Prism/bin/qt.dll", .data = "dll", .deflate = false}},
        {{"prismlauncher.exe", "exe"}, {"bin/", ""}, {"bin/qt.dll", "dll"}}},
       {"one top folder without its own entry",
        {{.name = "Prism/prismlauncher.exe", .data = "exe"},

@@ -80,16 +80,20 @@ TEST(ZipReader, DamagedEntriesAreErrorsNamingTheEntry) {
     const char* error;
   };
   const auto cases = std::to_array<Case>({
-      {"bad CRC, deflated", {.name = "x.dll", .data = text, .declaredCRC = 0x12345678},
+      {"bad CRC, deflated",
+       {.name = "x.dll", .data = text, .declaredCRC = 0x12345678},
        "x.dll: запись архива повреждена (не совпала контрольная сумма CRC-32)"},
-      {"bad CRC, stored", {.name = "x.dll", .data = text, .deflate = false, .declaredCRC = 1},
+      {"bad CRC, stored",
+       {.name = "x.dll", .data = text, .deflate = false, .declaredCRC = 1},
        "x.dll: запись архива повреждена (не совпала контрольная сумма CRC-32)"},
-      {"inflates past its declared size", {.name = "x.dll", .data = text, .declaredSize = 1000},
+      {"inflates past its declared size",
+       {.name = "x.dll", .data = text, .declaredSize = 1000},
        "x.dll: запись архива повреждена (данных больше, чем заявлено)"},
       {"inflates to less than declared",
        {.name = "x.dll", .data = text, .declaredSize = text.size() + 1},
        "x.dll: запись архива повреждена (данные обрываются)"},
-      {"unknown method", {.name = "x.dll", .data = text, .method = 14},
+      {"unknown method",
+       {.name = "x.dll", .data = text, .method = 14},
        "x.dll: неподдерживаемый способ сжатия 14"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -106,7 +110,8 @@ TEST(ZipReader, BrokenDeflateDataIsAnError) {
   const std::string data = pattern(64 * 1024) + std::string(64 * 1024, 'z');
   std::string archive = makeZip({{.name = "x.bin", .data = data}});
   // The deflate stream starts right after the 30-byte local header and the name.
-  for (size_t i = 30 + 5 + 100; i < 30 + 5 + 400; ++i) archive[i] = static_cast<char>(archive[i] ^ 0x5a);
+  for (size_t i = 30 + 5 + 100; i < 30 + 5 + 400; ++i)
+    archive[i] = static_cast<char>(archive[i] ^ 0x5a);
   TempDir dir;
   dir.write("a.zip", archive);
   auto zip = ZipArchive::open(dir.join("a.zip"));

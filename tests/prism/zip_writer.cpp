@@ -44,8 +44,8 @@ std::string makeZip(const std::vector<ZipItem>& items, const ZipOptions& options
     const bool deflated = item.deflate && !folder;
     const std::string stored = deflated ? rawDeflate(item.data) : item.data;
     const uint16_t method = item.method.value_or(deflated ? 8 : 0);
-    const uint32_t crc = item.declaredCRC.value_or(static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(item.data.data()), static_cast<uInt>(item.data.size()))));
+    const uint32_t crc = item.declaredCRC.value_or(static_cast<uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(item.data.data()), static_cast<uInt>(item.data.size()))));
     const uint64_t size = item.declaredSize.value_or(item.data.size());
     const uint64_t compressed =
         deflated ? stored.size() : item.declaredSize.value_or(stored.size());

@@ -1,7 +1,7 @@
 // torvelund-sign as the operator runs it: its key, pack.toml.sig and
 // launcher.json must pass the launcher's own checks.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +28,8 @@ struct ToolRun {
 };
 
 // Runs the tool with the passphrase in its environment (none: unset).
-ToolRun tool(const test::TempDir& dir, const std::vector<std::string>& args, const char* passphrase = "correct horse") {
+ToolRun tool(const test::TempDir& dir, const std::vector<std::string>& args,
+             const char* passphrase = "correct horse") {
   const std::string outFile = dir.join("stdout.txt");
   std::vector<char*> argv{const_cast<char*>(TV_SIGN_TOOL)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -43,7 +44,8 @@ ToolRun tool(const test::TempDir& dir, const std::vector<std::string>& args, con
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
   ToolRun run;
@@ -82,8 +84,8 @@ TEST(SignTool, KeyPackAndReleaseAsTheLauncherChecksThem) {
 
   const std::string exe = "MZ the new launcher";
   dir.write("site/download/torvelund-launcher.exe", exe);
-  ASSERT_EQ(tool(dir, {"release", dir.join("site/download/torvelund-launcher.exe"), "--version", "1.2.0", "--url",
-                       "torvelund-launcher.exe", "--key", key})
+  ASSERT_EQ(tool(dir, {"release", dir.join("site/download/torvelund-launcher.exe"), "--version",
+                       "1.2.0", "--url", "torvelund-launcher.exe", "--key", key})
                 .status,
             0);
   launcherManifest record;
@@ -94,7 +96,8 @@ TEST(SignTool, KeyPackAndReleaseAsTheLauncherChecksThem) {
   EXPECT_EQ(record.Size, static_cast<int64_t>(exe.size()));
   Result<std::string> signature = parseReleaseSignature(record.Signature);
   ASSERT_TRUE(signature.ok()) << record.Signature;
-  EXPECT_TRUE(signedByAny(*keys, releaseSignedMessage(record.Version, record.SHA256, record.Size), *signature));
+  EXPECT_TRUE(signedByAny(*keys, releaseSignedMessage(record.Version, record.SHA256, record.Size),
+                          *signature));
 }
 
 TEST(SignTool, NeverOverwritesAKeyAndNeedsItsPassphrase) {
@@ -110,11 +113,14 @@ TEST(SignTool, NeverOverwritesAKeyAndNeedsItsPassphrase) {
   EXPECT_FALSE(dir.exists("pack.toml.sig"));
   EXPECT_EQ(tool(dir, {"pack", dir.join("pack.toml")}).status, 1) << "no key given";
   EXPECT_EQ(tool(dir, {"sign", dir.join("pack.toml")}).status, 2);
-  EXPECT_EQ(tool(dir, {"release", dir.join("pack.toml"), "--key", key}).status, 1) << "no version or address";
+  EXPECT_EQ(tool(dir, {"release", dir.join("pack.toml"), "--key", key}).status, 1)
+      << "no version or address";
 
   // A key without a passphrase, for machines that keep it elsewhere safe.
   ASSERT_EQ(tool(dir, {"keygen", dir.join("plain.pem"), "--no-passphrase"}, nullptr).status, 0);
-  EXPECT_EQ(tool(dir, {"pack", dir.join("pack.toml"), "--key", dir.join("plain.pem")}, nullptr).status, 0);
+  EXPECT_EQ(
+      tool(dir, {"pack", dir.join("pack.toml"), "--key", dir.join("plain.pem")}, nullptr).status,
+      0);
   EXPECT_TRUE(dir.exists("pack.toml.sig"));
 }
 

@@ -9,7 +9,9 @@ namespace {
 const OptionDefaults kDefaults{"C:\\Users\\Иван\\AppData\\Local\\Torvelund", "https://torvelund.ru",
                                "https://example.org/prism.zip"};
 
-ParsedOptions parse(std::vector<std::string> args) { return parseOptions(args, kDefaults, "launcher.exe"); }
+ParsedOptions parse(std::vector<std::string> args) {
+  return parseOptions(args, kDefaults, "launcher.exe");
+}
 
 TEST(Options, DefaultsWithoutArguments) {
   auto p = parse({});
@@ -22,8 +24,9 @@ TEST(Options, DefaultsWithoutArguments) {
 }
 
 TEST(Options, TheUsualFlagSyntax) {
-  auto p = parse({"--dir=D:\\Игры", "-site", "http://127.0.0.1:8080/", "--autoplay", "-no-self-update=true",
-                  "--after-update=false", "-shot", "-x.png", "rest", "--server=ignored"});
+  auto p = parse({"--dir=D:\\Игры", "-site", "http://127.0.0.1:8080/", "--autoplay",
+                  "-no-self-update=true", "--after-update=false", "-shot", "-x.png", "rest",
+                  "--server=ignored"});
   ASSERT_FALSE(p.exitCode) << p.message;
   EXPECT_EQ(p.options.dir, "D:\\Игры");
   EXPECT_EQ(p.options.site, "http://127.0.0.1:8080/");
@@ -61,20 +64,23 @@ TEST(Options, HelpListsEveryOptionAndEndsWithStatusZero) {
     auto p = parse({h});
     ASSERT_TRUE(p.exitCode);
     EXPECT_EQ(*p.exitCode, 0);
-    for (const char* name : {"-dir string", "-site string", "-pack string", "-server string", "-prism-url string",
-                             "-no-self-update\n", "-shot string", "-after-update\n", "-autoplay\n"}) {
+    for (const char* name :
+         {"-dir string", "-site string", "-pack string", "-server string", "-prism-url string",
+          "-no-self-update\n", "-shot string", "-after-update\n", "-autoplay\n"}) {
       EXPECT_NE(p.message.find(name), std::string::npos) << name;
     }
     EXPECT_NE(p.message.find("папка данных лаунчера (Prism, игра) (default \"C:\\\\Users\\\\Иван"),
               std::string::npos);
-    EXPECT_NE(p.message.find("нажать «Играть» сразу после обновления (для проверки)"), std::string::npos);
+    EXPECT_NE(p.message.find("нажать «Играть» сразу после обновления (для проверки)"),
+              std::string::npos);
   }
 }
 
 TEST(Options, DataFolderDefault) {
   EXPECT_EQ(defaultDataDir(""), "Torvelund");
 #ifdef _WIN32
-  EXPECT_EQ(defaultDataDir("C:\\Users\\Иван\\AppData\\Local"), "C:\\Users\\Иван\\AppData\\Local\\Torvelund");
+  EXPECT_EQ(defaultDataDir("C:\\Users\\Иван\\AppData\\Local"),
+            "C:\\Users\\Иван\\AppData\\Local\\Torvelund");
 #else
   EXPECT_EQ(defaultDataDir("/home/иван/.local"), "/home/иван/.local/Torvelund");
 #endif

@@ -15,7 +15,7 @@ struct SiteFile {
   int http = 0;
   int https = 0;
   int untrusted = 0;
-  std::string caFile;  // a path this program can open
+  std::string caFile;    // a path this program can open
   std::string filesDir;  // what /files/ serves, a path this program can open
 
   std::string httpUrl(const std::string& path) const {

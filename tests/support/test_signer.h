@@ -24,7 +24,8 @@ class TestKey {
   // pack.toml.sig for these bytes, signed at time.
   std::string packSignature(std::string_view packBytes, int64_t time) const;
   // launcher.json's "signature" member.
-  std::string releaseSignature(std::string_view version, std::string_view sha256, int64_t size) const;
+  std::string releaseSignature(std::string_view version, std::string_view sha256,
+                               int64_t size) const;
 
  private:
   struct Impl;

@@ -29,9 +29,8 @@ TestSite::TestSite(Options options) : options_(options) {
   // looks at a stop; with keep-alive that wait is kept short.
   server_->set_keep_alive_timeout(1);
   if (!options_.keepAlive) server_->set_keep_alive_max_count(1);
-  server_->Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) {
-    dispatch(req, res);
-  });
+  server_->Get(R"(.*)",
+               [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
     std::fprintf(stderr, "TestSite: cannot bind 127.0.0.1\n");
@@ -63,8 +62,8 @@ std::string TestSite::url(std::string_view path) const {
 }
 
 std::string TestSite::localhostUrl(std::string_view path) const {
-  return std::string(options_.https ? "https://" : "http://") + "localhost:" +
-         std::to_string(port_) + std::string(path);
+  return std::string(options_.https ? "https://" : "http://") +
+         "localhost:" + std::to_string(port_) + std::string(path);
 }
 
 std::string TestSite::host() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -89,11 +88,11 @@ void TestSite::remove(const std::string& path) {
 }
 
 void TestSite::redirect(const std::string& path, std::string location, int status) {
-  handle(path, [location = std::move(location), status](const httplib::Request&,
-                                                        httplib::Response& res) {
-    res.status = status;
-    res.set_header("Location", location);
-  });
+  handle(path,
+         [location = std::move(location), status](const httplib::Request&, httplib::Response& res) {
+           res.status = status;
+           res.set_header("Location", location);
+         });
 }
 
 void TestSite::trickle(const std::string& path, std::string body, size_t chunk,
@@ -113,40 +112,38 @@ void TestSite::trickle(const std::string& path, std::string body, size_t chunk,
 void TestSite::cut(const std::string& path, std::string sent, int64_t declaredLength) {
   auto shared = std::make_shared<std::string>(std::move(sent));
   handle(path, [shared, declaredLength](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(
-        static_cast<size_t>(declaredLength), "application/octet-stream",
-        [shared](size_t offset, size_t, httplib::DataSink& sink) {
-          // Returning false makes the server drop the connection.
-          if (offset >= shared->size()) return false;
-          return sink.write(shared->data() + offset, shared->size() - offset);
-        });
+    res.set_content_provider(static_cast<size_t>(declaredLength), "application/octet-stream",
+                             [shared](size_t offset, size_t, httplib::DataSink& sink) {
+                               // Returning false makes the server drop the connection.
+                               if (offset >= shared->size()) return false;
+                               return sink.write(shared->data() + offset, shared->size() - offset);
+                             });
   });
 }
 
 void TestSite::stall(const std::string& path, int64_t declaredLength,
                      std::chrono::milliseconds hold) {
   handle(path, [this, declaredLength, hold](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(
-        static_cast<size_t>(declaredLength), "application/octet-stream",
-        [this, hold](size_t, size_t, httplib::DataSink&) {
-          // The server cannot see a client that went away while nothing is
-          // written, so the hold is bounded: a worker thread is never kept for good.
-          pauseUnlessStopping(hold);
-          return false;
-        });
+    res.set_content_provider(static_cast<size_t>(declaredLength), "application/octet-stream",
+                             [this, hold](size_t, size_t, httplib::DataSink&) {
+                               // The server cannot see a client that went away while nothing is
+                               // written, so the hold is bounded: a worker thread is never kept for
+                               // good.
+                               pauseUnlessStopping(hold);
+                               return false;
+                             });
   });
 }
 
 void TestSite::servePattern(const std::string& path, int64_t size) {
   handle(path, [size](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(
-        static_cast<size_t>(size), "application/octet-stream",
-        [](size_t offset, size_t length, httplib::DataSink& sink) {
-          char buffer[65536];
-          size_t n = std::min(length, sizeof buffer);
-          fillPattern(buffer, n, offset);
-          return sink.write(buffer, n);
-        });
+    res.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
+                             [](size_t offset, size_t length, httplib::DataSink& sink) {
+                               char buffer[65536];
+                               size_t n = std::min(length, sizeof buffer);
+                               fillPattern(buffer, n, offset);
+                               return sink.write(buffer, n);
+                             });
   });
 }
 
@@ -207,8 +204,9 @@ void TestSite::serveFilesByQuery() {
     std::string text;
     {
       std::lock_guard lock(mu_);
-      text = "requests=" + std::to_string(state->requests) + "\nbytes=" +
-             std::to_string(state->bytes.load()) + "\nrange=" + state->lastRange + "\n";
+      text = "requests=" + std::to_string(state->requests) +
+             "\nbytes=" + std::to_string(state->bytes.load()) + "\nrange=" + state->lastRange +
+             "\n";
     }
     res.set_content(text, "text/plain");
   });
@@ -298,10 +296,9 @@ void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
                                        return send(offset, sink);
                                      });
   } else {
-    res.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
-                             [send](size_t offset, size_t, httplib::DataSink& sink) {
-                               return send(offset, sink);
-                             });
+    res.set_content_provider(
+        static_cast<size_t>(length), "application/octet-stream",
+        [send](size_t offset, size_t, httplib::DataSink& sink) { return send(offset, sink); });
   }
 }
 

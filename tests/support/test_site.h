@@ -91,10 +91,10 @@ class TestSite {
       WrongTotal,  // 206 with the rest but another total size
     } range = Range::Honour;
     int faulty = 0;
-    int64_t stallAfter = -1;  // body bytes sent before the connection goes quiet
-    int64_t cutAfter = -1;    // body bytes sent before the connection drops
+    int64_t stallAfter = -1;               // body bytes sent before the connection goes quiet
+    int64_t cutAfter = -1;                 // body bytes sent before the connection drops
     std::chrono::milliseconds hold{5000};  // how long a stalled connection stays open
-    size_t trickle = 0;       // bytes per piece, with pause before each
+    size_t trickle = 0;                    // bytes per piece, with pause before each
     std::chrono::milliseconds pause{0};
     int busy = 0;
     std::string retryAfter;  // sent with the 503s

@@ -10,6 +10,8 @@ namespace tv {
 inline void PrintTo(const DeviceRect& r, std::ostream* os) {
   *os << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
 }
-inline void PrintTo(const DevicePoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const DevicePoint& p, std::ostream* os) {
+  *os << "(" << p.x << ", " << p.y << ")";
+}
 
 }  // namespace tv

@@ -197,9 +197,9 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         auto bytes = readFile(shot);
         ASSERT_OK(bytes);
         int w = 0, h = 0, channels = 0;
-        unsigned char* pixels = stbi_load_from_memory(
-            reinterpret_cast<const unsigned char*>(bytes->data()),
-            static_cast<int>(bytes->size()), &w, &h, &channels, 4);
+        unsigned char* pixels =
+            stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                  static_cast<int>(bytes->size()), &w, &h, &channels, 4);
         ASSERT_NE(pixels, nullptr);
         Image picture;
         picture.w = w;
@@ -259,7 +259,8 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
           pressKey(hwnd, VK_TAB);
           order.push_back(gui.mouse.focus);
         }
-        EXPECT_EQ(order, (std::vector<std::string>{"play", "account", "folder", "site", "discord", "play"}));
+        EXPECT_EQ(order, (std::vector<std::string>{"play", "account", "folder", "site", "discord",
+                                                   "play"}));
         holdShift(true);
         pressKey(hwnd, VK_TAB);
         holdShift(false);
@@ -278,7 +279,8 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         pressKey(hwnd, VK_TAB);  // "account"
         pressKey(hwnd, VK_SPACE);
         EXPECT_TRUE(clicks.waitFor(2));
-        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at(10, 10));  // the mouse takes the mark away
+        SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON,
+                     at(10, 10));  // the mouse takes the mark away
         SendMessageW(hwnd, WM_LBUTTONUP, 0, at(10, 10));
         EXPECT_EQ(gui.mouse.focus, "");
         pressKey(hwnd, VK_RETURN);
@@ -306,8 +308,10 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         // what a start at that resolution draws.
         RECT before{};
         GetWindowRect(hwnd, &before);
-        RECT suggested{before.left + 10, before.top + 10, before.left + 10 + 1120, before.top + 10 + 730};
-        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+        RECT suggested{before.left + 10, before.top + 10, before.left + 10 + 1120,
+                       before.top + 10 + 730};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(120, 120),
+                     reinterpret_cast<LPARAM>(&suggested));
         EXPECT_EQ(gui.scale, 1.25);
         RECT moved{};
         GetWindowRect(hwnd, &moved);

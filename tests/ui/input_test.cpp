@@ -188,11 +188,11 @@ TEST(InputTest, RefreshStartsAndStopsTheTimerOnce) {
   const auto steps = std::to_array<Step>({
       {0.5, false, false, false},  // no timer runs: only the repaint
       {-1, true, false, true},
-      {-1, false, false, true},    // two in a row start one timer
+      {-1, false, false, true},  // two in a row start one timer
       {2, false, true, false},
       {2, false, false, false},
       {-1, true, false, true},
-      {nan, false, true, false},   // not a number stops it too
+      {nan, false, true, false},  // not a number stops it too
       {0, false, false, false},
   });
   MouseState s;
@@ -255,9 +255,9 @@ TEST(InputTest, EnterAndSpaceStartTheFocusedControl) {
       {"account", false, false, "account"},
       {"play", false, true, "play"},
       {"play", true, false, ""},  // the focused play turned off: nothing, not a fallback
-      {"", true, true, "play"},    // nothing focused: Enter plays
+      {"", true, true, "play"},   // nothing focused: Enter plays
       {"", true, false, ""},
-      {"", false, true, ""},       // Space alone needs a focused control
+      {"", false, true, ""},  // Space alone needs a focused control
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     MouseState s;
@@ -307,7 +307,7 @@ TEST(WindowSizeTest, ScaleClientAndIconsFollowTheResolution) {
       {96, 1, {880, 552}, 32, 16},
       {120, 1.25, {1100, 690}, 40, 20},
       {144, 1.5, {1320, 828}, 48, 24},
-      {72, 1, {880, 552}, 32, 16},   // below 96 still gives 1
+      {72, 1, {880, 552}, 32, 16},  // below 96 still gives 1
       {0, 1, {880, 552}, 32, 16},
       {100, 100 / 96.0, {917, 575}, 33, 16},  // icons truncate, no half pixel
   });

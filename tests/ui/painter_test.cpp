@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/recording_device.h"
 #include "device_print.h"
+#include "ui/recording_device.h"
 
 namespace tv {
 namespace {
@@ -24,11 +24,11 @@ TEST(ToDevice, EachCoordinateRoundsHalfUpOnItsOwn) {
       {852, 1.25, 1065},
       {402, 1.25, 503},  // 502.5
       {880, 1, 880},
-      {3, 1.5, 5},       // 4.5
-      {1, 1.75, 2},      // 1.75
+      {3, 1.5, 5},   // 4.5
+      {1, 1.75, 2},  // 1.75
       {0, 2, 0},
-      {-1, 1.5, -1},     // -1.0: truncated toward zero
-      {-3, 1.5, -4},     // -4.0
+      {-1, 1.5, -1},  // -1.0: truncated toward zero
+      {-3, 1.5, -4},  // -4.0
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(toDevice(cases[i].v, cases[i].scale), cases[i].expected) << "case " << i;
@@ -140,8 +140,8 @@ TEST(Painter, MeasureAndWidthRoundDeviceExtentsUp) {
     int height, width;
   };
   const auto cases = std::to_array<Case>({
-      {1.5, 57, 38, 38},   // exactly 38
-      {1.5, 58, 39, 39},   // 38.67
+      {1.5, 57, 38, 38},  // exactly 38
+      {1.5, 58, 39, 39},  // 38.67
       {1, 40, 40, 40},
       {1.25, 51, 41, 41},  // 40.8
   });

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "base/text.h"
+#include "device_print.h"
 #include "ui/accent.h"
 #include "ui/recording_device.h"
-#include "device_print.h"
 
 namespace tv {
 namespace {
@@ -81,7 +81,11 @@ TEST(Screen, BackgroundSkyAndHeaderComeFirst) {
       {"Torvelund", {36, 40, 420, 100}, "Arial Black/46/900/false", hex(0xE9EEF5)},
       {"Сервер Velvet Causeway", {38, 104, 420, 128}, "Segoe UI/17/400/false", hex(0x9FB3C8)},
       // The built-in text until a pack has been read, cut with a mark.
-      {"Minecraft 1.21.1 · NeoForge", {38, 128, 420, 152}, "Segoe UI/17/400/false", hex(0x9FB3C8), 0x8820},
+      {"Minecraft 1.21.1 · NeoForge",
+       {38, 128, 420, 152},
+       "Segoe UI/17/400/false",
+       hex(0x9FB3C8),
+       0x8820},
       {"Новости", {36, 318, 520, 344}, "Arial Black/17/900/false", hex(0xE9EEF5)},
   });
   for (const Case& c : cases) {
@@ -266,7 +270,11 @@ TEST(Screen, PlayButtonHasFourLooks) {
     const char* what;
   };
   const auto cases = std::to_array<Case>({
-      {false, "play", "play", {hex(0x10243A), hex(0x16304B), hex(0x16304B), hex(0x9FB3C8)}, "disabled"},
+      {false,
+       "play",
+       "play",
+       {hex(0x10243A), hex(0x16304B), hex(0x16304B), hex(0x9FB3C8)},
+       "disabled"},
       {true, "play", "play", {lo, base, lo, text}, "pressed"},
       {true, "", "play", {lo, base, lo, text}, "pressed, mouse moved away"},
       {true, "play", "", {lo, hex(0xFF8C78), hi, text}, "hovered"},
@@ -473,7 +481,6 @@ TEST(Screen, VersionTextNamesThePackWhenKnown) {
   EXPECT_NE(pass.text("сборка 5.2 · лаунчер 1.0.0"), nullptr);
 }
 
-
 TEST(Screen, HeaderNamesThePacksVersions) {
   struct Case {
     std::map<std::string, std::string> versions;
@@ -510,8 +517,8 @@ TEST(Screen, TextsThatDoNotFitEndInAMarkOnTheirLastWholeLine) {
     const Pass pass(d, view);
     for (const auto& [box, whole] : {std::pair{DeviceRect{566, 414, 852, 452}, longPhase},
                                      std::pair{DeviceRect{566, 466, 852, 504}, d.Detail}}) {
-      const DeviceRect r{toDevice(box.Left, scale), toDevice(box.Top, scale), toDevice(box.Right, scale),
-                         toDevice(box.Bottom, scale)};
+      const DeviceRect r{toDevice(box.Left, scale), toDevice(box.Top, scale),
+                         toDevice(box.Right, scale), toDevice(box.Bottom, scale)};
       const DrawOp* drawn = nullptr;
       for (const DrawOp* op : pass.all(Kind::Text)) {
         if (op->r == r) drawn = op;
@@ -524,7 +531,8 @@ TEST(Screen, TextsThatDoNotFitEndInAMarkOnTheirLastWholeLine) {
       RecordingDevice probe;
       const FontHandle font = drawn->font;
       probe.fonts = pass.dev.fonts;
-      const DeviceRect laid = probe.measureText(drawn->text, {0, 0, r.Right - r.Left, 0}, font, 0xC10);
+      const DeviceRect laid =
+          probe.measureText(drawn->text, {0, 0, r.Right - r.Left, 0}, font, 0xC10);
       EXPECT_LE(laid.Bottom - laid.Top, r.Bottom - r.Top) << drawn->text;
       EXPECT_LE(laid.Right - laid.Left, r.Right - r.Left) << drawn->text;
     }
@@ -534,7 +542,8 @@ TEST(Screen, TextsThatDoNotFitEndInAMarkOnTheirLastWholeLine) {
   }
   // A cut inside a short word goes back to the word's start.
   UIData d;
-  d.Error = "Ошибка: aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp";
+  d.Error =
+      "Ошибка: aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp";
   const Pass pass(d);
   const DrawOp* error = nullptr;
   for (const DrawOp* op : pass.all(Kind::Text)) {

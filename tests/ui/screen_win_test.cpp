@@ -182,7 +182,6 @@ TEST(PaintWindow, CopiesTheWholeScreenInOneStep) {
   EXPECT_EQ(canvas.at(580, 360), fromHex(0x16304B));
 }
 
-
 // Any pixel of the rows [top, bottom) and columns [left, right) that is not
 // the flat background.
 bool inkIn(const Canvas& canvas, int left, int top, int right, int bottom) {
@@ -199,8 +198,9 @@ TEST(DrawToDC, ALongPhaseEndsInAnEllipsisOnItsLastWholeLine) {
   ASSERT_TRUE(canvas.ok());
   FontCache fonts;
   UIData data;
-  data.Phase = "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java, а потом "
-               "библиотеки, ресурсы и звуки игры.";
+  data.Phase =
+      "Игра запускается… Первый запуск долгий: Prism скачивает Minecraft и Java, а потом "
+      "библиотеки, ресурсы и звуки игры.";
   (void)drawToDC(canvas.dc(), fonts, nullptr, data, ScreenView{});
 
   // The same font, measured on the same surface: how high a line is, how
@@ -246,7 +246,8 @@ TEST(DrawToDC, HeaderNamesThePacksVersions) {
   Painter painter(device, 1);
   painter.transparentText();
   painter.rect(0, 0, 880, 552, accentColour(0x0D1A2B));
-  painter.text(line, 38, 128, 420, 152, painter.font("Segoe UI", 17, 400), accentColour(0x9FB3C8), 0x8020);
+  painter.text(line, 38, 128, 420, 152, painter.font("Segoe UI", 17, 400), accentColour(0x9FB3C8),
+               0x8020);
   bool drawn = false;
   for (int y = 128; y < 152; ++y) {
     for (int x = 38; x < 420; ++x) {

@@ -54,7 +54,8 @@ std::optional<Command> parse(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--no-passphrase") {
       c.noPassphrase = true;
-    } else if ((arg == "--key" || arg == "--version" || arg == "--url" || arg == "--out") && i + 1 < argc) {
+    } else if ((arg == "--key" || arg == "--version" || arg == "--url" || arg == "--out") &&
+               i + 1 < argc) {
       c.values[arg.substr(2)] = argv[++i];
     } else {
       return std::nullopt;
@@ -88,8 +89,10 @@ Status keygen(const Command& c) {
   if (!c.noPassphrase) passphrase = TRY(newPassphrase());
   const PrivateKey key = TRY(PrivateKey::generate());
   TRY(key.save(c.file, passphrase));
-  std::fprintf(stderr, "Закрытый ключ записан в %s. Храните его не на веб-сервере и не теряйте.\n"
-                       "Открытый ключ для TORVELUND_SIGNING_KEY:\n", c.file.c_str());
+  std::fprintf(stderr,
+               "Закрытый ключ записан в %s. Храните его не на веб-сервере и не теряйте.\n"
+               "Открытый ключ для TORVELUND_SIGNING_KEY:\n",
+               c.file.c_str());
   std::printf("%s\n", key.publicKey().c_str());
   return {};
 }
@@ -108,23 +111,28 @@ Status pack(const Command& c) {
   const std::string sig = TRY(tv::sign::signPack(key, bytes, now));
   const std::string out = tv::joinPath(tv::parentPath(c.file), "pack.toml.sig");
   TRY(tv::writeFileAtomic(out, sig));
-  std::fprintf(stderr, "Подпись записана в %s (время подписи %lld).\n", out.c_str(), static_cast<long long>(now));
+  std::fprintf(stderr, "Подпись записана в %s (время подписи %lld).\n", out.c_str(),
+               static_cast<long long>(now));
   return {};
 }
 
 Status release(const Command& c) {
   for (const auto& [name, value] : c.values) {
-    if (name != "key" && name != "version" && name != "url" && name != "out") return Error("release: " + name);
+    if (name != "key" && name != "version" && name != "url" && name != "out")
+      return Error("release: " + name);
   }
-  if (!c.values.count("version") || !c.values.count("url")) return Error("release: нужны --version и --url");
+  if (!c.values.count("version") || !c.values.count("url"))
+    return Error("release: нужны --version и --url");
   const std::string exe = TRY(tv::readFile(c.file));
   const PrivateKey key = TRY(loadKey(c));
   const std::string record =
       TRY(tv::sign::releaseRecord(key, exe, c.values.at("version"), c.values.at("url")));
-  const std::string out =
-      c.values.count("out") ? c.values.at("out") : tv::joinPath(tv::parentPath(c.file), "launcher.json");
+  const std::string out = c.values.count("out")
+                              ? c.values.at("out")
+                              : tv::joinPath(tv::parentPath(c.file), "launcher.json");
   TRY(tv::writeFileAtomic(out, record));
-  std::fprintf(stderr, "Запись версии %s записана в %s.\n", c.values.at("version").c_str(), out.c_str());
+  std::fprintf(stderr, "Запись версии %s записана в %s.\n", c.values.at("version").c_str(),
+               out.c_str());
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "signer.h"
 
+#include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
@@ -7,7 +8,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,9 +47,11 @@ struct FreeSignature {
 
 // Checks a fresh signature with the launcher's own verifier, so that the
 // tool never hands out a document the launcher would refuse.
-Status checkedByLauncher(const PrivateKey& key, std::string_view message, std::string_view signature) {
+Status checkedByLauncher(const PrivateKey& key, std::string_view message,
+                         std::string_view signature) {
   Result<SigningKey> pub = parseSigningKey(key.publicKey());
-  if (!pub || !signatureValid(*pub, message, signature)) return Error("подпись не проходит собственную проверку");
+  if (!pub || !signatureValid(*pub, message, signature))
+    return Error("подпись не проходит собственную проверку");
   return {};
 }
 
@@ -68,14 +70,18 @@ Result<PrivateKey> PrivateKey::generate() {
   return PrivateKey(key);
 }
 
-Result<PrivateKey> PrivateKey::load(const std::string& path, const std::optional<std::string>& passphrase) {
+Result<PrivateKey> PrivateKey::load(const std::string& path,
+                                    const std::optional<std::string>& passphrase) {
   std::unique_ptr<BIO, FreeBio> in(BIO_new_file(path.c_str(), "r"));
-  if (!in) return Error(format("ключ %s: не удалось открыть: %s", path.c_str(), openSSLReason().c_str()));
+  if (!in)
+    return Error(format("ключ %s: не удалось открыть: %s", path.c_str(), openSSLReason().c_str()));
   // With a passphrase given, OpenSSL takes it as the callback's text;
   // without one its own callback asks on the terminal.
   void* text = passphrase ? const_cast<char*>(passphrase->c_str()) : nullptr;
   EVP_PKEY* key = PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, text);
-  if (!key) return Error(format("ключ %s: не читается (пароль?): %s", path.c_str(), openSSLReason().c_str()));
+  if (!key)
+    return Error(
+        format("ключ %s: не читается (пароль?): %s", path.c_str(), openSSLReason().c_str()));
   PrivateKey loaded(key);
   if (EVP_PKEY_get_base_id(key) != EVP_PKEY_EC || EVP_PKEY_get_bits(key) != 256 ||
       !parseSigningKey(loaded.publicKey())) {
@@ -84,7 +90,8 @@ Result<PrivateKey> PrivateKey::load(const std::string& path, const std::optional
   return loaded;
 }
 
-Status PrivateKey::save(const std::string& path, const std::optional<std::string>& passphrase) const {
+Status PrivateKey::save(const std::string& path,
+                        const std::optional<std::string>& passphrase) const {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0) return Error(format("ключ %s: не удалось создать файл (он уже есть?)", path.c_str()));
   std::FILE* file = fdopen(fd, "w");
@@ -95,8 +102,9 @@ Status PrivateKey::save(const std::string& path, const std::optional<std::string
   const EVP_CIPHER* cipher = passphrase ? EVP_aes_256_cbc() : nullptr;
   auto* text = passphrase ? reinterpret_cast<const unsigned char*>(passphrase->data()) : nullptr;
   const int size = passphrase ? static_cast<int>(passphrase->size()) : 0;
-  const bool written = PEM_write_PKCS8PrivateKey(file, key_.get(), cipher, reinterpret_cast<const char*>(text),
-                                                 size, nullptr, nullptr) == 1;
+  const bool written =
+      PEM_write_PKCS8PrivateKey(file, key_.get(), cipher, reinterpret_cast<const char*>(text), size,
+                                nullptr, nullptr) == 1;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
     std::remove(path.c_str());
@@ -118,8 +126,8 @@ Result<std::string> PrivateKey::sign(std::string_view message) const {
   std::unique_ptr<EVP_MD_CTX, FreeDigest> ctx(EVP_MD_CTX_new());
   size_t size = 0;
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key_.get()) != 1 ||
-      EVP_DigestSign(ctx.get(), nullptr, &size, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) != 1) {
+      EVP_DigestSign(ctx.get(), nullptr, &size,
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
     return Error("не удалось подписать: " + openSSLReason());
   }
   std::string der(size, '\0');
@@ -129,7 +137,8 @@ Result<std::string> PrivateKey::sign(std::string_view message) const {
   }
   // OpenSSL writes the DER ECDSA-Sig-Value; the documents carry r and s.
   auto in = reinterpret_cast<const unsigned char*>(der.data());
-  std::unique_ptr<ECDSA_SIG, FreeSignature> sig(d2i_ECDSA_SIG(nullptr, &in, static_cast<long>(size)));
+  std::unique_ptr<ECDSA_SIG, FreeSignature> sig(
+      d2i_ECDSA_SIG(nullptr, &in, static_cast<long>(size)));
   if (!sig) return Error("не удалось подписать: " + openSSLReason());
   std::string raw(kSignatureSize, '\0');
   auto out = reinterpret_cast<unsigned char*>(raw.data());
@@ -147,8 +156,8 @@ Result<std::string> signPack(const PrivateKey& key, std::string_view packBytes, 
   return formatPackSignature(packSignature{time, std::move(signature)});
 }
 
-Result<std::string> releaseRecord(const PrivateKey& key, std::string_view exeBytes, const std::string& version,
-                                  const std::string& url) {
+Result<std::string> releaseRecord(const PrivateKey& key, std::string_view exeBytes,
+                                  const std::string& version, const std::string& url) {
   const std::string digest = TRY(hashBytes("sha256", exeBytes));
   const auto size = static_cast<int64_t>(exeBytes.size());
   const std::string message = releaseSignedMessage(version, digest, size);

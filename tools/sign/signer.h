@@ -20,7 +20,8 @@ class PrivateKey {
   static Result<PrivateKey> generate();
   // A PEM file; an encrypted one needs the passphrase (none: OpenSSL asks
   // on the terminal).
-  static Result<PrivateKey> load(const std::string& path, const std::optional<std::string>& passphrase);
+  static Result<PrivateKey> load(const std::string& path,
+                                 const std::optional<std::string>& passphrase);
 
   // Writes the key as PKCS#8 PEM, readable by its owner only, encrypted
   // with AES-256 when a passphrase is given. An existing file is never
@@ -44,7 +45,7 @@ class PrivateKey {
 Result<std::string> signPack(const PrivateKey& key, std::string_view packBytes, int64_t time);
 
 // launcher.json for the build: version, address, digest, size, signature.
-Result<std::string> releaseRecord(const PrivateKey& key, std::string_view exeBytes, const std::string& version,
-                                  const std::string& url);
+Result<std::string> releaseRecord(const PrivateKey& key, std::string_view exeBytes,
+                                  const std::string& version, const std::string& url);
 
 }  // namespace tv::sign
