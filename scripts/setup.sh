@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang lld
+  cmake ninja-build g++ clang lld clang-format clang-tidy
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   nlohmann-json3-dev libtomlplusplus-dev libstb-dev zlib1g-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
