@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang lld clang-format clang-tidy
+  cmake ninja-build g++ clang lld clang-format clang-tidy libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   nlohmann-json3-dev libtomlplusplus-dev libstb-dev zlib1g-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
