@@ -1,6 +1,8 @@
 #include "base/context.h"
 
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,8 +28,14 @@ class DeadlineTimer {
     queue_.emplace(when, id);
     entries_.emplace(id, Entry{when, std::move(ctx)});
     if (!started_) {
-      started_ = true;
-      std::thread([this] { run(); }).detach();
+      // A thread the system refuses leaves this deadline to the next add,
+      // which tries again; until then the context ends only when cancelled
+      // (the transports still get the remaining time as their own timeouts).
+      try {
+        std::thread([this] { run(); }).detach();
+        started_ = true;
+      } catch (const std::system_error&) {
+      }
     }
     cv_.notify_one();
     return id;

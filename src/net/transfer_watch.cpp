@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -99,8 +100,13 @@ class Watchdog {
       std::lock_guard lock(mu_);
       watched_.emplace(state.get(), state);
       if (!started_) {
-        started_ = true;
-        std::thread([this] { run(); }).detach();
+        // A thread the system refuses leaves the transfers unwatched until
+        // the next add tries again; each still has the platform's timeouts.
+        try {
+          std::thread([this] { run(); }).detach();
+          started_ = true;
+        } catch (const std::system_error&) {
+        }
       }
     }
     cv_.notify_one();

@@ -18,7 +18,7 @@
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
-#include "thread_budget.h"
+#include "support/thread_budget.h"
 
 namespace tv {
 namespace {

@@ -10,7 +10,7 @@
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #ifndef _WIN32
-#include "thread_budget.h"
+#include "support/thread_budget.h"
 #endif
 
 namespace tv {

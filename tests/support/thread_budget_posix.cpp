@@ -1,4 +1,4 @@
-#include "thread_budget.h"
+#include "support/thread_budget.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
