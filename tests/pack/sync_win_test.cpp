@@ -82,8 +82,14 @@ class HeldFile {
                         std::to_wstring(milliseconds) + L" \"" + widen(marker) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &process_);
+    // Wine now and then refuses a start with ERROR_INTERNAL_ERROR and takes
+    // the same start a moment later; the helper is only the test's tool.
+    for (int attempt = 0; attempt < 5 && !started_; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(200ms);
+      started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &process_);
+      if (!started_ && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    }
     EXPECT_TRUE(started_) << GetLastError();
     if (!started_) return;
     CloseHandle(process_.hThread);
