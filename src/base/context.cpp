@@ -1,10 +1,10 @@
 #include "base/context.h"
 
 #include <set>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "base/process_thread.h"
 
 namespace tv {
 
@@ -27,16 +27,9 @@ class DeadlineTimer {
     uint64_t id = nextId_++;
     queue_.emplace(when, id);
     entries_.emplace(id, Entry{when, std::move(ctx)});
-    if (!started_) {
-      // A thread the system refuses leaves this deadline to the next add,
-      // which tries again; until then the context ends only when cancelled
-      // (the transports still get the remaining time as their own timeouts).
-      try {
-        std::thread([this] { run(); }).detach();
-        started_ = true;
-      } catch (const std::system_error&) {
-      }
-    }
+    // Until a refused thread starts, the context ends only when cancelled
+    // (the transports still get the remaining time as their own timeouts).
+    thread_.startOnce([this] { run(); });
     cv_.notify_one();
     return id;
   }
@@ -84,7 +77,7 @@ class DeadlineTimer {
   std::set<std::pair<Clock::time_point, uint64_t>> queue_;
   std::map<uint64_t, Entry> entries_;
   uint64_t nextId_ = 1;
-  bool started_ = false;
+  ProcessThread thread_;
 };
 
 }  // namespace

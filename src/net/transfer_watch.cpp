@@ -6,10 +6,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "base/process_thread.h"
 #include "base/text.h"
 #include "net/http_transport.h"
 
@@ -99,15 +98,9 @@ class Watchdog {
     {
       std::lock_guard lock(mu_);
       watched_.emplace(state.get(), state);
-      if (!started_) {
-        // A thread the system refuses leaves the transfers unwatched until
-        // the next add tries again; each still has the platform's timeouts.
-        try {
-          std::thread([this] { run(); }).detach();
-          started_ = true;
-        } catch (const std::system_error&) {
-        }
-      }
+      // Until a refused thread starts, the transfers are unwatched; each
+      // still has the platform's timeouts.
+      thread_.startOnce([this] { run(); });
     }
     cv_.notify_one();
   }
@@ -151,10 +144,10 @@ class Watchdog {
     }
   }
 
-  std::mutex mu_;  // guards watched_ and started_; never held while a context ends
+  std::mutex mu_;  // guards watched_ and thread_; never held while a context ends
   std::condition_variable cv_;
   std::map<const TransferWatch::State*, std::shared_ptr<TransferWatch::State>> watched_;
-  bool started_ = false;
+  ProcessThread thread_;
 };
 
 }  // namespace
