@@ -57,8 +57,7 @@ std::map<std::string, KeptDocument> decodeKeptDocuments(std::string_view text) {
     if (!url || !etag || !lastModified || !digest || !body) continue;
     std::optional<std::string> bytes = base64Decode(*body);
     if (!bytes || digestOf(*bytes) != *digest) continue;
-    KeptDocument document{std::move(*bytes), *etag, *lastModified};
-    if (document.validated()) documents[*url] = std::move(document);
+    documents[*url] = KeptDocument{std::move(*bytes), *etag, *lastModified};
   }
   return documents;
 }
@@ -80,10 +79,6 @@ std::optional<KeptDocument> KeptDocuments::find(const std::string& url) {
 }
 
 void KeptDocuments::put(const std::string& url, const KeptDocument& document) {
-  if (!document.validated()) {
-    forget(url);
-    return;
-  }
   std::lock_guard lock(mu_);
   loadOnce();
   auto it = documents_.find(url);
@@ -113,12 +108,16 @@ Result<FetchedDocument> KeptDocuments::fetch(const ContextPtr& ctx, const std::s
 }
 
 void KeptDocuments::accept(const std::string& url, const FetchedDocument& fetched) {
-  put(url, fetched.document);
+  if (fetched.document.validated()) {
+    put(url, fetched.document);
+  } else {
+    forget(url);
+  }
   (void)save();
 }
 
-Status fetchAndUse(const ContextPtr& ctx, const std::string& url, int64_t max,
-                   KeptDocuments* kept, const std::function<Status(std::string_view)>& use) {
+Status fetchAndUse(const ContextPtr& ctx, const std::string& url, int64_t max, KeptDocuments* kept,
+                   const std::function<Status(std::string_view)>& use) {
   if (kept == nullptr) {
     const FetchedDocument fetched = TRY(fetchDocument(ctx, url, max));
     return use(fetched.document.bytes);

@@ -26,9 +26,8 @@ class KeptDocuments {
   KeptDocuments& operator=(const KeptDocuments&) = delete;
 
   std::optional<KeptDocument> find(const std::string& url);
-  // Keeps the document for url; one without validators is forgotten
-  // instead, since nothing could be asked conditionally with it. Only in
-  // memory until save().
+  // Keeps the document for url (one without validators too: it may belong
+  // with one that has them). Only in memory until save().
   void put(const std::string& url, const KeptDocument& document);
   void forget(const std::string& url);
   // Writes the file when something changed since it was read or written.
@@ -37,7 +36,9 @@ class KeptDocuments {
   // fetchDocument with what is kept for url.
   Result<FetchedDocument> fetch(const ContextPtr& ctx, const std::string& url, int64_t max);
   // put() and save() for what fetch() brought, once the caller has accepted
-  // it; a failed write only costs a full answer next time.
+  // it; a failed write only costs a full answer next time. A document
+  // without validators is forgotten instead: nothing could ask for it
+  // conditionally.
   void accept(const std::string& url, const FetchedDocument& fetched);
 
   const std::string& path() const { return path_; }
@@ -56,8 +57,8 @@ class KeptDocuments {
 // the bytes to use; what use accepts is kept for the next time. Kept bytes
 // that use refuses after a 304 are forgotten and asked for again in full, so
 // a kept copy can never make an answer worse than no copy at all.
-Status fetchAndUse(const ContextPtr& ctx, const std::string& url, int64_t max,
-                   KeptDocuments* kept, const std::function<Status(std::string_view)>& use);
+Status fetchAndUse(const ContextPtr& ctx, const std::string& url, int64_t max, KeptDocuments* kept,
+                   const std::function<Status(std::string_view)>& use);
 
 // The file's text for a set of documents, and back; for tests and tools.
 std::string encodeKeptDocuments(const std::map<std::string, KeptDocument>& documents);
