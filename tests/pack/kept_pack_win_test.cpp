@@ -31,14 +31,17 @@ TEST(KeptPackOnWindows, AnUpToDateStartIsOneConditionalRequest) {
   const std::string root = joinPath(site->filesDir, name);
   const std::string prefix = "/files/" + name + "/";
   const std::string body = "max-fps = 144\n";
-  const std::string index = "hash-format = \"sha256\"\n\n[[files]]\nfile = \"config/a.txt\"\n"
-                            "hash = \"" + *hashBytes("sha256", body) + "\"\n";
+  const std::string index =
+      "hash-format = \"sha256\"\n\n[[files]]\nfile = \"config/a.txt\"\n"
+      "hash = \"" +
+      *hashBytes("sha256", body) + "\"\n";
   ASSERT_OK(createDirs(joinPath(root, "config")));
   ASSERT_OK(writeFile(joinPath(root, "config/a.txt"), body));
   ASSERT_OK(writeFile(joinPath(root, "index.toml"), index));
   ASSERT_OK(writeFile(joinPath(root, "pack.toml"),
                       "version = \"1.0\"\n[index]\nfile = \"index.toml\"\nhash-format = "
-                      "\"sha256\"\nhash = \"" + *hashBytes("sha256", index) + "\"\n"));
+                      "\"sha256\"\nhash = \"" +
+                          *hashBytes("sha256", index) + "\"\n"));
   const std::string url = site->httpUrl(prefix + "pack.toml");
 
   test::TempDir dir;
@@ -53,9 +56,9 @@ TEST(KeptPackOnWindows, AnUpToDateStartIsOneConditionalRequest) {
   EXPECT_EQ(again->Version, "1.0");
   EXPECT_EQ(siteHits(*site, prefix + "pack.toml") - packBefore, 1);
   EXPECT_EQ(siteHits(*site, prefix + "index.toml") - indexBefore, 0);
-  auto asked = fetchBytes(Context::background(),
-                          site->httpUrl("/header?path=" + prefix + "pack.toml&name=If-None-Match"),
-                          kMiB);
+  auto asked =
+      fetchBytes(Context::background(),
+                 site->httpUrl("/header?path=" + prefix + "pack.toml&name=If-None-Match"), kMiB);
   ASSERT_OK(asked);
   EXPECT_FALSE(asked->empty()) << "pack.toml was asked for conditionally";
 
