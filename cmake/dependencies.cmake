@@ -2,9 +2,11 @@
 # Every subsystem links the tv:: names below, whichever build this is.
 find_package(Threads REQUIRED)
 
-# toml++ as the launcher uses it: documents are only read, never written
-# back, so the formatters stay out, and floats are read with <charconv>
-# rather than through the streams and locales the default pulls in.
+# toml++ as the launcher uses it (tv::toml): documents are only read, never
+# written back, so the formatters stay out, and floats are read with
+# <charconv> rather than through the streams and locales the default pulls
+# in. The demo site, a native tool that writes TOML, links tv::toml_writer,
+# the library as it comes.
 set(TV_TOML_DEFINITIONS TOML_ENABLE_FORMATTERS=0 TOML_FLOAT_CHARCONV=1)
 
 if(WIN32)
@@ -49,6 +51,9 @@ else()
   target_link_libraries(tv_toml INTERFACE tomlplusplus::tomlplusplus)
   target_compile_definitions(tv_toml INTERFACE ${TV_TOML_DEFINITIONS})
   add_library(tv::toml ALIAS tv_toml)
+  add_library(tv_toml_writer INTERFACE)
+  target_link_libraries(tv_toml_writer INTERFACE tomlplusplus::tomlplusplus)
+  add_library(tv::toml_writer ALIAS tv_toml_writer)
   add_library(tv_stb INTERFACE)
   target_include_directories(tv_stb SYSTEM INTERFACE /usr/include/stb)
   add_library(tv::stb ALIAS tv_stb)
