@@ -104,6 +104,13 @@ if printf '%s\n' "$pack_requests" | grep -vP '^GET\t/pack/(pack\.toml|pack\.toml
   fail "an up-to-date start took more than the pack's documents:
 $pack_requests"
 fi
+# Pack files and archives went out as stored, every time.
+stored=$(grep -P '^GET\t/(files/|download/[^\t]*\.zip\t|pack/(config/|options-default|resourcepacks/))' "$log")
+[ -n "$stored" ] || fail "no pack file in the access log"
+if printf '%s\n' "$stored" | awk -F'\t' '$11 != "-"' | grep -q .; then
+  fail "a pack file went out with a content encoding:
+$stored"
+fi
 fresh_shot "$shot"
 check_shot "$shot" size=880x552 redface=580,330 px=400,512,#2E4560
 stop_launcher
