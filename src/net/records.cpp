@@ -88,14 +88,29 @@ Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out) {
 
 template <class T>
 Status getJSON(const ContextPtr& ctx, const std::string& url, T& out) {
-  const std::string bytes = TRY(fetchBytes(ctx, url, kMiB));
-  return decodeJSON(bytes, out);
+  return getJSON(ctx, url, out, nullptr);
 }
 
-template Status getJSON(const ContextPtr&, const std::string&, ServerInfo&);
-template Status getJSON(const ContextPtr&, const std::string&, ServerStatus&);
-template Status getJSON(const ContextPtr&, const std::string&, NewsItem&);
-template Status getJSON(const ContextPtr&, const std::string&, launcherManifest&);
-template Status getJSON(const ContextPtr&, const std::string&, std::vector<NewsItem>&);
+template <class T>
+Status getJSON(const ContextPtr& ctx, const std::string& url, T& out, KeptDocuments* kept) {
+  // Each try decodes into a fresh record, so that kept bytes refused
+  // halfway leave nothing of theirs in out.
+  return fetchAndUse(ctx, url, kMiB, kept, [&](std::string_view bytes) -> Status {
+    T decoded = out;
+    TRY(decodeJSON(bytes, decoded));
+    out = std::move(decoded);
+    return Status{};
+  });
+}
+
+#define TV_GET_JSON(T)                                                \
+  template Status getJSON(const ContextPtr&, const std::string&, T&); \
+  template Status getJSON(const ContextPtr&, const std::string&, T&, KeptDocuments*);
+TV_GET_JSON(ServerInfo)
+TV_GET_JSON(ServerStatus)
+TV_GET_JSON(NewsItem)
+TV_GET_JSON(launcherManifest)
+TV_GET_JSON(std::vector<NewsItem>)
+#undef TV_GET_JSON
 
 }  // namespace tv
