@@ -2,8 +2,8 @@
 # The launcher against nginx serving the exported demo site as static files,
 # with the operator's configuration (tests/support/nginx_site.conf): a first
 # start killed in the middle of a large download, a second start that asks
-# only for the rest of it with a byte range, and an up-to-date start that
-# takes nothing but the pack's documents.
+# only for the rest of it with a byte range, documents that travel
+# compressed, and an up-to-date start that costs one request answered 304.
 source "$(dirname "$0")/e2e.sh"
 fresh_work
 tree="$E2E_WORK/tree"
@@ -98,12 +98,22 @@ start_launcher "$E2E_WORK/third.out" "$LAUNCHER" --dir "$(winpath "$data")" --si
   --prism-url "$site$PRISM_PATH" --shot "$(winpath "$shot")"
 wait_for 60 log_has "$data" "актуальна=true" || fail "the third start did not find the pack up to date"
 nginx_settled
+# One request for the pack: pack.toml, asked with the validator of its last
+# answer and answered 304, a few hundred bytes.
 pack_requests=$(requests_since "$before" | grep -P '^GET\t/(pack|files)/' || true)
-printf '%s\n' "$pack_requests" | grep -qP '^GET\t/pack/pack\.toml\t' || fail "pack.toml was not asked for"
-if printf '%s\n' "$pack_requests" | grep -vP '^GET\t/pack/(pack\.toml|pack\.toml\.sig|index\.toml)\t' | grep -q .; then
-  fail "an up-to-date start took more than the pack's documents:
+[ "$(printf '%s\n' "$pack_requests" | grep -c .)" = 1 ] || fail "an up-to-date start asked for more than pack.toml:
 $pack_requests"
-fi
+IFS=$'\t' read -r _ uri status sent _ inm _ <<<"$pack_requests"
+[ "$uri" = /pack/pack.toml ] && [ "$status" = 304 ] && [ "$inm" != - ] ||
+  fail "pack.toml was not answered 304 to a conditional request: $pack_requests"
+[ "$sent" -le 2048 ] || fail "the up-to-date start cost $sent bytes"
+
+# The documents were asked for compressed and came compressed.
+for doc in /pack/index.toml /pack/mods/airship-lamps.pw.toml; do
+  grep -P "^GET\t${doc//./\\.}\t200\t" "$log" | awk -F'\t' '$8 ~ /gzip/ && $11 == "gzip"' | grep -q . ||
+    fail "$doc did not come gzip-compressed"
+done
+
 # Pack files and archives went out as stored, every time.
 stored=$(grep -P '^GET\t/(files/|download/[^\t]*\.zip\t|pack/(config/|options-default|resourcepacks/))' "$log")
 [ -n "$stored" ] || fail "no pack file in the access log"

@@ -4,6 +4,7 @@
 // midway that the next run finishes with a byte range.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -114,7 +115,27 @@ TEST_F(NginxDemoSite, FirstSyncTakesEveryFileOnceAsStored) {
   }
 }
 
-TEST_F(NginxDemoSite, UpToDateStartTakesNoPackFile) {
+TEST_F(NginxDemoSite, DocumentsComeCompressedPackFilesAsStored) {
+  ASSERT_OK(sync());
+  const std::vector<NginxRequest> all = site_->requests();
+  for (const char* document : {"/pack/index.toml", "/pack/mods/airship-lamps.pw.toml",
+                               "/pack/mods/server-watchdog.pw.toml"}) {
+    SCOPED_TRACE(document);
+    const auto asked = requestsFor(all, document);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].acceptEncoding.find("gzip"), std::string::npos) << asked[0].acceptEncoding;
+    EXPECT_EQ(asked[0].contentEncoding, "gzip");
+  }
+  for (const Installed& f : kDemoFiles) {
+    SCOPED_TRACE(f.sitePath);
+    const auto asked = requestsFor(all, f.sitePath);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].acceptEncoding, "");
+    EXPECT_EQ(asked[0].contentEncoding, "");
+  }
+}
+
+TEST_F(NginxDemoSite, UpToDateStartIsOneSmallConditionalRequest) {
   ASSERT_OK(sync());
   const size_t before = site_->requests().size();
 
@@ -122,13 +143,45 @@ TEST_F(NginxDemoSite, UpToDateStartTakesNoPackFile) {
   ASSERT_OK(again);
   EXPECT_TRUE(again->UpToDate);
   const std::vector<NginxRequest> second = since(site_->requests(), before);
-  ASSERT_FALSE(second.empty());
-  EXPECT_EQ(second.front().uri, "/pack/pack.toml");
-  for (const NginxRequest& r : second) {
-    SCOPED_TRACE(r.uri);
-    EXPECT_FALSE(isPackFile(r.uri));
-    EXPECT_TRUE(r.uri.starts_with("/pack/") && r.uri.ends_with(".toml"));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].uri, "/pack/pack.toml");
+  EXPECT_EQ(second[0].status, 304);
+  EXPECT_FALSE(second[0].ifNoneMatch.empty());
+  EXPECT_LE(second[0].bytesSent, 2048);
+}
+
+// The demo tree with one plain file changed, exported over the served one.
+TEST_F(NginxDemoSite, ChangedPackIsTakenAfterAnUpToDateStart) {
+  ASSERT_OK(sync());
+  ASSERT_OK(sync());
+  TempDir tree;
+  std::filesystem::copy(TV_DEMO_TREE, tree.path(), std::filesystem::copy_options::recursive);
+  const std::string sky = "pack/resourcepacks/torvelund-sky.txt";
+  const std::string changed = tree.read(sky) + "A new star.\n";
+  tree.write(sky, changed);
+  const std::string command = std::string("'") + TV_DEMO_SITE_PROGRAM + "' export '" +
+                              root_.path() + "' --root '" + tree.path() + "' --base-url " +
+                              site_->url() + " >/dev/null";
+  const std::filesystem::path packFile = root_.join("pack/pack.toml");
+  const auto published = std::filesystem::last_write_time(packFile);
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // nginx's validators are the file's size and its time in whole seconds:
+  // the new pack.toml (of the same size) is published a second later, as
+  // an operator's next publication is.
+  std::filesystem::last_write_time(packFile, published + std::chrono::seconds(1));
+  const size_t before = site_->requests().size();
+
+  auto result = sync();
+  ASSERT_OK(result);
+  EXPECT_FALSE(result->UpToDate);
+  EXPECT_EQ(result->Downloaded, 1);
+  EXPECT_EQ(game_.read("mc/resourcepacks/torvelund-sky.txt"), changed);
+  std::vector<std::string> asked;
+  for (const NginxRequest& r : since(site_->requests(), before)) {
+    asked.push_back(r.uri + " " + std::to_string(r.status));
   }
+  EXPECT_EQ(asked, (std::vector<std::string>{"/pack/pack.toml 200", "/pack/index.toml 200",
+                                             "/pack/resourcepacks/torvelund-sky.txt 200"}));
 }
 
 TEST_F(NginxDemoSite, RecordsReadAsTheyAreServed) {
