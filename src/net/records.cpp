@@ -103,14 +103,16 @@ Status getJSON(const ContextPtr& ctx, const std::string& url, T& out, KeptDocume
   });
 }
 
-#define TV_GET_JSON(T)                                                \
-  template Status getJSON(const ContextPtr&, const std::string&, T&); \
-  template Status getJSON(const ContextPtr&, const std::string&, T&, KeptDocuments*);
-TV_GET_JSON(ServerInfo)
-TV_GET_JSON(ServerStatus)
-TV_GET_JSON(NewsItem)
-TV_GET_JSON(launcherManifest)
-TV_GET_JSON(std::vector<NewsItem>)
-#undef TV_GET_JSON
+template Status getJSON(const ContextPtr&, const std::string&, ServerInfo&);
+template Status getJSON(const ContextPtr&, const std::string&, ServerStatus&);
+template Status getJSON(const ContextPtr&, const std::string&, NewsItem&);
+template Status getJSON(const ContextPtr&, const std::string&, launcherManifest&);
+template Status getJSON(const ContextPtr&, const std::string&, std::vector<NewsItem>&);
+template Status getJSON(const ContextPtr&, const std::string&, ServerInfo&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, ServerStatus&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, NewsItem&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, launcherManifest&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, std::vector<NewsItem>&,
+                        KeptDocuments*);
 
 }  // namespace tv

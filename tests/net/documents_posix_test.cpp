@@ -37,7 +37,9 @@ TEST(ConditionalFetch, TheKeptValidatorIsSentAndA304StandsForTheKeptBytes) {
       {"ETag", {.etag = "\"e1\""}, "If-None-Match", "\"e1\""},
       {"weak ETag", {.etag = "W/\"e1\""}, "If-None-Match", "W/\"e1\""},
       {"Last-Modified only", {.lastModified = kDate}, "If-Modified-Since", kDate},
-      {"both: the ETag decides", {.etag = "\"e2\"", .lastModified = kDate}, "If-None-Match",
+      {"both: the ETag decides",
+       {.etag = "\"e2\"", .lastModified = kDate},
+       "If-None-Match",
        "\"e2\""},
   });
   for (const Case& test : cases) {
@@ -159,8 +161,8 @@ TEST(Gzip, DownloadsNeverAskForAnEncodingAndResumeByteExact) {
   site.serveFile("/big.bin", {.size = 300000, .faulty = 1, .cutAfter = 100000});
   const std::string big = dir.join("big.bin");
   const std::string want = *hashBytes("sha256", test::patternData(300000));
-  EXPECT_FALSE(downloadVerified(background(), site.url("/big.bin"), big, "sha256", nullptr, want)
-                   .ok());
+  EXPECT_FALSE(
+      downloadVerified(background(), site.url("/big.bin"), big, "sha256", nullptr, want).ok());
   ASSERT_OK(downloadVerified(background(), site.url("/big.bin"), big, "sha256", nullptr, want));
   EXPECT_EQ(site.lastHeader("/big.bin", "Range"), "bytes=100000-");
   EXPECT_EQ(site.lastHeader("/big.bin", "Accept-Encoding"), "");
