@@ -1,5 +1,5 @@
 // tv-nginx-site: nginx serving a folder on a free loopback port, for scripts
-// (the end-to-end tests under Wine, the load model).
+// (the end-to-end tests under Wine).
 //
 //   tv-nginx-site start <dir> --root <folder> [--port n] [--directives "..."]
 //       starts nginx with its configuration, pid file, logs and temporary
