@@ -44,45 +44,63 @@ struct fetchedPack {
   KeptDocument sigDocument;
 };
 
+// The decoded pack.toml, which must name its index.
+Status decodeInto(fetchedPack& out, KeptDocument document) {
+  out.pack = TRY_WRAP(decodePackToml(document.bytes), "pack.toml");
+  if (out.pack.Index.File.empty()) return Error("pack.toml: нет index");
+  out.packDocument = std::move(document);
+  return {};
+}
+
+// The kept pack.toml that a 304 stands for, checked again as if it had just
+// come: its kept signature (the replay rule included) and its decoding.
+Result<fetchedPack> takeKept(const PackTrust& trust, const KeptDocument& document,
+                             const std::optional<KeptDocument>& keptSig) {
+  fetchedPack out;
+  out.notModified = true;
+  if (!trust.keys.empty()) {
+    out.signedAt = TRY(checkPackSignature(trust, document.bytes, keptSig->bytes));
+    out.sigDocument = *keptSig;
+  }
+  TRY(decodeInto(out, document));
+  return out;
+}
+
+// pack.toml as the site sent it; with keys its signature is fetched and
+// checked first: nothing of an unsigned or wrongly signed pack.toml is even
+// decoded.
+Result<fetchedPack> takeFetched(const ContextPtr& ctx, const PackTrust& trust,
+                                const std::string& packURL, KeptDocument document) {
+  fetchedPack out;
+  fetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, document.bytes));
+  out.signedAt = sig.time;
+  out.sigDocument = std::move(sig.document);
+  TRY(decodeInto(out, std::move(document)));
+  return out;
+}
+
 // pack.toml, asked for with what the last run kept. A signed pack is asked
-// for conditionally only with its kept signature, and that kept pair is
-// checked again as if it had just come, the replay rule included: a copy
-// changed on the disk is never taken, and asking again in full then
-// decides.
+// for conditionally only with its kept signature. A kept copy that no
+// longer holds (changed on the disk, replayed, or no longer decoding) is
+// never taken: it is forgotten and pack.toml is asked for again in full.
 Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
                               const PackTrust& trust, KeptDocuments& kept) {
-  const bool signedPack = !trust.keys.empty();
   const std::string sigURL = resolveURL(packURL, kPackSignatureName);
   std::optional<KeptDocument> keptPack = kept.find(packURL);
-  std::optional<KeptDocument> keptSig = signedPack ? kept.find(sigURL) : std::nullopt;
-  if (signedPack && !keptSig) keptPack.reset();
+  std::optional<KeptDocument> keptSig = trust.keys.empty() ? std::nullopt : kept.find(sigURL);
+  if (!trust.keys.empty() && !keptSig) keptPack.reset();
 
-  fetchedPack out;
   FetchedDocument packDoc =
       TRY_WRAP(fetchDocument(ctx, packURL, kPackTomlCap, keptPack ? &*keptPack : nullptr),
                "не удалось получить сборку");
-  if (packDoc.notModified && signedPack) {
-    Result<int64_t> time = checkPackSignature(trust, packDoc.document.bytes, keptSig->bytes);
-    if (time) {
-      out.signedAt = *time;
-      out.sigDocument = *keptSig;
-    } else {
-      kept.forget(packURL);
-      kept.forget(sigURL);
-      packDoc = TRY_WRAP(fetchDocument(ctx, packURL, kPackTomlCap), "не удалось получить сборку");
-    }
+  if (packDoc.notModified) {
+    Result<fetchedPack> fromKept = takeKept(trust, packDoc.document, keptSig);
+    if (fromKept) return fromKept;
+    kept.forget(packURL);
+    kept.forget(sigURL);
+    packDoc = TRY_WRAP(fetchDocument(ctx, packURL, kPackTomlCap), "не удалось получить сборку");
   }
-  out.notModified = packDoc.notModified;
-  if (!out.notModified && signedPack) {
-    // Nothing of an unsigned or wrongly signed pack.toml is even decoded.
-    fetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, packDoc.document.bytes));
-    out.signedAt = sig.time;
-    out.sigDocument = std::move(sig.document);
-  }
-  out.pack = TRY_WRAP(decodePackToml(packDoc.document.bytes), "pack.toml");
-  if (out.pack.Index.File.empty()) return Error("pack.toml: нет index");
-  out.packDocument = std::move(packDoc.document);
-  return out;
+  return takeFetched(ctx, trust, packURL, std::move(packDoc.document));
 }
 
 // Keeps what the run took of pack.toml for the next one, once the game

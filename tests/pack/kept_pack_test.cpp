@@ -131,6 +131,7 @@ TEST_F(KeptPack, AMissingOrDamagedKeptFileWorksLikeNone) {
   struct Case {
     const char* name;
     std::function<void()> spoil;
+    int asks = 1;  // for pack.toml
   };
   const std::string file = keptFile();
   const auto cases = std::to_array<Case>({
@@ -149,6 +150,13 @@ TEST_F(KeptPack, AMissingOrDamagedKeptFileWorksLikeNone) {
          text[body + 4] = text[body + 4] == 'A' ? 'B' : 'A';
          ASSERT_OK(writeFile(file, text));
        }},
+      {"a kept copy, whole, that does not decode",
+       [&] {
+         std::map<std::string, KeptDocument> kept = decodeKeptDocuments(good);
+         kept.at(url).bytes = "version = [broken";
+         ASSERT_OK(writeFile(file, encodeKeptDocuments(kept)));
+       },
+       2},
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -158,7 +166,7 @@ TEST_F(KeptPack, AMissingOrDamagedKeptFileWorksLikeNone) {
     ASSERT_OK(result);
     EXPECT_TRUE(result->UpToDate);
     EXPECT_EQ(result->Version, "1.0");
-    EXPECT_EQ(asked().pack, 1);
+    EXPECT_EQ(asked().pack, test.asks);
     EXPECT_EQ(ifNoneMatch(), "") << "nothing usable kept: asked in full";
     if (pathExists(file) && !statPath(file)->isDir) {
       EXPECT_EQ(KeptDocuments(file).find(url)->bytes, pack.packToml()) << "kept again, whole";

@@ -175,29 +175,37 @@ std::string TestSite::etagOf(std::string_view body) {
   return text;
 }
 
+namespace {
+
+// What serveDocument and the served folder answer.
+void respondDocument(const httplib::Request& req, httplib::Response& res, const std::string& body,
+                     const TestSite::DocumentOptions& options) {
+  if (!options.etag.empty()) res.set_header("ETag", options.etag);
+  if (!options.lastModified.empty()) res.set_header("Last-Modified", options.lastModified);
+  const std::string ifNoneMatch = req.get_header_value("If-None-Match");
+  const bool unchanged =
+      !ifNoneMatch.empty() ? !options.etag.empty() && ifNoneMatch == options.etag
+                           : !options.lastModified.empty() &&
+                                 req.get_header_value("If-Modified-Since") == options.lastModified;
+  if (unchanged) {
+    res.status = 304;
+    return;
+  }
+  // The content type keeps httplib's own compression out of the way.
+  if (options.gzip && req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(TestSite::gzip(body), "application/octet-stream");
+  } else {
+    res.set_content(body, "application/octet-stream");
+  }
+}
+
+}  // namespace
+
 void TestSite::serveDocument(const std::string& path, std::string body, DocumentOptions options) {
-  auto compressed = std::make_shared<const std::string>(gzip(body));
-  handle(path, [body = std::move(body), options = std::move(options), compressed](
-                   const httplib::Request& req, httplib::Response& res) {
-    if (!options.etag.empty()) res.set_header("ETag", options.etag);
-    if (!options.lastModified.empty()) res.set_header("Last-Modified", options.lastModified);
-    const std::string ifNoneMatch = req.get_header_value("If-None-Match");
-    const bool unchanged =
-        !ifNoneMatch.empty()
-            ? !options.etag.empty() && ifNoneMatch == options.etag
-            : !options.lastModified.empty() &&
-                  req.get_header_value("If-Modified-Since") == options.lastModified;
-    if (unchanged) {
-      res.status = 304;
-      return;
-    }
-    // The content type keeps httplib's own compression out of the way.
-    if (options.gzip && req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
-      res.set_header("Content-Encoding", "gzip");
-      res.set_content(*compressed, "application/octet-stream");
-    } else {
-      res.set_content(body, "application/octet-stream");
-    }
+  handle(path, [body = std::move(body), options = std::move(options)](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+    respondDocument(req, res, body, options);
   });
 }
 
@@ -409,8 +417,10 @@ void TestSite::dispatch(const httplib::Request& req, httplib::Response& res) {
       std::ifstream in(folder_ + "/" + req.path.substr(folderPrefix_.size()), std::ios::binary);
       if (in) {
         std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        handler = [body = std::move(body)](const httplib::Request&, httplib::Response& r) {
-          r.set_content(body, "application/octet-stream");
+        // As a static web server serves files: an ETag from the content,
+        // 304 for it, gzip when asked.
+        handler = [body = std::move(body)](const httplib::Request& r, httplib::Response& res) {
+          respondDocument(r, res, body, DocumentOptions{.etag = etagOf(body)});
         };
       }
     }

@@ -88,7 +88,8 @@ class TestSite {
   static std::string etagOf(std::string_view body);
 
   // Paths under prefix ("/files/") that no handler answers are the files of
-  // folder, read when they are asked for; a missing file is a 404.
+  // folder, read when they are asked for and served as serveDocument serves
+  // a document, with an ETag from the content; a missing file is a 404.
   void serveFolder(const std::string& prefix, std::string folder);
 
   // A file of patternData() served as a web server serves one (validators,
