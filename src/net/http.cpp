@@ -207,9 +207,21 @@ Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {
   return response;
 }
 
+namespace {
+
+// A validator that can stand in a request header as it is: no line breaks
+// or other control characters (a kept file is read from the disk).
+bool sendable(std::string_view validator) {
+  return std::none_of(validator.begin(), validator.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+}  // namespace
+
 Result<FetchedDocument> fetchDocument(const ContextPtr& ctx, const std::string& url, int64_t max,
                                       const KeptDocument* kept) {
-  const bool conditional = kept != nullptr && kept->validated();
+  const bool conditional =
+      kept != nullptr && kept->validated() && sendable(kept->etag) && sendable(kept->lastModified);
   std::vector<std::string> headers = {"Accept-Encoding: gzip"};
   if (conditional && !kept->etag.empty()) {
     headers.push_back("If-None-Match: " + kept->etag);

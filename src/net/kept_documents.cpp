@@ -33,8 +33,8 @@ std::string encodeKeptDocuments(const std::map<std::string, KeptDocument>& docum
                         {"body", base64Encode(document.bytes)}});
   }
   Json file = {{"format", kFormat}, {"documents", std::move(list)}};
-  // Validators come from the network: whatever they hold is written as
-  // escapes rather than refused.
+  // Validators come from the network: a byte that is not UTF-8 is written
+  // as U+FFFD rather than refused, which only costs a full answer later.
   return file.dump(1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -84,6 +84,21 @@ TEST(ConditionalFetch, A304ThatNothingAskedForIsStillAnError) {
   EXPECT_EQ(site.lastHeader("/pack/pack.toml", "If-Modified-Since"), "");
 }
 
+TEST(ConditionalFetch, AKeptValidatorThatCouldBreakTheRequestIsNotSent) {
+  TestSite site;
+  site.serveDocument("/doc", "the document", {.etag = "\"e1\""});
+  for (const KeptDocument& kept : {KeptDocument{"kept", "\"e1\"\r\nX-Injected: 1", ""},
+                                   KeptDocument{"kept", "", "Wed, 30 Dec\n2026"}}) {
+    auto fetched = fetchDocument(background(), site.url("/doc"), kMiB, &kept);
+    ASSERT_OK(fetched);
+    EXPECT_FALSE(fetched->notModified);
+    EXPECT_EQ(fetched->document.bytes, "the document");
+    EXPECT_EQ(site.lastHeader("/doc", "X-Injected"), "");
+    EXPECT_EQ(site.lastHeader("/doc", "If-None-Match"), "");
+    EXPECT_EQ(site.lastHeader("/doc", "If-Modified-Since"), "");
+  }
+}
+
 TEST(Gzip, DocumentsAskForItAndAreReadDecodedUpToTheirCap) {
   TestSite site;
   const std::string text = test::patternData(200000);
