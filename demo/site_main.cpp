@@ -5,6 +5,10 @@
 //   torvelund-demo-site start <state-dir> [options]  the same in the background;
 //                                                    returns once it listens
 //   torvelund-demo-site stop <state-dir>             stops the one started there
+//   torvelund-demo-site export <folder> --base-url <url> [options]
+//                                                    writes what it would serve at
+//                                                    <url> as files under <folder>,
+//                                                    for a static web server
 //
 // Options:
 //   --root <dir>              the demo tree (demo/site)
@@ -15,6 +19,7 @@
 //   --launcher-version <v>    ... announced as version v (default 1.0.0: no update)
 //   --server-address <a>      the address /api/info names
 //   --port <n>                0 (default) picks a free one
+//   --base-url <url>          export: the origin the files will be served from
 //   --slow-ms <n>             sends every body in 8 KiB pieces, n ms apart, so
 //                             that downloads take long enough to be watched
 //   --signing-key <pem>       the demo's private key: pack.toml.sig beside
@@ -55,7 +60,7 @@ const char kPrismPath[] = "/download/PrismLauncher-Windows-MinGW-w64-Portable-12
 
 struct Options {
   std::string command, stateDir;
-  std::string root, prism, launcher, launcherVersion = "1.0.0", signingKey;
+  std::string root, prism, launcher, launcherVersion = "1.0.0", signingKey, baseUrl;
   bool tamperPack = false;
   std::string serverAddress = "demo.torvelund.local:25565";
   int port = 0;
@@ -67,7 +72,8 @@ struct Options {
                "torvelund-demo-site: %s\n"
                "usage: torvelund-demo-site run|start|stop <state-dir> [--root dir] [--prism zip]\n"
                "       [--launcher exe] [--launcher-version v] [--server-address a] [--port n]\n"
-               "       [--slow-ms n] [--signing-key pem] [--tamper-pack]\n",
+               "       [--slow-ms n] [--signing-key pem] [--tamper-pack]\n"
+               "       torvelund-demo-site export <folder> --base-url <url> [the same options]\n",
                why.c_str());
   std::exit(2);
 }
@@ -101,6 +107,8 @@ Options parse(int argc, char** argv) {
       o.slowMs = std::atoi(value.c_str());
     else if (name == "--signing-key")
       o.signingKey = value;
+    else if (name == "--base-url")
+      o.baseUrl = value;
     else
       usage("unknown option " + name);
   }
@@ -112,7 +120,7 @@ std::string stateFile(const Options& o) { return o.stateDir + "/site.txt"; }
 bool writeAtomically(const std::string& path, const std::string& text) {
   const std::string tmp = path + ".tmp";
   {
-    std::ofstream out(tmp, std::ios::trunc);
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out) return false;
   }
@@ -149,17 +157,9 @@ void serveFile(httplib::Server& server, const std::string& path,
   });
 }
 
-int run(const Options& o) {
-  httplib::Server server;
-  const int port = o.port > 0 ? (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1)
-                              : server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) {
-    std::fprintf(stderr, "torvelund-demo-site: cannot listen on 127.0.0.1\n");
-    return 1;
-  }
-  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
-
-  demo::Bodies bodies;
+// Everything the site serves, by URL path, for a site at origin. False
+// (with the reason on stderr) when the demo tree or an input is broken.
+bool siteBodies(const Options& o, const std::string& origin, demo::Bodies& bodies) {
   try {
     bodies = demo::buildPack(o.root, origin);
     for (const char* record : {"info", "status", "news"}) {
@@ -203,8 +203,23 @@ int run(const Options& o) {
     if (!o.prism.empty()) bodies[kPrismPath] = demo::readWhole(o.prism);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "torvelund-demo-site: %s\n", e.what());
+    return false;
+  }
+  return true;
+}
+
+int run(const Options& o) {
+  httplib::Server server;
+  const int port = o.port > 0 ? (server.bind_to_port("127.0.0.1", o.port) ? o.port : -1)
+                              : server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    std::fprintf(stderr, "torvelund-demo-site: cannot listen on 127.0.0.1\n");
     return 1;
   }
+  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+
+  demo::Bodies bodies;
+  if (!siteBodies(o, origin, bodies)) return 1;
   for (auto& [path, body] : bodies) {
     const bool json = path.rfind("/api/", 0) == 0 || path.ends_with(".json");
     const bool toml = path.ends_with(".toml");
@@ -236,6 +251,37 @@ int run(const Options& o) {
   server.listen_after_bind();
   announce.join();
   std::remove(stateFile(o).c_str());
+  return 0;
+}
+
+// Writes every body under folder at its URL path, so that a static web
+// server rooted there serves what the site itself would. The paths come from
+// the demo tree; one that would leave the folder is refused all the same.
+int exportSite(const Options& o) {
+  std::string origin = o.baseUrl;
+  while (origin.ends_with("/")) origin.pop_back();
+  if (origin.rfind("http://", 0) != 0 && origin.rfind("https://", 0) != 0) {
+    usage("export needs --base-url http(s)://host[:port]");
+  }
+  demo::Bodies bodies;
+  if (!siteBodies(o, origin, bodies)) return 1;
+  const std::filesystem::path folder(o.stateDir);
+  for (const auto& [path, body] : bodies) {
+    const std::filesystem::path rel = std::filesystem::path(path).relative_path();
+    if (rel.empty() || std::any_of(rel.begin(), rel.end(),
+                                   [](const auto& part) { return part == ".." || part == "."; })) {
+      std::fprintf(stderr, "torvelund-demo-site: refused path %s\n", path.c_str());
+      return 1;
+    }
+    const std::filesystem::path file = folder / rel;
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec || !writeAtomically(file.string(), body)) {
+      std::fprintf(stderr, "torvelund-demo-site: cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  std::printf("%s\n", origin.c_str());
   return 0;
 }
 
@@ -285,5 +331,6 @@ int main(int argc, char** argv) {
   if (o.command == "run") return run(o);
   if (o.command == "start") return start(o, argv);
   if (o.command == "stop") return stop(o);
+  if (o.command == "export") return exportSite(o);
   usage("unknown command " + o.command);
 }

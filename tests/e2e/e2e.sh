@@ -6,7 +6,7 @@
 # site), E2E_PRISM_ARCHIVE, E2E_HELPER (torvelund-e2e-window.exe), E2E_WORK
 # (this test's own folder), E2E_DATA (the shared data folder: Cyrillic
 # letters and blanks in its path), E2E_SOURCE (this folder), E2E_SHOT_CHECK
-# (the native picture checker).
+# (the native picture checker), E2E_NGINX_SITE (the native tv-nginx-site).
 set -euo pipefail
 
 # One X server for the whole script, so that every copy of the launcher and
