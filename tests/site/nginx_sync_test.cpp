@@ -57,13 +57,6 @@ std::vector<NginxRequest> since(const std::vector<NginxRequest>& all, size_t fro
   return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
 }
 
-bool isPackFile(const std::string& uri) {
-  for (const Installed& f : kDemoFiles) {
-    if (uri == f.sitePath) return true;
-  }
-  return false;
-}
-
 // nginx serving the demo site exported for its own address.
 class NginxDemoSite : public ::testing::Test {
  protected:
