@@ -11,6 +11,21 @@
 
 namespace tv {
 
+// Starts up to `workers` threads, or none when the system refuses the first.
+template <class Worker>
+std::vector<std::thread> startWorkers(int workers, const Worker& worker) {
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return threads;
+}
+
 // Calls work(item) for the items in list order on up to `workers` threads,
 // and returns once every item handed out has been worked on. Nothing more
 // is handed out once ctx ends. When the system refuses a thread, the ones
@@ -23,15 +38,7 @@ void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items,
     while (auto next = queue.take()) work(**next);
   };
 
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) {
-    try {
-      threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
+  std::vector<std::thread> threads = startWorkers(workers, worker);
   for (const T& item : items) {
     if (ctx->done()) break;
     if (threads.empty()) {
