@@ -1,6 +1,5 @@
-#include "pack/check_phase.h"
-
 #include <algorithm>
+#include <cstdint>
 
 #include "net/hash.h"
 #include "pack/phases.h"
@@ -8,42 +7,24 @@
 
 namespace tv {
 
-CheckPhase::CheckPhase(const ContextPtr& ctx, const std::vector<fileCheck>& checks)
-    : checks_(checks), verdicts_(checks.size(), NotRead) {
-  if (checks.empty()) return;
-  endHook_ = ctx->onDone([this] { stop_.store(true); });
+void runCheckPhase(const ContextPtr& ctx, const std::vector<fileCheck>& checks,
+                   std::vector<job>& jobs, std::map<std::string, stateFile>& files) {
+  // Each task writes only the verdicts of the files it took, so the tasks
+  // share nothing but the turn; the results follow in list order.
+  enum Verdict : uint8_t { NotRead, Right, Wrong };
+  std::vector<Verdict> verdicts(checks.size(), NotRead);
+  auto check = [&](const fileCheck& item) {
+    const job& download = item.download;
+    auto have = hashFile(download.hashFmt, item.path);
+    verdicts[static_cast<size_t>(&item - checks.data())] =
+        have && digestMatches(*have, download.hash) ? Right : Wrong;
+  };
   const int tasks = static_cast<int>(std::min<size_t>(kMetaWorkers, checks.size()));
-  threads_ = startWorkers(tasks, [this] { work(); });
-}
+  runLocalWorkers(ctx, tasks, checks, check);
 
-CheckPhase::~CheckPhase() { stopAndWait(); }
-
-void CheckPhase::work() {
-  while (!stop_.load(std::memory_order_relaxed)) {
-    const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-    if (i >= checks_.size()) return;
-    const job& download = checks_[i].download;
-    auto have = hashFile(download.hashFmt, checks_[i].path);
-    verdicts_[i] = have && digestMatches(*have, download.hash) ? Right : Wrong;
-  }
-}
-
-void CheckPhase::stopAndWait() {
-  stop_.store(true);
-  for (auto& t : threads_) t.join();
-  threads_.clear();
-}
-
-void CheckPhase::finish(std::vector<job>& jobs, std::map<std::string, stateFile>& files) {
-  if (threads_.empty()) {
-    work();  // the system gave no task: read them here
-  } else {
-    for (auto& t : threads_) t.join();
-    threads_.clear();
-  }
-  for (size_t i = 0; i < checks_.size(); ++i) {
-    const fileCheck& item = checks_[i];
-    switch (verdicts_[i]) {
+  for (size_t i = 0; i < checks.size(); ++i) {
+    const fileCheck& item = checks[i];
+    switch (verdicts[i]) {
       case NotRead:
         break;
       case Right:

@@ -11,7 +11,6 @@
 #include "net/hash.h"
 #include "net/http.h"
 #include "net/url.h"
-#include "pack/check_phase.h"
 #include "pack/formats.h"
 #include "pack/phases.h"
 #include "pack/quick_test.h"
@@ -276,16 +275,16 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     // A refused path fails the run before anything is downloaded or removed.
     TRY(planEntry(index, entry, fetched.indexURL, gameDir, records, work));
   }
-  // The local files are read while the metafiles resolve: the two share
-  // nothing until both are done.
-  CheckPhase checking(ctx, work.checks);
+  // Read one after the other, the local files and the metafiles' fetches
+  // each have the tasks to themselves: under Wine reading them at the same
+  // time was no faster and held more memory.
+  runCheckPhase(ctx, work.checks, work.jobs, work.files);
+  // Files not read are neither recorded nor downloaded: the run ends here.
+  if (auto why = ctx->err()) return *why;
   if (!work.tasks.empty()) {
     TRY(runMetaPhase(ctx, work.tasks, fetched.indexURL, gameDir, progress, work.jobs, work.files));
     if (auto why = ctx->err()) return *why;
   }
-  checking.finish(work.jobs, work.files);
-  // Files not read are neither recorded nor downloaded: the run ends here.
-  if (auto why = ctx->err()) return *why;
 
   TRY(refuseSharedTargets(index, work));
   if (options.onChecked) {

@@ -1,7 +1,10 @@
-// A pool of worker threads fed through a hand-over: the shape that both
-// network phases of a synchronisation share.
+// Pools of worker threads: fed through a hand-over, the shape that both
+// network phases of a synchronisation share, or taking turns at a list of
+// local work.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -48,6 +51,29 @@ void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items,
     }
   }
   queue.close();
+  for (auto& t : threads) t.join();
+}
+
+// Calls work(item) for every item on up to `workers` threads, each of which
+// takes the next item in list order when it is free: for local work of
+// microseconds an item, where a hand-over per item would cost more than the
+// work. Nothing more is taken once ctx ends. When the system refuses every
+// thread, the calling thread works through the list itself.
+template <class T, class Work>
+void runLocalWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items, Work&& work) {
+  // Asking the context for every item would have the workers queue at its lock.
+  std::atomic<bool> ended{false};
+  const Context::Hook endHook = ctx->onDone([&] { ended.store(true); });
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    while (!ended.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= items.size()) return;
+      work(items[i]);
+    }
+  };
+  std::vector<std::thread> threads = startWorkers(workers, worker);
+  if (threads.empty()) worker();
   for (auto& t : threads) t.join();
 }
 

@@ -11,7 +11,6 @@
 #include "base/file.h"
 #include "base/text.h"
 #include "net/http.h"
-#include "pack/check_phase.h"
 #include "pack/hand_off.h"
 #include "pack_site.h"
 #include "recorder.h"
@@ -373,8 +372,7 @@ TEST(CheckPhase, ReadsEveryFileWithAnyNumberOfTasks) {
     {
       std::optional<test::ThreadBudget> only;
       if (budget >= 0) only.emplace(budget);
-      CheckPhase checking(Context::background(), checks);
-      checking.finish(jobs, files);
+      runCheckPhase(Context::background(), checks, jobs, files);
     }
     std::vector<std::string> downloads;
     for (const job& j : jobs) downloads.push_back(j.target);
@@ -386,16 +384,14 @@ TEST(CheckPhase, ReadsEveryFileWithAnyNumberOfTasks) {
     EXPECT_EQ(kept.ModTime, checks[1].info.mtime);
   }
 
-  // An ended context reads nothing, and a phase given up waits for its tasks.
+  // An ended context reads nothing.
   auto ctx = Context::withCancel(Context::background());
   ctx->cancel();
   std::vector<job> jobs;
   std::map<std::string, stateFile> files;
-  CheckPhase checking(ctx, checks);
-  checking.finish(jobs, files);
+  runCheckPhase(ctx, checks, jobs, files);
   EXPECT_TRUE(jobs.empty());
   EXPECT_TRUE(files.empty());
-  { CheckPhase givenUp(Context::background(), checks); }
 }
 
 TEST(ResolveMeta, DecidesFromTheMetafile) {
