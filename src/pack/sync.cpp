@@ -243,7 +243,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                             const std::string& gameDir, const ProgressFn& progress,
                             const SyncOptions& options) {
   report(progress, kPhaseCheckingSite);
-  const fetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust));
+  fetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust));
   const packToml& pack = fetched.pack;
 
   // The quick test only reads: the state file and the size and time of each
@@ -263,7 +263,10 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     return result;
   }
 
-  const indexToml index = TRY_WRAP(decodeIndexToml(fetched.indexBytes), "index.toml");
+  indexToml index = TRY_WRAP(decodeIndexToml(fetched.indexBytes), "index.toml");
+  // Each of these can be tens of megabytes for a large pack: none of them is
+  // kept past the step that needs it.
+  std::string().swap(fetched.indexBytes);
   // The first change to the game folder; everything above only read.
   TRY(createDirs(gameDir));
 
@@ -271,6 +274,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   TRY(refuseSharedKeys(index));
   const recordIndex records = indexRecords(loaded.Files);
   plan work;
+  work.jobs.reserve(index.Files.size());
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
     TRY(planEntry(index, entry, fetched.indexURL, gameDir, records, work));
@@ -286,6 +290,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
                                 static_cast<int>(work.jobs.size())});
   }
+  index = indexToml{};
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });
@@ -293,6 +298,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                                     options.retryStep, options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
     result.bytesDownloaded = outcome.bytes;
+    std::vector<job>().swap(work.jobs);
     if (!outcome.status) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
       return outcome.status.error();
