@@ -183,8 +183,10 @@ while kill -0 "$pid" 2>/dev/null; do
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
   files=$( (find "$game" -type f 2>/dev/null || true) | wc -l)
   echo "$files $rss" >>"$samples"
+  # SMAPS=1 keeps the process's mappings at every sample, to see what grew.
+  [ -n "${SMAPS:-}" ] && cp "/proc/$pid/smaps" "$work/smaps.$(wc -l <"$samples")" 2>/dev/null
   if grep -q -e 'скачано [0-9]*, удалено' -e 'ошибка:' "$log" 2>/dev/null; then break; fi
-  sleep 0.5
+  sleep "${SAMPLE_SECONDS:-0.5}"
 done
 end=$(date +%s.%N)
 peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
