@@ -41,7 +41,7 @@ class ObjectWriter {
   void key(const std::string& name) {
     out_ += first_ ? "{\n" : ",\n";
     first_ = false;
-    out_.append(static_cast<size_t>(depth_ + 1), ' ');
+    out_.append(static_cast<size_t>(depth_) + 1, ' ');
     appendQuoted(out_, name);
     out_ += ": ";
   }
