@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/free_memory.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "net/hash.h"
@@ -291,6 +292,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                                 static_cast<int>(work.jobs.size())});
   }
   index = indexToml{};
+  releaseFreedMemory();
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });
@@ -299,6 +301,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     result.Downloaded = outcome.finished;
     result.bytesDownloaded = outcome.bytes;
     std::vector<job>().swap(work.jobs);
+    releaseFreedMemory();
     if (!outcome.status) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
       return outcome.status.error();
