@@ -197,9 +197,10 @@ import sys
 samples = [tuple(map(int, l.split())) for l in open(sys.argv[1]) if l.strip()]
 entries, peak = int(sys.argv[2]), int(sys.argv[3])
 seconds = float(sys.argv[5]) - float(sys.argv[4])
-# The first sample past a tenth of the downloads, and the last one.
+# The first sample past a tenth of the downloads, and the last one short of
+# nine tenths (the end lets go of the plan and writes the state).
 tenth = next((s for s in samples if s[0] >= entries // 10), samples[0])
-last = samples[-1]
+last = [s for s in samples if s[0] <= entries * 9 // 10][-1]
 growth = (last[1] - tenth[1]) / max(1, last[0] - tenth[0])
 print("%d entries under Wine, first install: %.0f s, peak %.1f MiB, resident %.1f MiB at %d files "
       "and %.1f MiB at %d files, %.2f KiB per download"
