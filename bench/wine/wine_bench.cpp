@@ -17,12 +17,15 @@
 //       the documents, the metafiles on eight threads, then every file
 //       downloaded on six threads into a ".part" file, hashed while it
 //       arrives and renamed into place
+// Each of the three plain modes takes a last argument, a file into which it
+// writes its peak working set in MiB.
 //
 // The plain program trusts the pack: it skips the signature check and keeps
 // no state file. Only what the benchmark generates has to parse.
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <psapi.h>
 #include <winhttp.h>
 
 #include <algorithm>
@@ -474,18 +477,6 @@ std::wstring selfPath() {
   return std::wstring(path, n);
 }
 
-// Seconds that this program takes, as a process of its own, for one mode.
-double timePlain(const std::wstring& mode, const std::string& packURL, const std::string& game) {
-  const double began = now();
-  Handle process(start({selfPath(), mode, wide(packURL), wide(game)}));
-  WaitForSingleObject(process.get(), INFINITE);
-  const double seconds = now() - began;
-  DWORD code = 1;
-  GetExitCodeProcess(process.get(), &code);
-  if (code != 0) fail("the plain " + narrow(mode) + " failed");
-  return seconds;
-}
-
 std::string readAll(const std::wstring& path) {
   Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, 0, nullptr));
@@ -499,6 +490,37 @@ std::string readAll(const std::wstring& path) {
   return text;
 }
 
+// One timed run of a process: seconds from its start to the point measured,
+// and its peak working set by then.
+struct Timing {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+
+double peakMiB(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!K32GetProcessMemoryInfo(process, &counters, sizeof counters)) return 0;
+  return double(counters.PeakWorkingSetSize) / (1 << 20);
+}
+
+// This program as a process of its own, for one mode, until it ends.
+Timing timePlain(const std::wstring& mode, const std::string& packURL, const std::string& game) {
+  const double began = now();
+  const std::wstring peakFile = wide(game) + L".peak";
+  Handle process(start({selfPath(), mode, wide(packURL), wide(game), peakFile}));
+  WaitForSingleObject(process.get(), INFINITE);
+  Timing t{now() - began, 0};
+  DWORD code = 1;
+  GetExitCodeProcess(process.get(), &code);
+  if (code != 0) fail("the plain " + narrow(mode) + " failed");
+  t.peakMiB = std::atof(readAll(peakFile).c_str());
+  return t;
+}
+
+// Longer than any cycle of the benchmark's pack takes under Wine.
+constexpr double kLauncherLimit = 600;
+
 struct Launcher {
   std::wstring exe;
   std::string site;
@@ -507,9 +529,10 @@ struct Launcher {
   std::string game() const { return data + "\\prism\\instances\\Torvelund\\minecraft"; }
   std::string packURL() const { return site + "/pack/pack.toml"; }
 
-  // Seconds from the launcher's start until its log says that the update
-  // cycle ended; the cycle's log line. The launcher is then ended.
-  double run(std::string& line) const {
+  // From the launcher's start until its log says that the update cycle
+  // ended, with the moment its window showed; the cycle's log line. The
+  // launcher is then ended.
+  Timing run(std::string& line, double& windowShown) const {
     const std::wstring log = wide(data + "\\launcher.log");
     DeleteFileW(log.c_str());
     const double began = now();
@@ -518,8 +541,13 @@ struct Launcher {
                wide(site + "/download/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip"),
                L"--no-self-update"}));
     int64_t seen = -1;
-    double seconds = 0;
+    windowShown = 0;
+    Timing t;
     for (;;) {
+      if (windowShown == 0) {
+        HWND window = FindWindowW(L"TorvelundLauncher", nullptr);
+        if (window && IsWindowVisible(window)) windowShown = now() - began;
+      }
       WIN32_FILE_ATTRIBUTE_DATA info{};
       if (GetFileAttributesExW(log.c_str(), GetFileExInfoStandard, &info) &&
           int64_t(info.nFileSizeLow) != seen) {
@@ -528,7 +556,7 @@ struct Launcher {
         const size_t done = text.find("сборка 1.0-bench: скачано");
         const size_t error = text.find("ошибка: ");
         if (done != std::string::npos || error != std::string::npos) {
-          seconds = now() - began;
+          t = Timing{now() - began, peakMiB(process.get())};
           const size_t at = done != std::string::npos ? done : error;
           line = text.substr(at, text.find('\n', at) - at);
           if (error != std::string::npos) fail("the launcher failed: " + line);
@@ -536,10 +564,11 @@ struct Launcher {
         }
       }
       if (WaitForSingleObject(process.get(), 2) == WAIT_OBJECT_0) fail("the launcher ended");
+      if (now() - began > kLauncherLimit) fail("the launcher's cycle did not end");
     }
     TerminateProcess(process.get(), 0);
     WaitForSingleObject(process.get(), INFINITE);
-    return seconds;
+    return t;
   }
 };
 
@@ -558,18 +587,32 @@ double median(std::vector<double> v) {
 struct Table {
   const char* title;
   const char* target;
-  std::vector<double> ours, plain;
+  std::vector<Timing> ours, plain;
+  std::vector<double> windows;
+
+  void add(const Timing& o, double window, const Timing& p) {
+    ours.push_back(o);
+    windows.push_back(window);
+    plain.push_back(p);
+  }
 
   void print() const {
-    std::printf("%s\n  %5s %12s %12s %8s\n", title, "round", "ours ms", "plain ms", "ratio");
-    std::vector<double> ratios;
+    std::printf("%s\n  %5s %9s %9s %9s %7s %9s %9s\n", title, "round", "ours ms", "window ms",
+                "plain ms", "ratio", "ours MiB", "plain MiB");
+    std::vector<double> o, w, p, ratios, om, pm;
     for (size_t i = 0; i < ours.size(); ++i) {
-      ratios.push_back(ours[i] / plain[i]);
-      std::printf("  %5zu %12.0f %12.0f %8.2f\n", i + 1, ours[i] * 1e3, plain[i] * 1e3,
-                  ratios.back());
+      o.push_back(ours[i].seconds);
+      w.push_back(windows[i]);
+      p.push_back(plain[i].seconds);
+      ratios.push_back(ours[i].seconds / plain[i].seconds);
+      om.push_back(ours[i].peakMiB);
+      pm.push_back(plain[i].peakMiB);
+      std::printf("  %5zu %9.0f %9.0f %9.0f %7.2f %9.1f %9.1f\n", i + 1, o.back() * 1e3,
+                  w.back() * 1e3, p.back() * 1e3, ratios.back(), om.back(), pm.back());
     }
-    std::printf("  %5s %12.0f %12.0f %8.2f   (target: %s)\n", "median", median(ours) * 1e3,
-                median(plain) * 1e3, median(ratios), target);
+    std::printf("  %5s %9.0f %9.0f %9.0f %7.2f %9.1f %9.1f   (target: %s)\n", "median",
+                median(o) * 1e3, median(w) * 1e3, median(p) * 1e3, median(ratios), median(om),
+                median(pm), target);
     std::fflush(stdout);
   }
 };
@@ -578,34 +621,36 @@ int runBench(const std::wstring& exe, const std::string& site, const std::string
              const std::string& plainGame, int rounds) {
   const Launcher launcher{exe, site, data};
   std::string line;
+  double window = 0;
   // Untimed: installs Prism and the pack once, and warms Wine and the caches.
-  launcher.run(line);
+  launcher.run(line, window);
   std::printf("warm-up: %s\n", line.c_str());
-  Table install{"first install of the pack, the game folder emptied", "<= 1.05", {}, {}};
-  Table upToDate{"up-to-date start", "<= 1.5", {}, {}};
-  Table reverify{"re-verification, the state file removed", "<= 1.5", {}, {}};
+  Table install{"first install of the pack, the game folder emptied", "<= 1.05", {}, {}, {}};
+  Table upToDate{"up-to-date start", "<= 1.5", {}, {}, {}};
+  Table reverify{"re-verification, the state file removed", "<= 1.5", {}, {}, {}};
   const std::string state = launcher.game() + "\\.torvelund-state.json";
   for (int round = 0; round < rounds; ++round) {
     removeTree(launcher.game());
-    install.ours.push_back(launcher.run(line));
+    Timing ours = launcher.run(line, window);
     if (line.find("скачано 3000,") == std::string::npos) fail("install: " + line);
     removeTree(plainGame);
-    install.plain.push_back(timePlain(L"install", launcher.packURL(), plainGame));
+    install.add(ours, window, timePlain(L"install", launcher.packURL(), plainGame));
 
-    upToDate.ours.push_back(launcher.run(line));
+    ours = launcher.run(line, window);
     if (line.find("актуальна=true") == std::string::npos) fail("up-to-date: " + line);
-    upToDate.plain.push_back(timePlain(L"start", launcher.packURL(), launcher.game()));
+    upToDate.add(ours, window, timePlain(L"start", launcher.packURL(), launcher.game()));
 
     if (!DeleteFileW(wide(state).c_str())) fail("cannot remove the state file");
-    reverify.ours.push_back(launcher.run(line));
+    ours = launcher.run(line, window);
     if (line.find("скачано 0,") == std::string::npos) fail("reverify: " + line);
-    reverify.plain.push_back(timePlain(L"reverify", launcher.packURL(), launcher.game()));
+    reverify.add(ours, window, timePlain(L"reverify", launcher.packURL(), launcher.game()));
     std::printf("round %d of %d done\n", round + 1, rounds);
     std::fflush(stdout);
   }
   std::printf(
-      "ratio = the launcher's time / the plain program's, from the start of each "
-      "process (below 1: faster than the plain program)\n");
+      "ours: the launcher from its start until its log says the cycle ended (window: when its "
+      "window showed); plain: the plain program from its start to its end; ratio = ours / plain "
+      "(below 1: faster than the plain program); MiB: peak working set\n");
   install.print();
   upToDate.print();
   reverify.print();
@@ -617,6 +662,22 @@ int runBench(const std::wstring& exe, const std::string& site, const std::string
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(narrow(argv[i]));
+  // The plain program's modes write their peak working set to the file named last.
+  if (args.size() == 4 && args[0] != "run") {
+    const std::wstring peakFile = argv[4];
+    args.pop_back();
+    const int code = args[0] == "start"      ? plainStart(args[1], args[2])
+                     : args[0] == "reverify" ? plainReverify(args[1], args[2])
+                     : args[0] == "install"  ? plainInstall(args[1], args[2])
+                                             : 2;
+    const std::string peak = std::to_string(peakMiB(GetCurrentProcess()));
+    Handle file(
+        CreateFileW(peakFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    if (!file.ok() || !WriteFile(file.get(), peak.data(), DWORD(peak.size()), &written, nullptr))
+      fail("cannot write the peak file");
+    return code;
+  }
   if (args.size() == 6 && args[0] == "run")
     return runBench(argv[2], args[2], args[3], args[4], std::atoi(args[5].c_str()));
   if (args.size() == 3 && args[0] == "start") return plainStart(args[1], args[2]);
@@ -624,6 +685,7 @@ int wmain(int argc, wchar_t** argv) {
   if (args.size() == 3 && args[0] == "install") return plainInstall(args[1], args[2]);
   std::fprintf(stderr,
                "usage: wine_bench run <launcher.exe> <site origin> <data folder> <plain folder> "
-               "<rounds>\n       wine_bench start|reverify|install <pack url> <game folder>\n");
+               "<rounds>\n       wine_bench start|reverify|install <pack url> <game folder> "
+               "[peak file]\n");
   return 2;
 }
