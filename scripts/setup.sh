@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   googletest libgtest-dev libbenchmark-dev
   wine wine64 xvfb xauth openssl curl unzip zip file python3
+  nginx
 )
 
 missing=()
