@@ -140,7 +140,7 @@ void upToDate() {
   const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
 
   Rounds rounds;
-  for (int round = 0; round < 21; ++round) {
+  for (int round = 0; round < 11; ++round) {
     const double ours = timeIt([&] {
       if (!must(syncOnce(url, game), "up-to-date sync").UpToDate) fail("not up to date");
     });

@@ -9,7 +9,8 @@
 //   wine_bench start <pack url> <game folder>
 //       fetches pack.toml, its signature and index.toml, checks the index's
 //       digest and compares the size and time of every file the launcher's
-//       state file lists (four threads)
+//       state file lists, one after another (under Wine more threads only
+//       queue for each other)
 //   wine_bench reverify <pack url> <game folder>
 //       the documents, then on eight threads every metafile fetched and
 //       checked and every file of the index read and hashed
@@ -320,7 +321,6 @@ Download resolveMeta(Http& http, const Pack& pack, const Entry& entry) {
 
 constexpr int kMetaThreads = 8;
 constexpr int kDownloadThreads = 6;
-constexpr int kStatThreads = 4;
 
 int64_t unixSeconds(const FILETIME& t) {
   const int64_t ticks = (int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
@@ -352,15 +352,14 @@ int plainStart(const std::string& packURL, const std::string& game) {
     r.mtime = std::atoll(state.c_str() + state.find("\"mtime\": ", begin) + 9);
     if (!r.target.empty()) recorded.push_back(std::move(r));
   }
-  std::atomic<int> changed{0};
-  onThreads(kStatThreads, recorded.size(), [&](size_t i) {
+  int changed = 0;
+  for (const Recorded& r : recorded) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(localPath(game, recorded[i].target).c_str(), GetFileExInfoStandard,
-                              &data) ||
-        ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != recorded[i].size ||
-        unixSeconds(data.ftLastWriteTime) != recorded[i].mtime)
+    if (!GetFileAttributesExW(localPath(game, r.target).c_str(), GetFileExInfoStandard, &data) ||
+        ((int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != r.size ||
+        unixSeconds(data.ftLastWriteTime) != r.mtime)
       ++changed;
-  });
+  }
   if (recorded.empty() || changed) fail(std::to_string(changed) + " files changed");
   return 0;
 }
