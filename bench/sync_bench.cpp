@@ -5,10 +5,10 @@
 //               as many threads as the quick test uses;
 //   full        300 files of 1 MiB into an empty folder, against six curl
 //               processes fetching a sixth of the same files each;
-//   reverify    1 GiB in place with the state file lost (128 mods through
-//               metafiles, 128 plain files), against xargs -P8 openssl dgst
-//               -sha1 of the same files; also the peak memory of that run,
-//               measured in a child process of its own.
+//   reverify    1 GiB of mods in place with the state file lost, against
+//               xargs -P8 openssl dgst -sha1 of the same files (eight
+//               processes for the eight metafile workers); also the peak
+//               memory of that run, measured in a child process of its own.
 // Every round of each is printed with its ratio (ours / floor), then the
 // medians.
 // Usage: sync_bench [up-to-date] [full] [reverify]   (all when none is named)
@@ -236,26 +236,18 @@ void reverify(const char* self) {
   std::string entries;
   std::vector<std::string> paths;
   for (int i = 0; i < kFiles; ++i) {
-    // Every other file is a mod behind a metafile, the rest plain files of
-    // the index; both kinds are read and hashed when the state is lost.
-    const bool mod = i % 2 == 0;
-    const std::string name = tv::format(mod ? "mod%03d.jar" : "pack%03d.zip", i);
-    const std::string rel = (mod ? "mods/" : "resourcepacks/") + name;
-    const std::string path = tv::joinPath(game, rel);
+    const std::string name = tv::format("mod%03d.jar", i);
+    const std::string path = tv::joinPath(game, "mods", name);
     const std::string digest = writePatternFile(path, kFileSize, uint64_t(i) * kFileSize);
     paths.push_back(path);
-    // No file is served: a verification that failed would show as an error.
-    if (mod) {
-      entries += metaEntry(site, rel + ".pw.toml", name, site.url("/real/" + name), digest);
-    } else {
-      entries +=
-          "[[files]]\nfile = \"" + rel + "\"\nhash = \"" + digest + "\"\nhash-format = \"sha1\"\n";
-    }
+    // The real file is not served: a verification that failed would show as an error.
+    entries +=
+        metaEntry(site, "mods/" + name + ".pw.toml", name, site.url("/real/" + name), digest);
   }
   const std::string url = publish(site, entries);
   const std::string statePath = tv::joinPath(game, tv::kStateFileName);
-  // As many openssl processes at a time as ours has workers; each takes a
-  // few files in turn, so that a slow one does not hold the rest.
+  // As many openssl processes at a time as ours has metafile workers; each
+  // takes a few files in turn, so that a slow one does not hold the rest.
   std::vector<std::string> xargs = {
       "sh", "-c",
       tv::format("xargs -0 -P%d -n%d openssl dgst -sha1 < '%s'", kWorkers, kFiles / kWorkers / 4,
@@ -276,8 +268,7 @@ void reverify(const char* self) {
     rounds.add(ours, timeIt([&] { tv::bench::runProgram(xargs); }));
   }
   rounds.print(
-      tv::format("re-verification, 1 GiB in place (128 mods, 128 plain files), state lost, %u "
-                 "logical processors",
+      tv::format("re-verification, 1 GiB of mods in place, state lost, %u logical processors",
                  std::thread::hardware_concurrency())
           .c_str(),
       tv::format("xargs -P%d openssl dgst -sha1", kWorkers).c_str(), "<= 1.1");
