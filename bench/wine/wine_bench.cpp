@@ -13,7 +13,8 @@
 //       queue for each other)
 //   wine_bench reverify <pack url> <game folder>
 //       the documents, then on eight threads every metafile fetched and
-//       checked and every file of the index read and hashed
+//       checked and its file hashed, and at the same time on eight more
+//       every plain file of the index read and hashed
 //   wine_bench install <pack url> <game folder>
 //       the documents, the metafiles on eight threads, then every file
 //       downloaded on six threads into a ".part" file, hashed while it
@@ -367,16 +368,21 @@ int plainStart(const std::string& packURL, const std::string& game) {
 int plainReverify(const std::string& packURL, const std::string& game) {
   Http http;
   const Pack pack = fetchPack(http, packURL);
+  std::vector<const Entry*> metafiles, files;
+  for (const Entry& e : pack.entries) (e.metafile ? metafiles : files).push_back(&e);
   std::atomic<int> wrong{0};
-  onThreads(kMetaThreads, pack.entries.size(), [&](size_t i) {
-    const Entry& entry = pack.entries[i];
-    if (entry.metafile) {
-      const Download d = resolveMeta(http, pack, entry);
+  // The metafiles on eight threads and, at the same time, the plain files on
+  // eight more, as the launcher's two pools.
+  std::thread resolving([&] {
+    onThreads(kMetaThreads, metafiles.size(), [&](size_t i) {
+      const Download d = resolveMeta(http, pack, *metafiles[i]);
       if (hashFile(d.format, localPath(game, d.target)) != d.hash) ++wrong;
-    } else if (hashFile("sha256", localPath(game, entry.key)) != entry.hash) {
-      ++wrong;
-    }
+    });
   });
+  onThreads(kMetaThreads, files.size(), [&](size_t i) {
+    if (hashFile("sha256", localPath(game, files[i]->key)) != files[i]->hash) ++wrong;
+  });
+  resolving.join();
   if (wrong) fail(std::to_string(wrong) + " files differ");
   return 0;
 }
