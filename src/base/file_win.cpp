@@ -47,23 +47,53 @@ int64_t unixSeconds(FILETIME ft) {
 
 }  // namespace
 
-Result<FileInfo> statPath(const std::string& path) {
-  auto wide = widePath(path);
-  if (!wide) return sysError("stat", path, kBadName);
-  // Opening the path follows links, so the answer is about their target.
-  const ScopedHandle h(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+namespace {
+
+FileInfo fileInfo(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, FILETIME written) {
+  FileInfo info;
+  info.isDir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.size = info.isDir ? 0 : static_cast<int64_t>((uint64_t(sizeHigh) << 32) | sizeLow);
+  info.mtime = unixSeconds(written);
+  return info;
+}
+
+bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// Opening the path follows links, so the answer is about their target. An
+// open costs far more than a look at the name (a third of a millisecond
+// under Wine, more under an antivirus that scans every open).
+Result<FileInfo> statByHandle(const std::wstring& wide, const std::string& path) {
+  const ScopedHandle h(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.valid()) return sysError("stat", path, GetLastError());
   BY_HANDLE_FILE_INFORMATION data{};
   if (!GetFileInformationByHandle(h.get(), &data)) return sysError("stat", path, GetLastError());
-  FileInfo info;
-  info.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  info.size = info.isDir
-                  ? 0
-                  : static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
-  info.mtime = unixSeconds(data.ftLastWriteTime);
-  return info;
+  return fileInfo(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                  data.ftLastWriteTime);
+}
+
+}  // namespace
+
+Result<FileInfo> statPath(const std::string& path) {
+  auto wide = widePath(path);
+  if (!wide) return sysError("stat", path, kBadName);
+  // One call that opens no handle, with the same attributes, size and
+  // last-write time as the handle gives (a folder listing is no cheaper and
+  // may show a size that lags behind a file still being written). A reparse
+  // point (a symbolic link, a junction) answers there about itself, so it
+  // takes the handle, which follows it; so does any refusal other than a
+  // missing name, in case an open would not meet it.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return fileInfo(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
+                      data.ftLastWriteTime);
+    }
+  } else if (const DWORD code = GetLastError(); isMissing(code)) {
+    return sysError("stat", path, code);
+  }
+  return statByHandle(*wide, path);
 }
 
 bool pathExists(const std::string& path) {

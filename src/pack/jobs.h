@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/file.h"
 #include "net/download.h"
 #include "pack/retry.h"
 #include "pack/state.h"
@@ -31,6 +32,14 @@ struct job {
   std::string url;
   std::string hashFmt;
   std::string hash;  // expected digest of the downloaded file
+};
+
+// A plain file already in the game folder that the state does not vouch
+// for: its digest decides between recording it as it is and downloading it.
+struct fileCheck {
+  std::string path;  // where the file lies
+  FileInfo info;     // its size and time when it was looked at, recorded when it is right
+  job download;      // the download it gets when its digest differs
 };
 
 // What a metafile resolves to: a job to run, or a state entry to record.

@@ -13,7 +13,14 @@ namespace {
 
 // Below this many files one task is faster than starting others.
 constexpr size_t kFilesPerTask = 512;
+#ifdef _WIN32
+// A look asks for the name's attributes without opening the file, and under
+// Wine looks from several tasks only queue for each other: with 3,000 files
+// four tasks took twice as long as one.
+constexpr unsigned kMaxTasks = 1;
+#else
 constexpr unsigned kMaxTasks = 4;
+#endif
 
 bool unchanged(const stateFile& entry, const std::string& gameDir) {
   auto path = targetPath(gameDir, entry.Target);

@@ -73,6 +73,7 @@ struct plan {
   fileTable files;
   std::vector<metaTask> tasks;
   std::vector<job> jobs;
+  std::vector<fileCheck> checks;  // plain files to read and hash on the pool
 };
 
 // The old table by the identity of each key, so that a key written in
@@ -128,18 +129,17 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
     out.files[key] = keptFile(entry, target, *info);
     return {};
   }
-  if (isFile) {
-    if (entry.Preserve) {
-      out.files[key] = keptFile(entry, target, *info);
-      return {};
-    }
-    auto have = hashFile(hashFmt, path);
-    if (have && digestMatches(*have, entry.Hash)) {
-      out.files[key] = keptFile(entry, target, *info);
-      return {};
-    }
+  if (isFile && entry.Preserve) {
+    out.files[key] = keptFile(entry, target, *info);
+    return {};
   }
-  out.jobs.push_back(job{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash});
+  job download{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash};
+  if (isFile) {
+    // Read and hashed later, many at once: kept when right, else downloaded.
+    out.checks.push_back(fileCheck{path, *info, std::move(download)});
+    return {};
+  }
+  out.jobs.push_back(std::move(download));
   return {};
 }
 
@@ -275,7 +275,12 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     // A refused path fails the run before anything is downloaded or removed.
     TRY(planEntry(index, entry, fetched.indexURL, gameDir, records, work));
   }
-
+  // Read one after the other, the local files and the metafiles' fetches
+  // each have the tasks to themselves: under Wine reading them at the same
+  // time was no faster and held more memory.
+  runCheckPhase(ctx, work.checks, work.jobs, work.files);
+  // Files not read are neither recorded nor downloaded: the run ends here.
+  if (auto why = ctx->err()) return *why;
   if (!work.tasks.empty()) {
     TRY(runMetaPhase(ctx, work.tasks, fetched.indexURL, gameDir, progress, work.jobs, work.files));
     if (auto why = ctx->err()) return *why;

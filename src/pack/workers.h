@@ -1,7 +1,10 @@
-// A pool of worker threads fed through a hand-over: the shape that both
-// network phases of a synchronisation share.
+// Pools of worker threads: fed through a hand-over, the shape that both
+// network phases of a synchronisation share, or taking turns at a list of
+// local work.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -10,6 +13,21 @@
 #include "pack/hand_off.h"
 
 namespace tv {
+
+// Starts up to `workers` threads, or none when the system refuses the first.
+template <class Worker>
+std::vector<std::thread> startWorkers(int workers, const Worker& worker) {
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return threads;
+}
 
 // Calls work(item) for the items in list order on up to `workers` threads,
 // and returns once every item handed out has been worked on. Nothing more
@@ -23,15 +41,7 @@ void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items,
     while (auto next = queue.take()) work(**next);
   };
 
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) {
-    try {
-      threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
+  std::vector<std::thread> threads = startWorkers(workers, worker);
   for (const T& item : items) {
     if (ctx->done()) break;
     if (threads.empty()) {
@@ -41,6 +51,29 @@ void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items,
     }
   }
   queue.close();
+  for (auto& t : threads) t.join();
+}
+
+// Calls work(item) for every item on up to `workers` threads, each of which
+// takes the next item in list order when it is free: for local work of
+// microseconds an item, where a hand-over per item would cost more than the
+// work. Nothing more is taken once ctx ends. When the system refuses every
+// thread, the calling thread works through the list itself.
+template <class T, class Work>
+void runLocalWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items, Work&& work) {
+  // Asking the context for every item would have the workers queue at its lock.
+  std::atomic<bool> ended{false};
+  const Context::Hook endHook = ctx->onDone([&] { ended.store(true); });
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    while (!ended.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= items.size()) return;
+      work(items[i]);
+    }
+  };
+  std::vector<std::thread> threads = startWorkers(workers, worker);
+  if (threads.empty()) worker();
   for (auto& t : threads) t.join();
 }
 

@@ -346,6 +346,54 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
   }
 }
 
+// Local files read on the check phase's own tasks, or on the caller's when
+// the system gives none: right ones recorded as they were looked at, wrong
+// and unreadable ones downloaded in list order.
+TEST(CheckPhase, ReadsEveryFileWithAnyNumberOfTasks) {
+  test::TempDir dir;
+  std::vector<fileCheck> checks;
+  std::vector<std::string> wrong;
+  for (int i = 0; i < 30; ++i) {
+    const std::string target = format("config/c%02d.txt", i);
+    const std::string body = format("body %02d", i);
+    dir.write(target, i % 3 == 0 ? "changed" : body);
+    const std::string path = dir.join(target);
+    auto info = statPath(path);
+    ASSERT_OK(info);
+    if (i == 4) ASSERT_OK(removePath(path));  // gone before it is read
+    if (i % 3 == 0 || i == 4) wrong.push_back(target);
+    checks.push_back(fileCheck{
+        path, *info, job{target, "ih", target, "http://x/" + target, "sha256", sha256(body)}});
+  }
+  for (int budget : {-1, 0, 2}) {
+    SCOPED_TRACE(testing::Message() << budget << " threads");
+    std::vector<job> jobs;
+    std::map<std::string, stateFile> files;
+    {
+      std::optional<test::ThreadBudget> only;
+      if (budget >= 0) only.emplace(budget);
+      runCheckPhase(Context::background(), checks, jobs, files);
+    }
+    std::vector<std::string> downloads;
+    for (const job& j : jobs) downloads.push_back(j.target);
+    EXPECT_EQ(downloads, wrong);
+    EXPECT_EQ(files.size(), checks.size() - wrong.size());
+    const stateFile& kept = files.at("config/c01.txt");
+    EXPECT_EQ(kept.IndexHash, "ih");
+    EXPECT_EQ(kept.Size, checks[1].info.size);
+    EXPECT_EQ(kept.ModTime, checks[1].info.mtime);
+  }
+
+  // An ended context reads nothing.
+  auto ctx = Context::withCancel(Context::background());
+  ctx->cancel();
+  std::vector<job> jobs;
+  std::map<std::string, stateFile> files;
+  runCheckPhase(ctx, checks, jobs, files);
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_TRUE(files.empty());
+}
+
 TEST(ResolveMeta, DecidesFromTheMetafile) {
   test::TestSite site;
   test::TempDir dir;

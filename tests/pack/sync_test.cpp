@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -160,6 +161,97 @@ TEST_F(SyncPackTest, StateWithoutFilesTakesTheFullRunAndFindsEverythingRight) {
   EXPECT_EQ(site.hits("/real/sodium-1.0.jar"), 1);
   EXPECT_EQ(state().Files.size(), 4u);
   EXPECT_EQ(state().IndexHash, pack.indexHash());
+}
+
+// Without a state every local file is read: many at once, with the same
+// decisions, state entries and reports as one after another.
+TEST_F(SyncPackTest, LostStateReadsEveryLocalFileAndDecidesEachAsAlone) {
+  enum Kind { Right, Damaged, Deleted, Touched };
+  constexpr int kPlain = 40;
+  auto kind = [](int i) { return static_cast<Kind>(i % 4); };
+  auto name = [](int i) { return format("mods/p%02d.jar", i); };
+  auto body = [](int i) { return format("PLAIN-%02d", i); };
+  for (int i = 0; i < kPlain; ++i) pack.plain(name(i), body(i));
+  addSamplePack(pack);
+  const std::string url = pack.publish();
+  ASSERT_OK(sync(url));
+
+  std::map<std::string, stateFile> kept;  // what the run must record for the files it keeps
+  for (int i = 0; i < kPlain; ++i) {
+    switch (kind(i)) {
+      case Damaged:
+        write(name(i), format("WRONG-%02d", i));
+        break;
+      case Deleted:
+        ASSERT_OK(removePath(game(name(i))));
+        break;
+      case Touched:
+        test::setModTime(game(name(i)), 1500000000 + i);
+        [[fallthrough]];
+      case Right: {
+        auto info = statPath(game(name(i)));
+        ASSERT_OK(info);
+        kept[name(i)] = stateFile{test::sha256(body(i)), name(i), info->size, info->mtime};
+        break;
+      }
+    }
+  }
+  ASSERT_OK(removePath(game(kStateFileName)));
+
+  auto again = sync(url);
+  ASSERT_OK(again);
+  EXPECT_EQ(again->Downloaded, kPlain / 2);
+  const packState saved = state();
+  EXPECT_EQ(saved.Files.size(), kPlain + 4u);
+  for (int i = 0; i < kPlain; ++i) {
+    SCOPED_TRACE(name(i));
+    const bool fetched = kind(i) == Damaged || kind(i) == Deleted;
+    EXPECT_EQ(site.hits("/pack/" + name(i)), fetched ? 2 : 1);
+    EXPECT_EQ(read(name(i)), body(i));
+    if (!fetched) {
+      const stateFile& got = saved.Files.at(name(i));
+      const stateFile& want = kept.at(name(i));
+      EXPECT_EQ(got.IndexHash, want.IndexHash);
+      EXPECT_EQ(got.Target, want.Target);
+      EXPECT_EQ(got.Size, want.Size);
+      EXPECT_EQ(got.ModTime, want.ModTime);
+    }
+  }
+  expectStateMatchesFolder();
+
+  // The local files are read without a report of their own: the files
+  // phase, then one report per metafile, then the downloads.
+  EXPECT_EQ(recorder.phases(), kFullRunPhases);
+  const auto reports = recorder.reports();
+  ASSERT_GE(reports.size(), 4u);
+  EXPECT_EQ(reports[1].Phase, "Сверяю файлы…");
+  std::vector<int> started;
+  for (size_t i = 2; i < reports.size() && reports[i].Phase == "Сверяю моды…"; ++i)
+    started.push_back(reports[i].Done);
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<int>{1, 2}));
+}
+
+// Cancelled while the local files are read: the files not read yet are
+// neither recorded nor taken for dropped, so nothing is removed or written.
+TEST_F(SyncPackTest, CancellingWhileLocalFilesAreReadChangesNothing) {
+  for (int i = 0; i < 12; ++i) pack.plain(format("mods/p%02d.jar", i), format("OLD-%02d", i));
+  ASSERT_OK(sync(pack.publish("1")));
+  for (int i = 0; i < 12; ++i) pack.plain(format("mods/p%02d.jar", i), format("NEW-%02d", i));
+  const std::string url = pack.publish("2");
+  const std::string before = stateText();
+
+  auto ctx = Context::withCancel(Context::background());
+  auto cancelAtTheFiles = [&](const Progress& p) {
+    if (p.Phase == std::string("Сверяю файлы…")) ctx->cancel();
+  };
+  EXPECT_ERROR(SyncPack(ctx, url, gameDir, cancelAtTheFiles, SyncOptions{}), ErrorKind::Cancelled,
+               kCancelledText);
+  EXPECT_EQ(stateText(), before);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(read(format("mods/p%02d.jar", i)), format("OLD-%02d", i));
+    EXPECT_EQ(site.hits(format("/pack/mods/p%02d.jar", i)), 1);
+  }
 }
 
 TEST_F(SyncPackTest, PreservedFileStaysUntilThePlayerDeletesIt) {
