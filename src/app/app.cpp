@@ -33,6 +33,8 @@ App::App(AppConfig config, UIState& st)
       st_(st),
       ctx_(Context::background()),
       keys_(parseSigningKeys(config_.signingKeys)),
+      keptRecords_(
+          std::make_unique<KeptDocuments>(joinPath(config_.paths.Root, kKeptRecordsFileName))),
       autoplay_(config_.autoplay) {}
 
 Result<SyncOptions> App::syncOptions() const {

@@ -130,6 +130,9 @@ class App {
   const ContextPtr ctx_;   // never ends
   // The parsed signing keys; an error fails every check that needs them.
   const Result<std::vector<SigningKey>> keys_;
+  // The site's records as last read (its own lock), shared by the poller
+  // and the self-update.
+  const std::unique_ptr<KeptDocuments> keptRecords_;
 
   // Guards busy_, ready_ and info_. Never held together with the UI state's
   // lock: release it before calling set().

@@ -24,11 +24,14 @@ std::string humanSeconds(std::chrono::steady_clock::duration elapsed) {
 }
 
 std::string packCheckLine(const PackCheck& check) {
+  // Tells the operator that the site answered 304 and the kept copy stood.
+  const char* notModified = check.packNotModified ? " (pack.toml не изменился, ответ 304)" : "";
   if (check.upToDate) {
-    return format("сборка %s: без изменений, файлов %d", check.version.c_str(), check.entries);
+    return format("сборка %s: без изменений, файлов %d%s", check.version.c_str(), check.entries,
+                  notModified);
   }
-  return format("сборка %s: записей в index.toml %d, скачать файлов %d", check.version.c_str(),
-                check.entries, check.toFetch);
+  return format("сборка %s: записей в index.toml %d, скачать файлов %d%s", check.version.c_str(),
+                check.entries, check.toFetch, notModified);
 }
 
 std::string retryLine(const std::string& target, int attempt, const Error& why) {

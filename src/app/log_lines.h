@@ -17,7 +17,8 @@ namespace tv {
 std::string humanSeconds(std::chrono::steady_clock::duration elapsed);
 
 // "сборка 1.0: записей в index.toml 12, скачать файлов 3", with the size when
-// one is known, or "сборка 1.0: без изменений, файлов 12" for a quick answer.
+// one is known, or "сборка 1.0: без изменений, файлов 12" for a quick answer;
+// " (pack.toml не изменился, ответ 304)" follows when the kept copy stood.
 std::string packCheckLine(const PackCheck& check);
 
 // "повтор скачивания mods/a.jar (попытка 2 из 3): <why>".

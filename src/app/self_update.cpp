@@ -86,12 +86,12 @@ Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site,
 
 Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
                                  const std::string& exe, const std::vector<SigningKey>& keys,
-                                 const ProgressFn& progress) {
+                                 const ProgressFn& progress, KeptDocuments* kept) {
   const std::string manifestURL = site + "/download/launcher.json";
   launcherManifest manifest;
   {
     const ScopedContext manifestCtx(Context::withTimeout(ctx, kManifestDeadline));
-    Status read = getJSON(manifestCtx.get(), manifestURL, manifest);
+    Status read = getJSON(manifestCtx.get(), manifestURL, manifest, kept);
     // An unreadable manifest only means there is no update to make.
     if (!read) return std::string();
   }

@@ -23,10 +23,11 @@ Result<std::string> SelfUpdate(const ContextPtr& ctx, const std::string& site,
                                const std::vector<SigningKey>& keys, const ProgressFn& progress);
 
 // The same on a given executable path; empty means the running executable
-// (links resolved). Tests swap a copy in a temporary folder.
+// (links resolved). Tests swap a copy in a temporary folder. The manifest
+// is asked for conditionally with what kept holds (kept may be null).
 Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
                                  const std::string& exe, const std::vector<SigningKey>& keys,
-                                 const ProgressFn& progress);
+                                 const ProgressFn& progress, KeptDocuments* kept = nullptr);
 
 // One of the keys signed the manifest's version, digest and size.
 Status checkManifestSignature(const launcherManifest& manifest,

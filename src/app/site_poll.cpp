@@ -13,13 +13,18 @@
 namespace tv {
 
 Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site) {
-  const std::string body = TRY(fetchBytes(ctx, site + "/api/news", kMiB));
+  return FetchNews(ctx, site, nullptr);
+}
 
+Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site,
+                                        KeptDocuments* kept) {
   std::vector<NewsItem> items;
-  if (decodeJSON(body, items)) return items;
-
-  items.clear();
-  TRY(decodeNewsObject(body, items));
+  TRY(fetchAndUse(ctx, site + "/api/news", kMiB, kept, [&](std::string_view body) -> Status {
+    items.clear();
+    if (decodeJSON(body, items)) return {};
+    items.clear();
+    return decodeNewsObject(body, items);
+  }));
   return items;
 }
 
@@ -28,7 +33,8 @@ void App::sitePass(bool firstPass) {
   const ScopedContext pass(Context::withTimeout(ctx_, config_.timings.pollDeadline));
   if (firstPass) {
     ServerInfo info;
-    if (Status read = getJSON(pass.get(), config_.site + "/api/info", info); !read) {
+    if (Status read = getJSON(pass.get(), config_.site + "/api/info", info, keptRecords_.get());
+        !read) {
       logf("сайт: /api/info не прочитан: %s", read.error().message().c_str());
     } else {
       logf("сайт: /api/info прочитан, адрес сервера %s", info.Address.c_str());
@@ -39,7 +45,7 @@ void App::sitePass(bool firstPass) {
       }
       set([&](UIData& s) { s.Address = stored->Address; });
     }
-    Result<std::vector<NewsItem>> news = FetchNews(pass.get(), config_.site);
+    Result<std::vector<NewsItem>> news = FetchNews(pass.get(), config_.site, keptRecords_.get());
     if (!news) {
       logf("сайт: /api/news не прочитан: %s", news.error().message().c_str());
     } else {
@@ -51,7 +57,8 @@ void App::sitePass(bool firstPass) {
   }
 
   ServerStatus status;
-  const Status statusRead = getJSON(pass.get(), config_.site + "/api/status", status);
+  const Status statusRead =
+      getJSON(pass.get(), config_.site + "/api/status", status, keptRecords_.get());
   const bool read = statusRead.ok();
   // Every 30 s: only a change is worth a line.
   const int seen = !read ? 0 : status.Online ? 2 : 1;

@@ -11,8 +11,15 @@
 
 namespace tv {
 
+// The data folder's file of the site's records as last read, with the
+// validators to ask for them conditionally (net/kept_documents.h).
+inline constexpr const char* kKeptRecordsFileName = "site-records.json";
+
 // The site's news: a bare JSON array of items, or an object whose "items"
 // holds one.
 Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site);
+// The same, asked conditionally with what kept holds (kept may be null).
+Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site,
+                                        KeptDocuments* kept);
 
 }  // namespace tv

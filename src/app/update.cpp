@@ -117,8 +117,9 @@ bool App::selfUpdateAndRestart() {
          keys_.error().wrap("ключ подписи в сборке повреждён").message().c_str());
     return false;
   }
-  Result<std::string> replaced = selfUpdateAt(ctx_, config_.site, config_.executable, *keys_,
-                                              [this](const Progress& p) { progress(p); });
+  Result<std::string> replaced = selfUpdateAt(
+      ctx_, config_.site, config_.executable, *keys_, [this](const Progress& p) { progress(p); },
+      keptRecords_.get());
   if (!replaced) {
     logf("самообновление: %s", replaced.error().message().c_str());
     return false;

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "base/version.h"
 #include "build_settings.h"
+#include "net/gzip_body.h"
 #include "net/http_transport.h"
 #include "net/transfer_watch.h"
 #include "net/url.h"
@@ -206,10 +207,53 @@ Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {
   return response;
 }
 
-Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, int64_t max) {
+namespace {
+
+// A validator that can stand in a request header as it is: no line breaks
+// or other control characters (a kept file is read from the disk).
+bool sendable(std::string_view validator) {
+  return std::none_of(validator.begin(), validator.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+}  // namespace
+
+Result<FetchedDocument> fetchDocument(const ContextPtr& ctx, const std::string& url, int64_t max,
+                                      const KeptDocument* kept) {
+  const bool conditional =
+      kept != nullptr && kept->validated() && sendable(kept->etag) && sendable(kept->lastModified);
+  std::vector<std::string> headers = {"Accept-Encoding: gzip"};
+  if (conditional && !kept->etag.empty()) {
+    headers.push_back("If-None-Match: " + kept->etag);
+  } else if (conditional) {
+    headers.push_back("If-Modified-Since: " + kept->lastModified);
+  }
   const ScopedContext bounded(Context::withTimeout(ctx, std::chrono::seconds(30)));
-  HttpResponse response = TRY(httpGet(bounded.get(), url));
-  std::string bytes;
+  HttpResponse response = TRY(httpRequest(bounded.get(), url, headers));
+  FetchedDocument out;
+  if (conditional && response.status == 304) {
+    out.notModified = true;
+    out.document = *kept;
+    // A 304 may carry the validators to ask with next time.
+    if (!response.etag.empty()) out.document.etag = response.etag;
+    if (!response.lastModified.empty()) out.document.lastModified = response.lastModified;
+    return out;
+  }
+  if (response.status != 200) {
+    response.body.reset();
+    return httpStatusError(url, response.status);
+  }
+  switch (bodyEncoding(response.contentEncoding)) {
+    case BodyEncoding::Identity:
+      break;
+    case BodyEncoding::Gzip:
+      response.body = gunzipBody(url, std::move(response.body));
+      break;
+    case BodyEncoding::Unknown:
+      return Error(format("запрос %s: сайт прислал ответ в неизвестном сжатии «%s»", url.c_str(),
+                          response.contentEncoding.c_str()));
+  }
+  std::string& bytes = out.document.bytes;
   char buffer[65536];
   while (static_cast<int64_t>(bytes.size()) < max) {
     size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(sizeof buffer),
@@ -218,7 +262,14 @@ Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, in
     if (n == 0) break;
     bytes.append(buffer, n);
   }
-  return bytes;
+  out.document.etag = response.etag;
+  out.document.lastModified = response.lastModified;
+  return out;
+}
+
+Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, int64_t max) {
+  FetchedDocument fetched = TRY(fetchDocument(ctx, url, max));
+  return std::move(fetched.document.bytes);
 }
 
 namespace {

@@ -38,6 +38,7 @@ struct HttpResponse {
   std::string contentRange;
   std::string retryAfter;
   std::string location;
+  std::string contentEncoding;
   std::unique_ptr<HttpBody> body;
 };
 
@@ -77,7 +78,35 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
 Error httpStatusError(const std::string& url, int status);
 
 // The whole body, at most max bytes of it, under an own 30 s deadline.
+// Documents and records are asked for with "Accept-Encoding: gzip" and read
+// decoded, so max counts the decoded bytes; file downloads (httpRequest)
+// never ask for an encoding and stay byte for byte as the site has them.
 Result<std::string> fetchBytes(const ContextPtr& ctx, const std::string& url, int64_t max);
+
+// A document as it was last fetched: its bytes and the validators that
+// came with them.
+struct KeptDocument {
+  std::string bytes;
+  std::string etag;          // weak or strong, as sent; empty: none
+  std::string lastModified;  // empty: none
+  // Something to ask "changed since?" with.
+  bool validated() const { return !etag.empty() || !lastModified.empty(); }
+  bool operator==(const KeptDocument&) const = default;
+};
+
+struct FetchedDocument {
+  // The body and its validators; after a 304 the kept bytes with the
+  // validators the 304 renewed.
+  KeptDocument document;
+  bool notModified = false;  // the site answered 304 for the kept bytes
+};
+
+// fetchBytes, asked conditionally when kept has validators: If-None-Match
+// with its ETag, else If-Modified-Since with its Last-Modified. A 304 then
+// stands for the kept bytes; without kept validators a 304 is an error like
+// any status but 200.
+Result<FetchedDocument> fetchDocument(const ContextPtr& ctx, const std::string& url, int64_t max,
+                                      const KeptDocument* kept = nullptr);
 
 // The wait a Retry-After value asks for: delta-seconds or an HTTP date
 // (IMF-fixdate) seen from now; none when it is neither. A date in the past

@@ -152,6 +152,9 @@ class CurlRequest final : public TransportRequest {
       headerList_ = curl_slist_append(headerList_, header.c_str());
     }
     if (headerList_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+    // Bodies come as the site sent them: the shared layer decodes the
+    // documents that asked for an encoding, and downloads stay byte-exact.
+    curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     // Addresses come from the network: only the web's own schemes, never
@@ -286,6 +289,7 @@ class CurlRequest final : public TransportRequest {
       kept.contentRange.clear();
       kept.retryAfter.clear();
       kept.location.clear();
+      kept.contentEncoding.clear();
     } else if (auto value = headerValue(line, "location")) {
       request->blockHasLocation_ = true;
       kept.location = *value;
@@ -299,6 +303,8 @@ class CurlRequest final : public TransportRequest {
       kept.contentRange = *value;
     } else if (auto value = headerValue(line, "retry-after")) {
       kept.retryAfter = *value;
+    } else if (auto value = headerValue(line, "content-encoding")) {
+      kept.contentEncoding = *value;
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;
       curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);

@@ -244,6 +244,9 @@ class WinHttpRequest final : public TransportRequest {
     headers_.contentRange = queryText(WINHTTP_QUERY_CONTENT_RANGE);
     headers_.retryAfter = queryText(WINHTTP_QUERY_RETRY_AFTER);
     headers_.location = queryText(WINHTTP_QUERY_LOCATION);
+    // WinHTTP decompresses nothing unless asked: the shared layer decodes the
+    // documents that asked for an encoding, and downloads stay byte-exact.
+    headers_.contentEncoding = queryText(WINHTTP_QUERY_CONTENT_ENCODING);
     return {};
   }
 

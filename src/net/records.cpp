@@ -88,8 +88,19 @@ Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out) {
 
 template <class T>
 Status getJSON(const ContextPtr& ctx, const std::string& url, T& out) {
-  const std::string bytes = TRY(fetchBytes(ctx, url, kMiB));
-  return decodeJSON(bytes, out);
+  return getJSON(ctx, url, out, nullptr);
+}
+
+template <class T>
+Status getJSON(const ContextPtr& ctx, const std::string& url, T& out, KeptDocuments* kept) {
+  // Each try decodes into a fresh record, so that kept bytes refused
+  // halfway leave nothing of theirs in out.
+  return fetchAndUse(ctx, url, kMiB, kept, [&](std::string_view bytes) -> Status {
+    T decoded = out;
+    TRY(decodeJSON(bytes, decoded));
+    out = std::move(decoded);
+    return Status{};
+  });
 }
 
 template Status getJSON(const ContextPtr&, const std::string&, ServerInfo&);
@@ -97,5 +108,11 @@ template Status getJSON(const ContextPtr&, const std::string&, ServerStatus&);
 template Status getJSON(const ContextPtr&, const std::string&, NewsItem&);
 template Status getJSON(const ContextPtr&, const std::string&, launcherManifest&);
 template Status getJSON(const ContextPtr&, const std::string&, std::vector<NewsItem>&);
+template Status getJSON(const ContextPtr&, const std::string&, ServerInfo&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, ServerStatus&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, NewsItem&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, launcherManifest&, KeptDocuments*);
+template Status getJSON(const ContextPtr&, const std::string&, std::vector<NewsItem>&,
+                        KeptDocuments*);
 
 }  // namespace tv

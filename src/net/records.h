@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "net/kept_documents.h"
 
 namespace tv {
 
@@ -55,5 +56,9 @@ Status decodeNewsObject(std::string_view bytes, std::vector<NewsItem>& out);
 // fetchBytes with the 1 MiB cap, then decodeJSON into out.
 template <class T>
 Status getJSON(const ContextPtr& ctx, const std::string& url, T& out);
+// The same, asked conditionally with what kept holds for url (kept may be
+// null); a record that decodes is kept for the next time.
+template <class T>
+Status getJSON(const ContextPtr& ctx, const std::string& url, T& out, KeptDocuments* kept);
 
 }  // namespace tv

@@ -11,12 +11,19 @@ namespace tv {
 Result<std::optional<int64_t>> verifyPackSignature(const ContextPtr& ctx, const PackTrust& trust,
                                                    const std::string& packURL,
                                                    std::string_view packBytes) {
-  if (trust.keys.empty()) return std::optional<int64_t>();
-  const std::string sig =
-      TRY_WRAP(fetchBytes(ctx, resolveURL(packURL, kPackSignatureName), kPackSignatureCap),
+  const fetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, packBytes));
+  return sig.time;
+}
+
+Result<fetchedPackSignature> fetchPackSignature(const ContextPtr& ctx, const PackTrust& trust,
+                                                const std::string& packURL,
+                                                std::string_view packBytes) {
+  if (trust.keys.empty()) return fetchedPackSignature{};
+  FetchedDocument sig =
+      TRY_WRAP(fetchDocument(ctx, resolveURL(packURL, kPackSignatureName), kPackSignatureCap),
                "не удалось получить подпись сборки");
-  const int64_t time = TRY(checkPackSignature(trust, packBytes, sig));
-  return std::optional<int64_t>(time);
+  const int64_t time = TRY(checkPackSignature(trust, packBytes, sig.document.bytes));
+  return fetchedPackSignature{time, std::move(sig.document)};
 }
 
 Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes,

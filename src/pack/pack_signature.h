@@ -11,6 +11,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "net/http.h"
 #include "net/signature.h"
 
 namespace tv {
@@ -30,6 +31,16 @@ struct PackTrust {
 Result<std::optional<int64_t>> verifyPackSignature(const ContextPtr& ctx, const PackTrust& trust,
                                                    const std::string& packURL,
                                                    std::string_view packBytes);
+
+// verifyPackSignature with the signature as fetched, to keep beside
+// pack.toml; its document is empty without keys.
+struct fetchedPackSignature {
+  std::optional<int64_t> time;
+  KeptDocument document;
+};
+Result<fetchedPackSignature> fetchPackSignature(const ContextPtr& ctx, const PackTrust& trust,
+                                                const std::string& packURL,
+                                                std::string_view packBytes);
 
 // The check of one signature text, without the network.
 Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes,

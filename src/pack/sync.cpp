@@ -10,6 +10,8 @@
 #include "base/text.h"
 #include "net/hash.h"
 #include "net/http.h"
+#include "net/kept_documents.h"
+#include "net/signed_documents.h"
 #include "net/url.h"
 #include "pack/formats.h"
 #include "pack/phases.h"
@@ -32,29 +34,107 @@ void report(const ProgressFn& progress, const char* phase) {
   if (progress) progress(Progress{phase, 0, 0, 0, 0, ""});
 }
 
-// The pack's description as the site serves it, index.toml verified by its
-// digest but not decoded yet.
+// pack.toml as the run takes it: verified by its signature when the build
+// has keys, decoded, and naming an index.
 struct fetchedPack {
   packToml pack;
-  std::string indexURL;
-  std::string indexBytes;
   std::optional<int64_t> signedAt;  // pack.toml's signing time, when signed
+  bool notModified = false;         // the site answered 304 and the kept copy stands
+  KeptDocument packDocument;        // pack.toml and its signature, to keep for the next run
+  KeptDocument sigDocument;
 };
 
-Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
-                              const PackTrust& trust) {
-  const std::string packBytes =
-      TRY_WRAP(fetchBytes(ctx, packURL, kPackTomlCap), "не удалось получить сборку");
-  fetchedPack out;
-  // Nothing of an unsigned or wrongly signed pack.toml is even decoded.
-  out.signedAt = TRY(verifyPackSignature(ctx, trust, packURL, packBytes));
-  out.pack = TRY_WRAP(decodePackToml(packBytes), "pack.toml");
-  const packToml& pack = out.pack;
-  if (pack.Index.File.empty()) return Error("pack.toml: нет index");
+// The decoded pack.toml, which must name its index.
+Status decodeInto(fetchedPack& out, KeptDocument document) {
+  out.pack = TRY_WRAP(decodePackToml(document.bytes), "pack.toml");
+  if (out.pack.Index.File.empty()) return Error("pack.toml: нет index");
+  out.packDocument = std::move(document);
+  return {};
+}
 
-  out.indexURL = resolveURL(packURL, pack.Index.File);
-  out.indexBytes = TRY_WRAP(fetchBytes(ctx, out.indexURL, kIndexTomlCap), "index.toml");
-  auto digest = hashBytes(pack.Index.HashFormat, out.indexBytes);
+// The kept pack.toml that a 304 stands for, checked again as if it had just
+// come: its kept signature (the replay rule included) and its decoding.
+Result<fetchedPack> takeKept(const PackTrust& trust, const KeptDocument& document,
+                             const std::optional<KeptDocument>& keptSig) {
+  fetchedPack out;
+  out.notModified = true;
+  if (!trust.keys.empty()) {
+    out.signedAt = TRY(checkPackSignature(trust, document.bytes, keptSig->bytes));
+    out.sigDocument = *keptSig;
+  }
+  TRY(decodeInto(out, document));
+  return out;
+}
+
+// pack.toml as the site sent it; with keys its signature is fetched and
+// checked first: nothing of an unsigned or wrongly signed pack.toml is even
+// decoded.
+Result<fetchedPack> takeFetched(const ContextPtr& ctx, const PackTrust& trust,
+                                const std::string& packURL, KeptDocument document) {
+  fetchedPack out;
+  fetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, document.bytes));
+  out.signedAt = sig.time;
+  out.sigDocument = std::move(sig.document);
+  TRY(decodeInto(out, std::move(document)));
+  return out;
+}
+
+// pack.toml, asked for with what the last run kept. A signed pack is asked
+// for conditionally only with its kept signature. A kept copy that no
+// longer holds (changed on the disk, replayed, or no longer decoding) is
+// never taken: it is forgotten and pack.toml is asked for again in full.
+Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
+                              const PackTrust& trust, KeptDocuments& kept) {
+  const std::string sigURL = resolveURL(packURL, kPackSignatureName);
+  std::optional<KeptDocument> keptPack = kept.find(packURL);
+  std::optional<KeptDocument> keptSig = trust.keys.empty() ? std::nullopt : kept.find(sigURL);
+  if (!trust.keys.empty() && !keptSig) keptPack.reset();
+
+  FetchedDocument packDoc =
+      TRY_WRAP(fetchDocument(ctx, packURL, kPackTomlCap, keptPack ? &*keptPack : nullptr),
+               "не удалось получить сборку");
+  if (packDoc.notModified) {
+    Result<fetchedPack> fromKept = takeKept(trust, packDoc.document, keptSig);
+    if (fromKept) return fromKept;
+    kept.forget(packURL);
+    kept.forget(sigURL);
+    packDoc = TRY_WRAP(fetchDocument(ctx, packURL, kPackTomlCap), "не удалось получить сборку");
+  }
+  return takeFetched(ctx, trust, packURL, std::move(packDoc.document));
+}
+
+// Keeps what the run took of pack.toml for the next one, once the game
+// folder exists; a pack.toml without validators is not worth keeping.
+void keepPack(KeptDocuments& kept, const std::string& packURL, const PackTrust& trust,
+              const fetchedPack& fetched) {
+  const std::string sigURL = resolveURL(packURL, kPackSignatureName);
+  if (!fetched.packDocument.validated()) {
+    kept.forget(packURL);
+    kept.forget(sigURL);
+  } else {
+    kept.put(packURL, fetched.packDocument);
+    if (trust.keys.empty()) {
+      kept.forget(sigURL);
+    } else {
+      kept.put(sigURL, fetched.sigDocument);
+    }
+  }
+  // A file that cannot be written only costs a full pack.toml next time.
+  (void)kept.save();
+}
+
+// index.toml, verified by the digest that pack.toml gives it.
+struct fetchedIndex {
+  std::string url;
+  std::string bytes;
+};
+
+Result<fetchedIndex> fetchIndex(const ContextPtr& ctx, const std::string& packURL,
+                                const packToml& pack) {
+  fetchedIndex out;
+  out.url = resolveURL(packURL, pack.Index.File);
+  out.bytes = TRY_WRAP(fetchBytes(ctx, out.url, kIndexTomlCap), "index.toml");
+  auto digest = hashBytes(pack.Index.HashFormat, out.bytes);
   if (!digest || !digestMatches(*digest, pack.Index.Hash))
     return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
   return out;
@@ -243,13 +323,15 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                             const std::string& gameDir, const ProgressFn& progress,
                             const SyncOptions& options) {
   report(progress, kPhaseCheckingSite);
-  const fetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust));
+  KeptDocuments kept(joinPath(gameDir, kKeptPackFileName));
+  const fetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust, kept));
   const packToml& pack = fetched.pack;
 
   // The quick test only reads: the state file and the size and time of each
-  // recorded file. It runs before index.toml is decoded, because the index
-  // hash it compares stands for bytes that decoded in the run that wrote the
-  // state, so decoding them again could only cost time on every start.
+  // recorded file. It needs no index.toml: the index hash it compares is in
+  // pack.toml, and stands for bytes that were fetched, verified and decoded
+  // in the run that wrote the state. So an up-to-date start asks the site
+  // for pack.toml alone.
   const std::string statePath = joinPath(gameDir, kStateFileName);
   const packState loaded = loadState(statePath);
   PackResult result;
@@ -257,15 +339,20 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   if (pack.Versions) result.Versions = *pack.Versions;
   if (quickTest(loaded, pack, gameDir)) {
     result.UpToDate = true;
+    keepPack(kept, packURL, options.trust, fetched);
     rememberPackSigned(options.trust, fetched.signedAt);
-    if (options.onChecked)
-      options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0});
+    if (options.onChecked) {
+      options.onChecked(PackCheck{pack.Version, true, static_cast<int>(loaded.Files.size()), 0,
+                                  fetched.notModified});
+    }
     return result;
   }
 
-  const indexToml index = TRY_WRAP(decodeIndexToml(fetched.indexBytes), "index.toml");
+  const fetchedIndex indexDocument = TRY(fetchIndex(ctx, packURL, pack));
+  const indexToml index = TRY_WRAP(decodeIndexToml(indexDocument.bytes), "index.toml");
   // The first change to the game folder; everything above only read.
   TRY(createDirs(gameDir));
+  keepPack(kept, packURL, options.trust, fetched);
 
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
@@ -273,7 +360,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   plan work;
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
-    TRY(planEntry(index, entry, fetched.indexURL, gameDir, records, work));
+    TRY(planEntry(index, entry, indexDocument.url, gameDir, records, work));
   }
   // Read one after the other, the local files and the metafiles' fetches
   // each have the tasks to themselves: under Wine reading them at the same
@@ -282,14 +369,14 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // Files not read are neither recorded nor downloaded: the run ends here.
   if (auto why = ctx->err()) return *why;
   if (!work.tasks.empty()) {
-    TRY(runMetaPhase(ctx, work.tasks, fetched.indexURL, gameDir, progress, work.jobs, work.files));
+    TRY(runMetaPhase(ctx, work.tasks, indexDocument.url, gameDir, progress, work.jobs, work.files));
     if (auto why = ctx->err()) return *why;
   }
 
   TRY(refuseSharedTargets(index, work));
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
-                                static_cast<int>(work.jobs.size())});
+                                static_cast<int>(work.jobs.size()), fetched.notModified});
   }
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),

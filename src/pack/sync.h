@@ -32,6 +32,8 @@ struct PackCheck {
   bool upToDate = false;
   int entries = 0;  // index.toml's entries; the recorded files when upToDate
   int toFetch = 0;  // files to download
+  // pack.toml answered 304: the copy kept by the last run stood for it.
+  bool packNotModified = false;
 };
 
 struct SyncOptions {

@@ -12,9 +12,11 @@ namespace {
 bool namesLaunchersOwn(std::string_view identity) {
   static const std::string state = foldCase(kStateFileName);
   static const std::string stateTemporary = state + ".tmp";
+  static const std::string kept = foldCase(kKeptPackFileName);
+  static const std::string keptTemporary = kept + ".tmp";
   static const std::string partial = foldCase(kPartialFolderName);
-  return identity == state || identity == stateTemporary || identity == partial ||
-         startsWith(identity, partial + "/");
+  return identity == state || identity == stateTemporary || identity == kept ||
+         identity == keptTemporary || identity == partial || startsWith(identity, partial + "/");
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 namespace tv {
 
 // The launcher's own files in the game folder, which no pack file may name:
-// the state file (and its temporary sibling) and the folder that downloads
-// are written into before they are moved to their targets.
+// the state file and the kept pack.toml (each with its temporary sibling),
+// and the folder that downloads are written into before they are moved to
+// their targets.
 inline constexpr const char* kStateFileName = ".torvelund-state.json";
+inline constexpr const char* kKeptPackFileName = ".torvelund-kept.json";
 inline constexpr const char* kPartialFolderName = ".torvelund-partial";
 
 // "/" separators, no empty or "." elements, ".." pairs cleaned; letter case

@@ -53,6 +53,23 @@ std::string joined(const std::vector<std::string>& messages) {
   return out;
 }
 
+TEST(LogLines, AnUnchangedPackTomlIsNamed) {
+  LauncherSite site;
+  site.publishPack("3.1");
+  site.site.serveDocument("/pack/pack.toml", site.packToml, {.etag = "\"p\""});
+  Launcher l;
+  CapturedLog log(l.dir);
+  l.start(l.config(site));
+  l.installPrism();
+  l.app->update();
+  l.app->update();
+  const std::vector<std::string> m = log.messages();
+  SCOPED_TRACE(joined(m));
+  EXPECT_LT(findLine(m, "сборка 3.1: записей в index.toml 1, скачать файлов 1"), m.size());
+  EXPECT_LT(findLine(m, "сборка 3.1: без изменений, файлов 1 (pack.toml не изменился, ответ 304)"),
+            m.size());
+}
+
 TEST(LogLines, CycleAndGameStart) {
   LauncherSite site;
   site.publishPack("3.1");

@@ -39,6 +39,27 @@ struct Swap {
   }
 };
 
+TEST(SelfUpdate, TheManifestIsAskedConditionallyAndTheBuildByteExact) {
+  Swap s;
+  s.site.serveDocument("/download/torvelund-launcher-1.0.1.exe", kNew, {.etag = "\"b\""});
+  const std::string manifest = R"({"version": "1.0.1", "url": "torvelund-launcher-1.0.1.exe", )"
+                               R"("sha256": ")" +
+                               sha256Of(kNew) + R"("})";
+  s.site.serveDocument("/download/launcher.json", manifest, {.etag = "\"m\""});
+  KeptDocuments kept(s.dir.join("site-records.json"));
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    s.dir.write("Торвелунд/torvelund-launcher.exe", kOld);
+    Result<std::string> replaced =
+        selfUpdateAt(Context::background(), s.site.url(), s.exe, s.keys, nullptr, &kept);
+    ASSERT_OK(replaced);
+    EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
+    EXPECT_EQ(s.site.lastHeader("/download/launcher.json", "If-None-Match"),
+              start == 0 ? "" : "\"m\"");
+    EXPECT_EQ(s.site.lastHeader("/download/torvelund-launcher-1.0.1.exe", "Accept-Encoding"), "");
+  }
+}
+
 TEST(SelfUpdate, ReplacesTheExecutableWithTheVerifiedBuild) {
   Swap s;
   s.site.serve("/download/torvelund-launcher-1.0.1.exe", kNew);

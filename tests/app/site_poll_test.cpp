@@ -164,5 +164,41 @@ TEST(SitePoll, SlowFirstReadsUseUpThePassDeadline) {
   EXPECT_FALSE(l.st.copy().StatusErr);
 }
 
+TEST(SitePoll, RecordsAreAskedConditionallyAndA304ShowsWhatWasReadBefore) {
+  LauncherSite site;
+  site.site.serveDocument("/api/info", R"({"address": "mc.example.test"})", {.etag = "\"i\""});
+  site.site.serveDocument("/api/news", kNews, {.etag = "\"n\""});
+  site.site.serveDocument("/api/status", R"({"online": true, "players": 7, "max": 50})",
+                          {.etag = "\"s\""});
+  Launcher first;
+  AppConfig c = first.config(site);
+  ASSERT_OK(createDirs(c.paths.Root));
+  first.start(c);
+  first.app->sitePass(true);
+  first.app->sitePass(false);
+  ASSERT_TRUE(first.st.copy().Status);
+  EXPECT_EQ(first.st.copy().Status->Players, 7);
+  EXPECT_EQ(site.site.lastHeader("/api/status", "If-None-Match"), "\"s\"");
+  EXPECT_EQ(site.site.hits("/api/status"), 2);
+
+  // The next start of the launcher asks with what the first one kept, and
+  // the site's 304s show the same records.
+  Launcher next;
+  next.start(c);
+  next.app->sitePass(true);
+  const UIData shown = next.st.copy();
+  EXPECT_EQ(shown.Address, "mc.example.test");
+  ASSERT_EQ(shown.News.size(), 2u);
+  EXPECT_EQ(shown.News[0].Title, "Вайп");
+  ASSERT_TRUE(shown.Status);
+  EXPECT_EQ(shown.Status->Players, 7);
+  for (const char* path : {"/api/info", "/api/news", "/api/status"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(site.site.lastHeader(path, "If-None-Match").empty());
+  }
+  EXPECT_EQ(site.site.hits("/api/info"), 2);
+  EXPECT_EQ(site.site.hits("/api/news"), 2);
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -285,6 +286,75 @@ TEST_F(Site, ARedirectFromHttpsToHttpIsRefused) {
   EXPECT_ERROR(
       bytes, ErrorKind::Other,
       "запрос " + url + ": сайт перенаправил с https на незащищённый http, переход отклонён");
+}
+
+// What the site saw, read from the site itself.
+int siteHits(const std::string& base, const std::string& path) {
+  auto text = fetchBytes(Context::background(), base + "/hits?path=" + path, kMiB);
+  return text ? std::atoi(text->c_str()) : -1;
+}
+std::string siteHeader(const std::string& base, const std::string& path, const std::string& name) {
+  auto text =
+      fetchBytes(Context::background(), base + "/header?path=" + path + "&name=" + name, kMiB);
+  return text ? *text : "?";
+}
+
+TEST_F(Site, DocumentsAreAskedConditionallyAndInflated) {
+  const std::string base = http("");
+  const std::string doc = test::patternData(200000);  // tv-test-site's /doc/*
+  struct Case {
+    const char* path;
+    const char* header;
+  };
+  for (const Case& c :
+       {Case{"/doc/etag", "If-None-Match"}, Case{"/doc/lastmod", "If-Modified-Since"}}) {
+    SCOPED_TRACE(c.path);
+    const int before = siteHits(base, c.path);
+    auto first = fetchDocument(Context::background(), http(c.path), kMiB);
+    ASSERT_OK(first);
+    EXPECT_FALSE(first->notModified);
+    EXPECT_TRUE(first->document.bytes == doc);
+    EXPECT_TRUE(first->document.validated());
+    EXPECT_EQ(siteHeader(base, c.path, "Accept-Encoding"), "gzip");
+
+    auto again = fetchDocument(Context::background(), http(c.path), kMiB, &first->document);
+    ASSERT_OK(again);
+    EXPECT_TRUE(again->notModified);
+    EXPECT_TRUE(again->document.bytes == doc);
+    EXPECT_EQ(siteHeader(base, c.path, c.header), c.header == std::string("If-None-Match")
+                                                      ? first->document.etag
+                                                      : first->document.lastModified);
+    EXPECT_EQ(siteHits(base, c.path) - before, 2);
+  }
+
+  // The cap counts the decoded bytes: a bomb is cut there, a cut stream is named.
+  auto bomb = fetchBytes(Context::background(), http("/doc/bomb"), kMiB);
+  ASSERT_OK(bomb);
+  EXPECT_TRUE(*bomb == std::string(kMiB, '\0'));
+  EXPECT_ERROR(fetchBytes(Context::background(), http("/doc/cut-gzip"), kMiB), ErrorKind::Other,
+               "запрос " + http("/doc/cut-gzip") + ": сжатый ответ оборвался");
+}
+
+TEST_F(Site, DownloadsNeverAskForAnEncoding) {
+  test::TempDir dir;
+  // A document the site would compress if asked comes byte-exact.
+  const std::string doc = test::patternData(200000);
+  ASSERT_OK(downloadVerified(Context::background(), http("/doc/etag"), dir.join("doc.bin"),
+                             "sha256", nullptr, *hashBytes("sha256", doc)));
+  EXPECT_TRUE(dir.read("doc.bin") == doc);
+  EXPECT_EQ(siteHeader(http(""), "/doc/etag", "Accept-Encoding"), "");
+
+  // And so does the request that continues a cut one with Range.
+  const std::string name = id("plain");
+  const std::string url = file(name, "size=300000&faulty=1&cut=100000");
+  const std::string want = *hashBytes("sha256", test::patternData(300000));
+  ASSERT_FALSE(
+      downloadVerified(Context::background(), url, dir.join("big.bin"), "sha256", nullptr, want)
+          .ok());
+  ASSERT_OK(
+      downloadVerified(Context::background(), url, dir.join("big.bin"), "sha256", nullptr, want));
+  EXPECT_EQ(stat(name, "range"), "bytes=100000-");
+  EXPECT_EQ(stat(name, "accept"), "");
 }
 
 }  // namespace

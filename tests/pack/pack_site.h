@@ -69,17 +69,21 @@ class PackSite {
 
   void drop(const std::string& file) { entries_.erase(file); }
 
+  // pack.toml and index.toml are served as a static web server serves them
+  // (an ETag from the content, 304, gzip) rather than as bare bodies.
+  bool asDocuments = false;
+
   // Writes index.toml and pack.toml; the pack's address.
   std::string publish(const std::string& version = "1.0") {
     std::string index = "hash-format = \"sha256\"\n";
     for (const auto& [file, entry] : entries_) index += "\n" + entry;
-    site_.serve("/pack/index.toml", index);
+    serveText("/pack/index.toml", index);
     indexHash_ = sha256(index);
     std::string pack = "name = \"Torvelund\"\nversion = " + tomlText(version) +
                        "\n[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\nhash = \"" +
                        indexHash_ +
                        "\"\n[versions]\nminecraft = \"1.21.1\"\nneoforge = \"21.1.77\"\n";
-    site_.serve("/pack/pack.toml", pack);
+    serveText("/pack/pack.toml", pack);
     packToml_ = pack;
     return site_.url("/pack/pack.toml");
   }
@@ -97,6 +101,14 @@ class PackSite {
   }
 
  private:
+  void serveText(const std::string& path, const std::string& body) {
+    if (asDocuments) {
+      site_.serveDocument(path, body, {.etag = TestSite::etagOf(body)});
+    } else {
+      site_.serve(path, body);
+    }
+  }
+
   TestSite& site_;
   std::map<std::string, std::string> entries_;  // written in key order
   std::string indexHash_;

@@ -1,5 +1,7 @@
 #include "support/test_site.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -147,6 +149,74 @@ void TestSite::servePattern(const std::string& path, int64_t size) {
   });
 }
 
+std::string TestSite::gzip(std::string_view body) {
+  z_stream stream{};
+  // 16 added to the window bits: a gzip wrapper rather than zlib's own.
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    std::abort();
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(body.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  stream.avail_in = static_cast<uInt>(body.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string TestSite::etagOf(std::string_view body) {
+  char text[32];
+  std::snprintf(
+      text, sizeof text, "\"%zx-%08lx\"", body.size(),
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  return text;
+}
+
+namespace {
+
+// What serveDocument and the served folder answer.
+void respondDocument(const httplib::Request& req, httplib::Response& res, const std::string& body,
+                     const TestSite::DocumentOptions& options) {
+  if (!options.etag.empty()) res.set_header("ETag", options.etag);
+  if (!options.lastModified.empty()) res.set_header("Last-Modified", options.lastModified);
+  const std::string ifNoneMatch = req.get_header_value("If-None-Match");
+  const bool unchanged =
+      !ifNoneMatch.empty() ? !options.etag.empty() && ifNoneMatch == options.etag
+                           : !options.lastModified.empty() &&
+                                 req.get_header_value("If-Modified-Since") == options.lastModified;
+  if (unchanged) {
+    res.status = 304;
+    return;
+  }
+  // The content type keeps httplib's own compression out of the way.
+  if (options.gzip && req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(TestSite::gzip(body), "application/octet-stream");
+  } else {
+    res.set_content(body, "application/octet-stream");
+  }
+}
+
+}  // namespace
+
+void TestSite::serveDocument(const std::string& path, std::string body, DocumentOptions options) {
+  handle(path, [body = std::move(body), options = std::move(options)](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+    respondDocument(req, res, body, options);
+  });
+}
+
+void TestSite::serveEncoded(const std::string& path, std::string body, std::string encoding) {
+  handle(path, [body = std::move(body), encoding = std::move(encoding)](const httplib::Request&,
+                                                                        httplib::Response& res) {
+    res.set_header("Content-Encoding", encoding);
+    res.set_content(body, "application/octet-stream");
+  });
+}
+
 std::shared_ptr<TestSite::FileState> TestSite::fileState(const std::string& key) {
   std::lock_guard lock(mu_);
   auto& state = fileStates_[key];
@@ -206,7 +276,7 @@ void TestSite::serveFilesByQuery() {
       std::lock_guard lock(mu_);
       text = "requests=" + std::to_string(state->requests) +
              "\nbytes=" + std::to_string(state->bytes.load()) + "\nrange=" + state->lastRange +
-             "\n";
+             "\naccept=" + state->lastAcceptEncoding + "\n";
     }
     res.set_content(text, "text/plain");
   });
@@ -226,6 +296,7 @@ void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
     std::lock_guard lock(mu_);
     request = state->requests++;
     state->lastRange = range;
+    state->lastAcceptEncoding = req.get_header_value("Accept-Encoding");
   }
   if (request < options.busy) {
     res.status = 503;
@@ -346,8 +417,10 @@ void TestSite::dispatch(const httplib::Request& req, httplib::Response& res) {
       std::ifstream in(folder_ + "/" + req.path.substr(folderPrefix_.size()), std::ios::binary);
       if (in) {
         std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        handler = [body = std::move(body)](const httplib::Request&, httplib::Response& r) {
-          r.set_content(body, "application/octet-stream");
+        // As a static web server serves files: an ETag from the content,
+        // 304 for it, gzip when asked.
+        handler = [body = std::move(body)](const httplib::Request& r, httplib::Response& res) {
+          respondDocument(r, res, body, DocumentOptions{.etag = etagOf(body)});
         };
       }
     }

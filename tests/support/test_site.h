@@ -69,8 +69,27 @@ class TestSite {
              std::chrono::milliseconds hold = std::chrono::seconds(5));
   // A body of size bytes of patternData(), made while it is sent (never held whole).
   void servePattern(const std::string& path, int64_t size);
+  // A document served as a static web server serves one: its validators,
+  // 304 when If-None-Match names its ETag (or, without If-None-Match,
+  // If-Modified-Since is its Last-Modified), and gzip-compressed when gzip is
+  // set and the request accepts it.
+  struct DocumentOptions {
+    std::string etag;          // empty: none
+    std::string lastModified;  // empty: none
+    bool gzip = true;
+  };
+  void serveDocument(const std::string& path, std::string body, DocumentOptions options);
+  // Sends body as it is with the given Content-Encoding, whatever was asked
+  // (a body compressed ahead, or one in an encoding nobody asked for).
+  void serveEncoded(const std::string& path, std::string body, std::string encoding = "gzip");
+  // body gzip-compressed as a web server compresses it.
+  static std::string gzip(std::string_view body);
+  // An ETag for body, as a web server derives one from the content.
+  static std::string etagOf(std::string_view body);
+
   // Paths under prefix ("/files/") that no handler answers are the files of
-  // folder, read when they are asked for; a missing file is a 404.
+  // folder, read when they are asked for and served as serveDocument serves
+  // a document, with an ETag from the content; a missing file is a 404.
   void serveFolder(const std::string& prefix, std::string folder);
 
   // A file of patternData() served as a web server serves one (validators,
@@ -103,7 +122,8 @@ class TestSite {
   // The same at /file for every query: ?id=<name> and the options as
   // size, etag, lm, sizeless=1, range=ignore|start|total, faulty, stall,
   // cut, hold, trickle, pause (ms), busy, retry. State is kept per id.
-  // /file-stats?id=<name> answers "requests=<n>\nbytes=<n>\nrange=<last Range>".
+  // /file-stats?id=<name> answers "requests=<n>\nbytes=<n>\nrange=<last Range>\n"
+  // "accept=<last Accept-Encoding>".
   void serveFilesByQuery();
   int64_t bytesSent(const std::string& path) const;  // body bytes a file route wrote
 
@@ -133,6 +153,7 @@ class TestSite {
     int responses = 0;
     std::atomic<int64_t> bytes{0};
     std::string lastRange;
+    std::string lastAcceptEncoding;
   };
   std::shared_ptr<FileState> fileState(const std::string& key);
   void respondFile(const httplib::Request& req, httplib::Response& res, const FileOptions& options,

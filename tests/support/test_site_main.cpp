@@ -24,6 +24,13 @@
 //   /redirect/plain        302 to the plain site's /hello (from TLS: lowers the protection)
 //   /file?id=<name>&...    a file of the pattern with the faults the query names, and
 //   /file-stats?id=<name>  what that file's route sent (TestSite::serveFilesByQuery)
+//   /doc/etag              kDocSize bytes of the pattern as a static web server serves a
+//                          document: ETag "doc-1", 304 for it, gzip when asked
+//   /doc/lastmod           the same with Last-Modified kDocDate and no ETag
+//   /doc/bomb              64 MiB of zeros, gzip-compressed, Content-Encoding gzip always
+//   /doc/cut-gzip          the first half of /doc/etag's gzip body, Content-Encoding gzip
+//   /hits?path=<p>         how many GETs path p has seen
+//   /header?path=<p>&name=<h>  header h of the last GET of path p (empty when none)
 //   /files/<path>          the file <dir>/files/<path> as it is when asked for
 //                          (files=<that folder> in site.txt), for tests that
 //                          publish their own documents
@@ -49,6 +56,8 @@ namespace {
 
 using tv::test::TestSite;
 constexpr int64_t kBlobSize = 300000;
+constexpr int64_t kDocSize = 200000;
+constexpr const char* kDocDate = "Wed, 30 Dec 2026 10:00:00 GMT";
 
 void addRoutes(TestSite& site, const TestSite& plain) {
   site.serve("/hello", "hello from the test site", 200, "text/plain");
@@ -77,6 +86,20 @@ void addRoutes(TestSite& site, const TestSite& plain) {
   site.trickle("/trickle", tv::test::patternData(kBlobSize), 4096, std::chrono::milliseconds(50));
   site.redirect("/redirect/plain", plain.url("/hello"));
   site.serveFilesByQuery();
+
+  const std::string doc = tv::test::patternData(kDocSize);
+  site.serveDocument("/doc/etag", doc, {.etag = "\"doc-1\""});
+  site.serveDocument("/doc/lastmod", doc, {.lastModified = kDocDate});
+  site.serveEncoded("/doc/bomb", TestSite::gzip(std::string(64 << 20, '\0')));
+  const std::string packed = TestSite::gzip(doc);
+  site.serveEncoded("/doc/cut-gzip", packed.substr(0, packed.size() / 2));
+  site.handle("/hits", [&site](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(site.hits(req.get_param_value("path"))), "text/plain");
+  });
+  site.handle("/header", [&site](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(site.lastHeader(req.get_param_value("path"), req.get_param_value("name")),
+                    "application/octet-stream");
+  });
 }
 
 bool writeAtomically(const std::string& path, const std::string& text) {
