@@ -64,7 +64,18 @@ struct Exchange {
   DWORD stepBytes = 0;
   DWORD redirects = 0;  // followed so far
   std::shared_ptr<Exchange> self;
-  char buffer[kReadSize];
+  // Pages of their own rather than a block of the heap: a 64 KiB block
+  // made and freed for every request, among the small entries a sync keeps,
+  // left the heap in ever more pieces (about 4 KiB more per download).
+  char* const buffer = static_cast<char*>(
+      VirtualAlloc(nullptr, kReadSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+
+  Exchange() = default;
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() {
+    if (buffer) VirtualFree(buffer, 0, MEM_RELEASE);
+  }
 
   void complete(DWORD error, DWORD bytes) {
     {
@@ -175,6 +186,7 @@ class WinHttpRequest final : public TransportRequest {
     if (host.empty()) return failure(ERROR_WINHTTP_INVALID_URL);
 
     Exchange& ex = *exchange_;
+    if (!ex.buffer) return failure(ERROR_NOT_ENOUGH_MEMORY);
     ex.connect = WinHttpConnect(sessionHandle, host.c_str(), parts.nPort, 0);
     if (!ex.connect) return failure(GetLastError());
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
@@ -280,6 +292,10 @@ class WinHttpRequest final : public TransportRequest {
       // WinHTTP reads into the exchange's own buffer, which outlives a read
       // that a cancellation left running; the caller gets a copy, and what
       // does not fit its buffer waits for the next read.
+      if (got <= size) {
+        std::memcpy(buffer, ex.buffer, got);
+        return size_t{got};
+      }
       pending_.assign(ex.buffer, got);
     }
     size_t n = std::min(size, pending_.size());

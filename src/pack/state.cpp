@@ -23,30 +23,92 @@ packState loadState(const std::string& path) {
   return decodeState(*text);
 }
 
+namespace {
+
+// A JSON string as the library writes it: escaped, not forced to ASCII,
+// broken UTF-8 replaced.
+void appendQuoted(std::string& out, const std::string& text) {
+  out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
+}
+
+// The members of one object, indented by one blank per level, as the
+// library's indented dump lays them out.
+class ObjectWriter {
+ public:
+  ObjectWriter(std::string& out, int depth) : out_(out), depth_(depth) {}
+
+  // Starts the next member: its key, then the caller writes the value.
+  void key(const std::string& name) {
+    out_ += first_ ? "{\n" : ",\n";
+    first_ = false;
+    out_.append(static_cast<size_t>(depth_) + 1, ' ');
+    appendQuoted(out_, name);
+    out_ += ": ";
+  }
+
+  void close() {
+    if (first_) {
+      out_ += "{}";
+      return;
+    }
+    out_ += '\n';
+    out_.append(static_cast<size_t>(depth_), ' ');
+    out_ += '}';
+  }
+
+ private:
+  std::string& out_;
+  const int depth_;
+  bool first_ = true;
+};
+
+}  // namespace
+
 std::string encodeState(const packState& state) {
-  // ordered_json keeps the members in the order written here; std::map
+  // Written member by member rather than through a document tree, which
+  // for a pack of 100,000 files would hold several times the text. std::map
   // iterates in byte order, which is the order the format asks for.
-  orderedJson root = orderedJson::object();
-  root["pack_version"] = state.PackVersion;
-  root["index_hash"] = state.IndexHash;
+  // Room for the whole text at once (escapes aside): growing by doubling
+  // would hold up to three times it while the last copy is made.
+  size_t room = 256;
+  for (const auto& [key, entry] : state.Files)
+    room += 96 + key.size() + entry.IndexHash.size() + entry.Target.size();
+  std::string out;
+  out.reserve(room);
+  ObjectWriter root(out, 0);
+  root.key("pack_version");
+  appendQuoted(out, state.PackVersion);
+  root.key("index_hash");
+  appendQuoted(out, state.IndexHash);
+  root.key("versions");
   if (state.Versions) {
-    orderedJson versions = orderedJson::object();
-    for (const auto& [name, value] : *state.Versions) versions[name] = value;
-    root["versions"] = std::move(versions);
+    ObjectWriter versions(out, 1);
+    for (const auto& [name, value] : *state.Versions) {
+      versions.key(name);
+      appendQuoted(out, value);
+    }
+    versions.close();
   } else {
-    root["versions"] = nullptr;
+    out += "null";
   }
-  orderedJson files = orderedJson::object();
+  root.key("files");
+  ObjectWriter files(out, 1);
   for (const auto& [key, entry] : state.Files) {
-    orderedJson file = orderedJson::object();
-    file["index_hash"] = entry.IndexHash;
-    file["target"] = entry.Target;
-    file["size"] = entry.Size;
-    file["mtime"] = entry.ModTime;
-    files[key] = std::move(file);
+    files.key(key);
+    ObjectWriter file(out, 2);
+    file.key("index_hash");
+    appendQuoted(out, entry.IndexHash);
+    file.key("target");
+    appendQuoted(out, entry.Target);
+    file.key("size");
+    out += std::to_string(entry.Size);
+    file.key("mtime");
+    out += std::to_string(entry.ModTime);
+    file.close();
   }
-  root["files"] = std::move(files);
-  return root.dump(1, ' ', false, orderedJson::error_handler_t::replace);
+  files.close();
+  root.close();
+  return out;
 }
 
 Status saveState(const std::string& path, const packState& state) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/free_memory.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "net/hash.h"
@@ -348,8 +349,11 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     return result;
   }
 
-  const fetchedIndex indexDocument = TRY(fetchIndex(ctx, packURL, pack));
-  const indexToml index = TRY_WRAP(decodeIndexToml(indexDocument.bytes), "index.toml");
+  fetchedIndex indexDocument = TRY(fetchIndex(ctx, packURL, pack));
+  indexToml index = TRY_WRAP(decodeIndexToml(indexDocument.bytes), "index.toml");
+  // Each of these can be tens of megabytes for a large pack: none of them is
+  // kept past the step that needs it.
+  std::string().swap(indexDocument.bytes);
   // The first change to the game folder; everything above only read.
   TRY(createDirs(gameDir));
   keepPack(kept, packURL, options.trust, fetched);
@@ -358,6 +362,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   TRY(refuseSharedKeys(index));
   const recordIndex records = indexRecords(loaded.Files);
   plan work;
+  work.jobs.reserve(index.Files.size());
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
     TRY(planEntry(index, entry, indexDocument.url, gameDir, records, work));
@@ -378,6 +383,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
                                 static_cast<int>(work.jobs.size()), fetched.notModified});
   }
+  index = indexToml{};
+  releaseFreedMemory();
   if (!work.jobs.empty()) {
     std::stable_sort(work.jobs.begin(), work.jobs.end(),
                      [](const job& a, const job& b) { return a.key < b.key; });
@@ -385,6 +392,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                                     options.retryStep, options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
     result.bytesDownloaded = outcome.bytes;
+    std::vector<job>().swap(work.jobs);
+    releaseFreedMemory();
     if (!outcome.status) {
       (void)saveState(statePath, recoveryState(loaded, work.files));
       return outcome.status.error();

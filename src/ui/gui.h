@@ -3,6 +3,7 @@
 #pragma once
 
 #ifdef _WIN32
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,10 @@ class GUI : public Window {
   TaskbarProgress taskbar;                         // window thread
   std::function<void(const std::string& id)> onClick;
   std::mutex paintMu;
+  // A refresh message is posted and not yet handled: the reports of many
+  // download tasks then wait for the one message instead of each posting
+  // its own, which would flood the queue with messages that each repaint.
+  std::atomic<bool> refreshPosted{false};
 
   // tv::Window, callable from any thread.
   void refresh() override;

@@ -246,6 +246,9 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSELEAVE:
       return handle(*gui, hwnd, [&] { return onMouseLeave(gui->mouse); });
     case kRefreshMessage: {
+      // Cleared before the state is read: a change made after this posts
+      // again, and one made before it is in what is read here.
+      gui->refreshPosted.store(false);
       const auto [fraction, error] =
           gui->st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
       gui->taskbar.show(taskbarLookFor(fraction, error));
@@ -284,7 +287,9 @@ void setIcons(GUI& gui) {
 
 // Without a window a null handle would post to the calling thread's queue.
 void GUI::refresh() {
-  if (hwnd) PostMessageW(hwnd, kRefreshMessage, 0, 0);
+  if (!hwnd || refreshPosted.exchange(true)) return;
+  // A refused post leaves none in the queue: the next change tries again.
+  if (!PostMessageW(hwnd, kRefreshMessage, 0, 0)) refreshPosted.store(false);
 }
 void GUI::minimize() {
   if (hwnd) ShowWindow(hwnd, SW_MINIMIZE);

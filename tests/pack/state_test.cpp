@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "base/file.h"
 #include "file_times.h"
@@ -60,6 +61,34 @@ TEST(StateFile, IsWrittenInTheFixedForm) {
   EXPECT_EQ(encodeState(empty),
             "{\n \"pack_version\": \"\",\n \"index_hash\": \"\",\n \"versions\": null,\n "
             "\"files\": {}\n}");
+}
+
+// Texts the writer must escape or mend as the JSON library does: quotes,
+// backslashes, control characters, Cyrillic, broken UTF-8; and an empty
+// versions table.
+TEST(StateFile, EscapesTextAsTheJSONLibraryWritesIt) {
+  using orderedJson = nlohmann::ordered_json;
+  const auto texts = std::to_array<std::string>(
+      {"", "a\"b\\c", "line\nnext\ttab\x01\x1f", "моды/Ключ.jar", "bad \xff\xc3 end", "/"});
+  for (const std::string& text : texts) {
+    packState state;
+    state.PackVersion = text;
+    state.IndexHash = text;
+    state.Versions.emplace();
+    if (!text.empty()) (*state.Versions)[text] = text;
+    state.Files[text] = stateFile{text, text, -5, 7};
+
+    orderedJson root = orderedJson::object();
+    root["pack_version"] = text;
+    root["index_hash"] = text;
+    orderedJson versions = orderedJson::object();
+    if (!text.empty()) versions[text] = text;
+    root["versions"] = versions;
+    orderedJson file = {{"index_hash", text}, {"target", text}, {"size", -5}, {"mtime", 7}};
+    root["files"] = orderedJson::object({{text, file}});
+    EXPECT_EQ(encodeState(state), root.dump(1, ' ', false, orderedJson::error_handler_t::replace))
+        << text;
+  }
 }
 
 TEST(StateFile, SavesThroughATemporaryFileAndLoadsBack) {

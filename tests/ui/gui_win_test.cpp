@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "art/sky.h"
 #include "base/file.h"
@@ -190,6 +192,31 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         });
         SendMessageW(hwnd, kRefreshMessage, 0, 0);
         EXPECT_FALSE(gui.mouse.animOn);
+
+        // The reports of six download tasks between two turns of the loop
+        // leave one refresh message in the queue; once it is handled, the
+        // next change posts again.
+        auto handleRefreshes = [&] {
+          MSG msg;
+          int handled = 0;
+          while (PeekMessageW(&msg, hwnd, kRefreshMessage, kRefreshMessage, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+            ++handled;
+          }
+          return handled;
+        };
+        {
+          std::vector<std::thread> reporters;
+          for (int t = 0; t < 6; ++t) {
+            reporters.emplace_back([&] {
+              for (int i = 0; i < 200; ++i) gui.refresh();
+            });
+          }
+          for (auto& reporter : reporters) reporter.join();
+        }
+        EXPECT_EQ(handleRefreshes(), 1);
+        gui.refresh();
+        EXPECT_EQ(handleRefreshes(), 1);
 
         // The snapshot: the client size, drawn with the enabled play button.
         const std::string shot = dir.join("снимок окна.png");
