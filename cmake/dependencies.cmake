@@ -2,6 +2,13 @@
 # Every subsystem links the tv:: names below, whichever build this is.
 find_package(Threads REQUIRED)
 
+# toml++ as the launcher uses it (tv::toml): documents are only read, never
+# written back, so the formatters stay out, and floats are read with
+# <charconv> rather than through the streams and locales the default pulls
+# in. The demo site, a native tool that writes TOML, links tv::toml_writer,
+# the library as it comes.
+set(TV_TOML_DEFINITIONS TOML_ENABLE_FORMATTERS=0 TOML_FLOAT_CHARCONV=1)
+
 if(WIN32)
   # Header-only libraries reach the cross compiler through a folder of links
   # in the build tree: /usr/include itself never goes on its include path.
@@ -15,7 +22,10 @@ if(WIN32)
   add_library(tv_headers INTERFACE)
   target_include_directories(tv_headers SYSTEM INTERFACE ${TV_CROSS_HEADERS})
   add_library(tv::json ALIAS tv_headers)
-  add_library(tv::toml ALIAS tv_headers)
+  add_library(tv_toml INTERFACE)
+  target_link_libraries(tv_toml INTERFACE tv_headers)
+  target_compile_definitions(tv_toml INTERFACE ${TV_TOML_DEFINITIONS})
+  add_library(tv::toml ALIAS tv_toml)
   add_library(tv::stb ALIAS tv_headers)
 
   add_library(tv_zlib INTERFACE)
@@ -39,7 +49,11 @@ else()
   add_library(tv::json ALIAS nlohmann_json::nlohmann_json)
   add_library(tv_toml INTERFACE)
   target_link_libraries(tv_toml INTERFACE tomlplusplus::tomlplusplus)
+  target_compile_definitions(tv_toml INTERFACE ${TV_TOML_DEFINITIONS})
   add_library(tv::toml ALIAS tv_toml)
+  add_library(tv_toml_writer INTERFACE)
+  target_link_libraries(tv_toml_writer INTERFACE tomlplusplus::tomlplusplus)
+  add_library(tv::toml_writer ALIAS tv_toml_writer)
   add_library(tv_stb INTERFACE)
   target_include_directories(tv_stb SYSTEM INTERFACE /usr/include/stb)
   add_library(tv::stb ALIAS tv_stb)

@@ -31,7 +31,7 @@ AppConfig withRealEdges(AppConfig config) {
 App::App(AppConfig config, UIState& st)
     : config_(withRealEdges(std::move(config))),
       st_(st),
-      ctx_(Context::background()),
+      ctx_(config_.context ? config_.context : Context::background()),
       keys_(parseSigningKeys(config_.signingKeys)),
       keptRecords_(
           std::make_unique<KeptDocuments>(joinPath(config_.paths.Root, kKeptRecordsFileName))),

@@ -30,7 +30,11 @@ struct AppTimings {
   std::chrono::milliseconds minimizeAfter{4000};  // launch -> minimise (or play again)
   std::chrono::milliseconds closeAfter{20000};    // minimise -> close
   std::chrono::milliseconds pollDeadline{10000};  // one site-poll pass
-  std::chrono::milliseconds pollEvery{30000};     // end of a pass -> next pass
+  // The site poll's beat, from the end of a pass to the next, and the
+  // longest wait it grows to while the site keeps failing; each wait is
+  // jittered (app/poll_schedule.h).
+  std::chrono::milliseconds pollEvery{30000};
+  std::chrono::milliseconds pollLongest{300000};
   std::chrono::milliseconds retryStep =
       kRetryStep;  // the wait before download attempt n is n times this
 };
@@ -63,6 +67,10 @@ struct AppConfig {
   // that returns ends the update cycle instead, with nothing else done.
   std::function<void()> endProcess;
   AppTimings timings;
+  // The context that every task of the controller runs under; empty: one
+  // that never ends, as the launcher's own. A test ends it to stop the
+  // site poller.
+  ContextPtr context;
 };
 
 // The arguments without every form of the option: leading "-" are ignored
@@ -96,7 +104,7 @@ class App {
 
   void update();  // one update cycle on the calling task
 
-  void siteLoop();                // forever
+  void siteLoop();                // until the controller's context ends: never, in the launcher
   void sitePass(bool firstPass);  // one pass of siteLoop
 
   void onClick(const std::string& id);
@@ -127,7 +135,7 @@ class App {
   const AppConfig config_;
   UIState& st_;
   Window* gui_ = nullptr;  // written once before any background task, then read only
-  const ContextPtr ctx_;   // never ends
+  const ContextPtr ctx_;   // the configured context; in the launcher it never ends
   // The parsed signing keys; an error fails every check that needs them.
   const Result<std::vector<SigningKey>> keys_;
   // The site's records as last read (its own lock), shared by the poller

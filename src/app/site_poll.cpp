@@ -3,9 +3,10 @@
 #include "app/site_poll.h"
 
 #include <memory>
-#include <thread>
+#include <random>
 
 #include "app/app.h"
+#include "app/poll_schedule.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "net/http.h"
@@ -82,9 +83,19 @@ void App::sitePass(bool firstPass) {
 }
 
 void App::siteLoop() {
+  // Seeded from the system's entropy and the clock, so that launchers started
+  // in the same instant still draw apart.
+  std::seed_seq seed{std::random_device{}(), std::random_device{}(),
+                     static_cast<unsigned>(Clock::now().time_since_epoch().count())};
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> draw(0.0, 1.0);
+
+  PollSchedule schedule({config_.timings.pollEvery, config_.timings.pollLongest}, draw(random));
   for (bool first = true;; first = false) {
     sitePass(first);
-    std::this_thread::sleep_for(config_.timings.pollEvery);
+    const bool statusRead = st_.read([](const UIData& shown) { return !shown.StatusErr; });
+    // The wait ends at once with the controller's context, and so does the loop.
+    if (!ctx_->sleepFor(schedule.afterPass(statusRead, draw(random)))) return;
   }
 }
 

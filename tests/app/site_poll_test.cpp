@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <thread>
 
 #include "app/site_poll.h"
 #include "launcher_fixture.h"
@@ -198,6 +199,25 @@ TEST(SitePoll, RecordsAreAskedConditionallyAndA304ShowsWhatWasReadBefore) {
   }
   EXPECT_EQ(site.site.hits("/api/info"), 2);
   EXPECT_EQ(site.site.hits("/api/news"), 2);
+}
+
+TEST(SitePoll, LoopEndsItsWaitAsSoonAsTheControllerContextEnds) {
+  LauncherSite site;
+  site.site.serve("/api/status", R"({"online": true, "players": 3, "max": 20})");
+  Launcher l;
+  AppConfig c = l.config(site);
+  c.timings.pollEvery = std::chrono::hours(1);
+  const ContextPtr lifetime = Context::withCancel(Context::background());
+  c.context = lifetime;
+  l.start(c);
+
+  std::thread loop([&] { l.app->siteLoop(); });
+  // The first pass runs at once; the loop then waits an hour or more.
+  EXPECT_TRUE(
+      eventually([&] { return l.st.read([](const UIData& d) { return d.Status != nullptr; }); }));
+  lifetime->cancel();
+  loop.join();
+  EXPECT_EQ(site.site.hits("/api/status"), 1) << "no pass after the context ended";
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ TEST(PackToml, DecodesEveryKeyAndIgnoresUnknownOnes) {
 name = "Torvelund"
 version = "2.4"
 extra = 7
+weight = 6.02e+23
+ratio = -0.5
 [index]
 file = "index.toml"
 hash-format = "sha256"
