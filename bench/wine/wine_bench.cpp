@@ -12,9 +12,9 @@
 //       state file lists, one after another (under Wine more threads only
 //       queue for each other)
 //   wine_bench reverify <pack url> <game folder>
-//       the documents, then on eight threads every metafile fetched and
-//       checked and its file hashed, and at the same time on eight more
-//       every plain file of the index read and hashed
+//       the documents, then on eight threads every plain file of the index
+//       read and hashed, then on eight every metafile fetched and checked
+//       and its file hashed
 //   wine_bench install <pack url> <game folder>
 //       the documents, the metafiles on eight threads, then every file
 //       downloaded on six threads into a ".part" file, hashed while it
@@ -371,18 +371,15 @@ int plainReverify(const std::string& packURL, const std::string& game) {
   std::vector<const Entry*> metafiles, files;
   for (const Entry& e : pack.entries) (e.metafile ? metafiles : files).push_back(&e);
   std::atomic<int> wrong{0};
-  // The metafiles on eight threads and, at the same time, the plain files on
-  // eight more, as the launcher's two pools.
-  std::thread resolving([&] {
-    onThreads(kMetaThreads, metafiles.size(), [&](size_t i) {
-      const Download d = resolveMeta(http, pack, *metafiles[i]);
-      if (hashFile(d.format, localPath(game, d.target)) != d.hash) ++wrong;
-    });
-  });
+  // The plain files on eight threads, then the metafiles on eight, as the
+  // launcher's readers of local files and its metafile workers.
   onThreads(kMetaThreads, files.size(), [&](size_t i) {
     if (hashFile("sha256", localPath(game, files[i]->key)) != files[i]->hash) ++wrong;
   });
-  resolving.join();
+  onThreads(kMetaThreads, metafiles.size(), [&](size_t i) {
+    const Download d = resolveMeta(http, pack, *metafiles[i]);
+    if (hashFile(d.format, localPath(game, d.target)) != d.hash) ++wrong;
+  });
   if (wrong) fail(std::to_string(wrong) + " files differ");
   return 0;
 }
