@@ -1,43 +1,42 @@
 // Download throughput over loopback: 200 files of 1 MiB through 6 concurrent
-// downloadVerified calls, against curl --parallel --parallel-max 6 fetching
-// the same files from the same site in the same run. See README.md.
+// downloadVerified calls, against six curl processes fetching a sixth of the
+// same files each from the same site in the same round. See README.md.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/file.h"
 #include "net/download.h"
 #include "net/hash.h"
+#include "rounds.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
 
 namespace {
 
-using Seconds = std::chrono::duration<double>;
+using tv::bench::fail;
 constexpr int kFiles = 200;
 constexpr int kParallel = 6;
 constexpr size_t kFileSize = 1 << 20;
 
 std::string filePath(int i) { return "/files/" + std::to_string(i) + ".bin"; }
 
-double runLauncher(const tv::test::TestSite& site, const tv::test::TempDir& dir,
-                   const std::string& want) {
+void runOurs(const tv::test::TestSite& site, const std::string& folder, const std::string& want) {
   std::atomic<int> next{0};
   std::atomic<int> failures{0};
-  auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
+  workers.reserve(kParallel);
   for (int w = 0; w < kParallel; ++w) {
     workers.emplace_back([&] {
       for (int i = next++; i < kFiles; i = next++) {
         tv::Status s =
             tv::downloadVerified(tv::Context::background(), site.url(filePath(i)),
-                                 dir.join("ours-" + std::to_string(i)), "sha256", nullptr, want);
+                                 folder + "/" + std::to_string(i), "sha256", nullptr, want);
         if (!s) {
           std::fprintf(stderr, "download %d: %s\n", i, s.error().message().c_str());
           ++failures;
@@ -46,36 +45,32 @@ double runLauncher(const tv::test::TestSite& site, const tv::test::TempDir& dir,
     });
   }
   for (auto& worker : workers) worker.join();
-  double seconds = Seconds(std::chrono::steady_clock::now() - started).count();
   if (failures) std::exit(1);
-  return seconds;
 }
 
-double runCurl(const tv::test::TestSite& site, const tv::test::TempDir& dir) {
-  std::string config = dir.join("curl.cfg");
-  {
-    std::ofstream out(config);
-    for (int i = 0; i < kFiles; ++i) {
-      out << "url = \"" << site.url(filePath(i)) << "\"\n";
-      out << "output = \"" << dir.join("curl-" + std::to_string(i)) << "\"\n";
+// One curl process per download thread of ours, each fetching every sixth
+// file one after another over its own connection.
+std::vector<std::vector<std::string>> curlPrograms(const tv::test::TestSite& site,
+                                                   const tv::test::TempDir& dir,
+                                                   const std::string& folder) {
+  std::vector<std::vector<std::string>> programs;
+  for (int p = 0; p < kParallel; ++p) {
+    std::string config;
+    for (int i = p; i < kFiles; i += kParallel) {
+      config += "url = \"" + site.url(filePath(i)) + "\"\n";
+      config += "output = \"" + folder + "/" + std::to_string(i) + "\"\n";
     }
+    const std::string path = dir.join("curl" + std::to_string(p) + ".cfg");
+    if (!tv::writeFile(path, config).ok()) fail("cannot write " + path);
+    programs.push_back({"curl", "--silent", "--fail", "--config", path});
   }
-  std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max " +
-                        std::to_string(kParallel) + " --config '" + config + "' 2>&1";
-  auto started = std::chrono::steady_clock::now();
-  int rc = std::system(command.c_str());
-  double seconds = Seconds(std::chrono::steady_clock::now() - started).count();
-  if (rc != 0) {
-    std::fprintf(stderr, "curl failed (%d)\n", rc);
-    std::exit(1);
-  }
-  return seconds;
+  return programs;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   tv::test::TestSite site(tv::test::TestSite::Options{.keepAlive = true});
   auto body = std::make_shared<std::string>(tv::test::patternData(kFileSize));
   for (int i = 0; i < kFiles; ++i) {
@@ -83,18 +78,22 @@ int main(int argc, char** argv) {
       res.set_content(*body, "application/octet-stream");
     });
   }
-  std::string want = *tv::hashBytes("sha256", *body);
-  double mib = double(kFiles) * kFileSize / (1 << 20);
-  std::printf("%d files of 1 MiB, %d at a time, %d rounds (best of each)\n", kFiles, kParallel,
-              rounds);
-  double bestOurs = 1e9, bestCurl = 1e9;
+  const std::string want = *tv::hashBytes("sha256", *body);
+  tv::test::TempDir dir;
+  const auto curl = curlPrograms(site, dir, dir.join("curl"));
+  tv::bench::Rounds result;
   for (int round = 0; round < rounds; ++round) {
-    tv::test::TempDir dir;
-    bestOurs = std::min(bestOurs, runLauncher(site, dir, want));
-    bestCurl = std::min(bestCurl, runCurl(site, dir));
+    const std::string ours = dir.join("ours");
+    tv::bench::emptyFolder(ours);
+    const double o = tv::bench::timeIt([&] { runOurs(site, ours, want); });
+    tv::bench::emptyFolder(dir.join("curl"));
+    const double c = tv::bench::timeIt([&] { tv::bench::runTogether(curl); });
+    result.add(o, c);
   }
-  std::printf("downloadVerified: %.3f s, %.0f MiB/s\n", bestOurs, mib / bestOurs);
-  std::printf("curl --parallel:  %.3f s, %.0f MiB/s\n", bestCurl, mib / bestCurl);
-  std::printf("ratio (ours / curl throughput): %.2f\n", bestCurl / bestOurs);
+  result.print("200 files of 1 MiB, 6 at a time: downloadVerified (SHA-256 checked) against curl",
+               "6 curl processes", "<= 1.0");
+  const double mib = double(kFiles) * kFileSize / (1 << 20);
+  std::printf("  throughput at the medians: ours %.0f MiB/s, curl %.0f MiB/s\n",
+              mib / tv::bench::median(result.ours), mib / tv::bench::median(result.floor));
   return 0;
 }

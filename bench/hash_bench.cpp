@@ -1,14 +1,17 @@
 // Hashing throughput per format through Hasher (64 KiB updates, as a download
 // feeds it), against `openssl speed -evp <format> -bytes 65536` on the same
-// machine in the same run. See README.md.
+// machine in the same round. Each round's figure is printed as the time to
+// hash 1 GB, with ours / openssl, then the medians. See README.md.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "net/hash.h"
+#include "rounds.h"
 #include "support/test_data.h"
 
 namespace {
@@ -48,13 +51,24 @@ double openssl(const char* name) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   std::string chunk = tv::test::patternData(65536);
-  std::printf("%-8s %12s %12s %8s\n", "format", "ours MB/s", "openssl MB/s", "ratio");
   for (const char* name : {"sha1", "sha256", "sha512"}) {
-    double mine = ours(name, chunk);
-    double theirs = openssl(name);
-    std::printf("%-8s %12.0f %12.0f %8.2f\n", name, mine, theirs, theirs > 0 ? mine / theirs : 0);
+    tv::bench::Rounds result;
+    std::vector<double> oursRates, opensslRates;
+    for (int round = 0; round < rounds; ++round) {
+      const double mine = ours(name, chunk);
+      const double theirs = openssl(name);
+      if (theirs <= 0) tv::bench::fail(std::string("openssl speed -evp ") + name);
+      oursRates.push_back(mine);
+      opensslRates.push_back(theirs);
+      result.add(1e3 / mine, 1e3 / theirs);  // seconds per 10^9 bytes, from MB/s
+    }
+    result.print((std::string(name) + ": time to hash 1 GB (10^9 bytes) in 64 KiB pieces").c_str(),
+                 "openssl speed -evp", "about 1.0");
+    std::printf("  MB/s at the medians: ours %.0f, openssl %.0f\n", tv::bench::median(oursRates),
+                tv::bench::median(opensslRates));
   }
   return 0;
 }

@@ -1,13 +1,16 @@
 // The sky picture at scale 1 and 2, with one render worker and with one per
 // logical processor. Reports evaluations of the scene's colour per second;
-// the speed-up is the ratio of the two rows of one scale.
+// then rounds of one worker against all, each round's speed-up printed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "art/sky.h"
+#include "rounds.h"
 
 namespace {
 
@@ -43,25 +46,37 @@ double secondsFor(double scale, int workers) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One worker against all, alternately, so both see the same machine load;
-// the best time of each is kept, since other work on a shared machine only
-// ever adds time. "per_processor" is the speed-up divided by the number of
-// logical processors; the target is at least 0.7.
-void BM_SpeedUp(benchmark::State& state) {
-  const double scale = static_cast<double>(state.range(0));
-  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  double one = 1e9, many = 1e9;
-  for (auto _ : state) {
-    one = std::min(one, secondsFor(scale, 1));
-    many = std::min(many, secondsFor(scale, all));
-  }
-  state.counters["speedup"] = one / many;
-  state.counters["per_processor"] = one / many / all;
-  state.counters["processors"] = all;
-}
-
-BENCHMARK(BM_SpeedUp)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// One worker against all, alternately, so both see the same machine load,
+// for a number of rounds at each scale; every round is printed with its
+// speed-up, then the medians. "per processor" is the speed-up divided by the
+// number of logical processors; the target is at least 0.7.
+static void speedUpRounds(int rounds) {
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (double scale : {1.0, 2.0}) {
+    std::printf("speed-up at scale %.0f, 1 worker against %d\n", scale, all);
+    std::printf("  %5s %12s %12s %9s %14s\n", "round", "1 worker ms", "all ms", "speed-up",
+                "per processor");
+    std::vector<double> one, many, speedUps;
+    for (int round = 0; round < rounds; ++round) {
+      one.push_back(secondsFor(scale, 1));
+      many.push_back(secondsFor(scale, all));
+      speedUps.push_back(one.back() / many.back());
+      std::printf("  %5d %12.1f %12.1f %9.2f %14.2f\n", round + 1, one.back() * 1e3,
+                  many.back() * 1e3, speedUps.back(), speedUps.back() / all);
+    }
+    const double median = tv::bench::median(speedUps);
+    std::printf("  %5s %12.1f %12.1f %9.2f %14.2f   (target: >= 0.7 per processor)\n", "median",
+                tv::bench::median(one) * 1e3, tv::bench::median(many) * 1e3, median, median / all);
+  }
+}
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  speedUpRounds(7);
+  return 0;
+}

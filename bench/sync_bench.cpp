@@ -1,20 +1,21 @@
-// The pack synchronisation against its floors, over loopback with the real
-// client and a real local site:
+// The pack synchronisation against floors that do the same work with the
+// same parallelism, over loopback with the real client and a real local site:
 //   up-to-date  a 3,000-entry pack (400 metafiles) that needs nothing, against
-//               fetching pack.toml and index.toml and stat-ing every file;
-//   full        300 files of 1 MiB into an empty folder, against
-//               curl --parallel --parallel-max 6 of the same files;
+//               fetching pack.toml and index.toml and stat-ing every file from
+//               as many threads as the quick test uses;
+//   full        300 files of 1 MiB into an empty folder, against six curl
+//               processes fetching a sixth of the same files each;
 //   reverify    1 GiB of mods in place with the state file lost, against
-//               sha1sum of the same files; also the peak memory of that run,
-//               measured in a child process of its own.
+//               xargs -P8 openssl dgst -sha1 of the same files (eight
+//               processes for the eight metafile workers); also the peak
+//               memory of that run, measured in a child process of its own.
+// Every round of each is printed with its ratio (ours / floor), then the
+// medians.
 // Usage: sync_bench [up-to-date] [full] [reverify]   (all when none is named)
 //        sync_bench --sync-once <pack url> <game folder> <peak file>   (the child,
 //        which writes its peak resident memory, VmHWM in KiB, to the peak file)
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -31,23 +32,19 @@
 #include "net/http.h"
 #include "pack/state.h"
 #include "pack/sync.h"
+#include "rounds.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
+using tv::bench::fail;
+using tv::bench::Rounds;
+using tv::bench::timeIt;
 using tv::test::TempDir;
 using tv::test::TestSite;
-using Seconds = std::chrono::duration<double>;
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "sync_bench: %s\n", what.c_str());
-  std::exit(1);
-}
 
 template <class T>
 T must(tv::Result<T> r, const char* what) {
@@ -57,42 +54,6 @@ T must(tv::Result<T> r, const char* what) {
 
 void must(const tv::Status& s, const char* what) {
   if (!s.ok()) fail(std::string(what) + ": " + s.error().message());
-}
-
-// The best round of each side: what other programs on the machine take away
-// shows as slower rounds, not as a different ratio.
-double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-double timeIt(const std::function<void()>& fn) {
-  const auto start = std::chrono::steady_clock::now();
-  fn();
-  return Seconds(std::chrono::steady_clock::now() - start).count();
-}
-
-struct ChildRun {
-  double seconds = 0;
-};
-
-// Runs a program to its end, its output thrown away.
-ChildRun runProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  ChildRun run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-    fail("cannot start " + args[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed");
-  return run;
 }
 
 tv::Result<tv::PackResult> syncOnce(const std::string& url, const std::string& dir) {
@@ -135,6 +96,19 @@ std::string metaEntry(TestSite& site, const std::string& key, const std::string&
          "\"\nmetafile = true\n";
 }
 
+// Calls look(i) for i in [0, count) from `threads` threads, each taking
+// every threads-th index.
+void onThreads(unsigned threads, size_t count, const std::function<void(size_t)>& look) {
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads);
+  for (unsigned t = 0; t < threads; ++t) {
+    helpers.emplace_back([&, t] {
+      for (size_t i = t; i < count; i += threads) look(i);
+    });
+  }
+  for (auto& helper : helpers) helper.join();
+}
+
 void upToDate() {
   TestSite site(TestSite::Options{.https = false, .keepAlive = false});
   TempDir dir;
@@ -162,23 +136,47 @@ void upToDate() {
     targets.push_back(tv::joinPath(game, entry.Target));
   const std::string indexURL = site.url("/pack/index.toml");
   auto ctx = tv::Context::background();
+  // The quick test looks at a table this large from up to four threads.
+  const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
 
-  std::vector<double> sync, floor;
-  for (int round = 0; round < 21; ++round) {
-    sync.push_back(timeIt([&] {
+  Rounds rounds;
+  for (int round = 0; round < 11; ++round) {
+    const double ours = timeIt([&] {
       if (!must(syncOnce(url, game), "up-to-date sync").UpToDate) fail("not up to date");
-    }));
-    floor.push_back(timeIt([&] {
+    });
+    const double floor = timeIt([&] {
       must(tv::fetchBytes(ctx, url, tv::kMiB), "pack.toml");
       must(tv::fetchBytes(ctx, indexURL, 32 * tv::kMiB), "index.toml");
-      for (const auto& t : targets) must(tv::statPath(t), "stat");
-    }));
+      std::atomic<bool> missing{false};
+      onThreads(threads, targets.size(), [&](size_t i) {
+        if (!tv::statPath(targets[i]).ok()) missing = true;
+      });
+      if (missing) fail("stat");
+    });
+    rounds.add(ours, floor);
   }
-  const double s = best(sync), f = best(floor);
-  std::printf(
-      "up-to-date check, 3000 entries (400 metafiles): %.2f ms; floor %.2f ms; %.2fx (target <= "
-      "1.5x)\n",
-      s * 1e3, f * 1e3, s / f);
+  rounds.print("up-to-date check, 3000 entries (400 metafiles)",
+               tv::format("2 fetches, stat of every file on %u threads", threads).c_str(),
+               "<= 1.5");
+}
+
+// One curl process per download task of ours, each fetching every sixth
+// file one after another.
+std::vector<std::vector<std::string>> curlPrograms(const std::vector<std::string>& urls,
+                                                   const std::string& folder, const TempDir& dir) {
+  constexpr size_t kProcesses = 6;
+  std::vector<std::vector<std::string>> programs;
+  for (size_t p = 0; p < kProcesses; ++p) {
+    std::string config;
+    for (size_t i = p; i < urls.size(); i += kProcesses) {
+      config += "url = \"" + urls[i] + "\"\n";
+      config += "output = \"" + folder + tv::format("/%zu", i) + "\"\n";
+    }
+    const std::string path = dir.join(tv::format("curl%zu.cfg", p));
+    writeFileOrDie(path, config);
+    programs.push_back({"curl", "--silent", "--fail", "--config", path});
+  }
+  return programs;
 }
 
 void fullSync() {
@@ -187,39 +185,45 @@ void fullSync() {
   const std::string body = tv::test::patternData(1 << 20);
   const std::string hash = sha("sha256", body);
   std::string entries;
-  std::string curlConfig;
+  std::vector<std::string> urls;
   for (int i = 0; i < 300; ++i) {
     const std::string file = tv::format("mods/big%03d.jar", i);
     site.handle("/pack/" + file, [&body](const httplib::Request&, httplib::Response& res) {
       res.set_content(body, "application/octet-stream");
     });
     entries += plainEntry(file, hash);
+    urls.push_back(site.url("/pack/" + file));
   }
   const std::string url = publish(site, entries);
+  const std::string game = dir.join("ours");
+  const std::string out = dir.join("curl");
+  const auto curl = curlPrograms(urls, out, dir);
 
-  std::vector<double> ours, curl;
-  for (int round = 0; round < 3; ++round) {
-    const std::string game = dir.join(tv::format("ours%d", round));
-    ours.push_back(timeIt([&] {
+  Rounds rounds;
+  for (int round = 0; round < 5; ++round) {
+    tv::bench::emptyFolder(game);
+    const double ours = timeIt([&] {
       if (must(syncOnce(url, game), "full sync").Downloaded != 300) fail("full sync");
-    }));
-    const std::string out = dir.join(tv::format("curl%d", round));
-    std::string config;
-    for (int i = 0; i < 300; ++i) {
-      config += "url = \"" + site.url(tv::format("/pack/mods/big%03d.jar", i)) + "\"\n";
-      config += "output = \"" + out + tv::format("/big%03d.jar", i) + "\"\n";
-    }
-    writeFileOrDie(dir.join(tv::format("curl%d.cfg", round)), config);
-    must(tv::createDirs(out), "curl folder");
-    curl.push_back(runProgram({"curl", "--silent", "--fail", "--parallel", "--parallel-max", "6",
-                               "--config", dir.join(tv::format("curl%d.cfg", round))})
-                       .seconds);
+    });
+    tv::bench::emptyFolder(out);
+    rounds.add(ours, timeIt([&] { tv::bench::runTogether(curl); }));
   }
-  const double o = best(ours), c = best(curl);
-  std::printf(
-      "first full sync, 300 x 1 MiB: %.0f ms; curl --parallel-max 6 %.0f ms; %.2fx (target <= "
-      "1.2x)\n",
-      o * 1e3, c * 1e3, o / c);
+  rounds.print("first full sync, 300 x 1 MiB into an empty folder", "6 curl processes", "<= 1.0");
+}
+
+// Writes size bytes of the pattern (from offset at) to path; its SHA-1.
+std::string writePatternFile(const std::string& path, size_t size, uint64_t at) {
+  must(tv::createDirs(tv::parentPath(path)), "folder");
+  auto file = must(tv::File::open(path, tv::File::Mode::ReadWriteTrunc), "open");
+  auto hasher = must(tv::newHasher("sha1"), "hasher");
+  std::string chunk(1 << 20, '\0');
+  for (size_t off = 0; off < size; off += chunk.size()) {
+    tv::test::fillPattern(chunk.data(), chunk.size(), at + off);
+    hasher->update(chunk.data(), chunk.size());
+    must(file.writeAll(chunk.data(), chunk.size()), "write");
+  }
+  must(file.close(), "close");
+  return hasher->hexDigest();
 }
 
 void reverify(const char* self) {
@@ -228,46 +232,47 @@ void reverify(const char* self) {
   const std::string game = dir.join("minecraft");
   constexpr int kFiles = 256;
   constexpr size_t kFileSize = 4 << 20;  // 256 x 4 MiB = 1 GiB
+  constexpr int kWorkers = 8;
   std::string entries;
   std::vector<std::string> paths;
-  std::string chunk(1 << 20, '\0');
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = tv::format("mod%03d.jar", i);
     const std::string path = tv::joinPath(game, "mods", name);
-    must(tv::createDirs(tv::parentPath(path)), "mods folder");
-    auto file = must(tv::File::open(path, tv::File::Mode::ReadWriteTrunc), "open");
-    auto hasher = must(tv::newHasher("sha1"), "hasher");
-    for (size_t off = 0; off < kFileSize; off += chunk.size()) {
-      tv::test::fillPattern(chunk.data(), chunk.size(), uint64_t(i) * kFileSize + off);
-      hasher->update(chunk.data(), chunk.size());
-      if (!file.writeAll(chunk.data(), chunk.size()).ok()) fail("write");
-    }
-    if (!file.close().ok()) fail("close");
+    const std::string digest = writePatternFile(path, kFileSize, uint64_t(i) * kFileSize);
     paths.push_back(path);
     // The real file is not served: a verification that failed would show as an error.
-    entries += metaEntry(site, "mods/" + name + ".pw.toml", name, site.url("/real/" + name),
-                         hasher->hexDigest());
+    entries +=
+        metaEntry(site, "mods/" + name + ".pw.toml", name, site.url("/real/" + name), digest);
   }
   const std::string url = publish(site, entries);
   const std::string statePath = tv::joinPath(game, tv::kStateFileName);
+  // As many openssl processes at a time as ours has metafile workers; each
+  // takes a few files in turn, so that a slow one does not hold the rest.
+  std::vector<std::string> xargs = {
+      "sh", "-c",
+      tv::format("xargs -0 -P%d -n%d openssl dgst -sha1 < '%s'", kWorkers, kFiles / kWorkers / 4,
+                 dir.join("files.list").c_str())};
+  std::string list;
+  for (const auto& p : paths) list += p + std::string(1, '\0');
+  writeFileOrDie(dir.join("files.list"), list);
 
-  std::vector<double> ours, sums;
+  Rounds rounds;
   long peakKiB = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 5; ++round) {
     (void)tv::removePath(statePath);  // the state file is lost
     const std::string peakFile = dir.join("peak.txt");
-    ours.push_back(runProgram({self, "--sync-once", url, game, peakFile}).seconds);
+    const double ours = timeIt([&] {
+      tv::bench::runProgram({self, "--sync-once", url, game, peakFile});
+    });
     peakKiB = std::max(peakKiB, std::atol(must(tv::readFile(peakFile), "peak file").c_str()));
-    std::vector<std::string> args = {"sha1sum"};
-    args.insert(args.end(), paths.begin(), paths.end());
-    sums.push_back(runProgram(args).seconds);
+    rounds.add(ours, timeIt([&] { tv::bench::runProgram(xargs); }));
   }
-  const double o = best(ours), s = best(sums);
-  std::printf(
-      "re-verification, 1 GiB in place, state lost: %.0f ms; sha1sum %.0f ms; %.2fx on %u cores "
-      "(target <= 0.3x on 4+)\n",
-      o * 1e3, s * 1e3, o / s, std::thread::hardware_concurrency());
-  std::printf("peak memory of that run: %.1f MiB (target < 64 MiB)\n", peakKiB / 1024.0);
+  rounds.print(
+      tv::format("re-verification, 1 GiB of mods in place, state lost, %u logical processors",
+                 std::thread::hardware_concurrency())
+          .c_str(),
+      tv::format("xargs -P%d openssl dgst -sha1", kWorkers).c_str(), "<= 1.1");
+  std::printf("peak memory of those runs: %.1f MiB (target < 64 MiB)\n", peakKiB / 1024.0);
 }
 
 }  // namespace

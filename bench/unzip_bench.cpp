@@ -1,17 +1,17 @@
 // Unpacking an archive shaped like the Prism build (25 MB, a few hundred
 // files: compressed libraries and text) with unzipTo, against `unzip -q -o`
-// of the same archive in the same run. The last line prints the ratio.
-#include <benchmark/benchmark.h>
-
+// of the same archive in the same round; every round is printed with its
+// ratio (ours / unzip), then the medians.
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "prism/unzip.h"
+#include "rounds.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -57,53 +57,31 @@ const Archive& benchArchive() {
   return *archive;
 }
 
-void BM_unzipTo(benchmark::State& state) {
-  const Archive& archive = benchArchive();
-  const std::string dest = archive.dir.join("ours");
-  for (auto _ : state) {
-    tv::Status st = tv::unzipTo(archive.path, dest);
-    if (!st) state.SkipWithError(st.error().message().c_str());
-  }
-  state.SetBytesProcessed(state.iterations() * archive.bytes);
-}
-
-void BM_unzipTool(benchmark::State& state) {
-  const Archive& archive = benchArchive();
-  const std::string command =
-      "unzip -q -o '" + archive.path + "' -d '" + archive.dir.join("tool") + "'";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
-  }
-  state.SetBytesProcessed(state.iterations() * archive.bytes);
-}
-
-BENCHMARK(BM_unzipTo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_unzipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// Keeps each benchmark's real time per iteration for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  std::printf("archive: %.1f MB, %d files\n", benchArchive().bytes / 1e6, kFiles);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("BM_unzipTo/min_time:2.000/real_time");
-  const auto tool = reporter.times.find("BM_unzipTool/min_time:2.000/real_time");
-  if (ours != reporter.times.end() && tool != reporter.times.end() && tool->second > 0) {
-    std::printf("unzipTo / unzip -q -o: %.2fx (target: at most 1.20x)\n",
-                ours->second / tool->second);
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const Archive& archive = benchArchive();
+  const std::string ours = archive.dir.join("ours");
+  const std::string tool =
+      "unzip -q -o '" + archive.path + "' -d '" + archive.dir.join("tool") + "'";
+  tv::bench::Rounds result;
+  for (int round = 0; round < rounds; ++round) {
+    const double o = tv::bench::timeIt([&] {
+      tv::Status st = tv::unzipTo(archive.path, ours);
+      if (!st) tv::bench::fail(st.error().message());
+    });
+    const double u = tv::bench::timeIt([&] {
+      if (std::system(tool.c_str()) != 0) tv::bench::fail("unzip failed");
+    });
+    result.add(o, u);
   }
-  benchmark::Shutdown();
+  result.print(tv::format("unpacking a %.1f MB archive of %d files over the previous round's files",
+                          archive.bytes / 1e6, kFiles)
+                   .c_str(),
+               "unzip -q -o", "<= 1.2");
+  std::printf("  archive bytes per second at the medians: ours %.0f MB/s, unzip %.0f MB/s\n",
+              archive.bytes / 1e6 / tv::bench::median(result.ours),
+              archive.bytes / 1e6 / tv::bench::median(result.floor));
   return 0;
 }

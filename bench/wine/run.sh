@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The Wine benchmark: builds the Windows launcher (demo build: the stand-in
+# Prism and the demo signing key) and wine_bench, generates a 3,000-entry
+# pack (make_pack.py), signs it, serves it with nginx on loopback, and runs
+# wine_bench under Wine and Xvfb, which times the launcher's first install,
+# up-to-date start and re-verification against the plain program.
+# Usage: bench/wine/run.sh [rounds]   (default 5)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+rounds=${1:-5}
+native=$root/build/native-release
+windows=$root/build/windows-bench
+work=$windows/wine-bench
+
+cmake --preset native-release -B "$native" -DTORVELUND_BENCH=ON >/dev/null
+cmake --build "$native" -j5 --target torvelund-sign
+cmake --preset windows -B "$windows" -DTORVELUND_DEMO=ON -DTORVELUND_BENCH=ON \
+  -DTORVELUND_TESTS=OFF >/dev/null
+cmake --build "$windows" -j5 --target torvelund-launcher wine_bench
+
+rm -rf "$work"
+mkdir -p "$work/site/download" "$work/nginx"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+origin=http://127.0.0.1:$port
+python3 bench/wine/make_pack.py "$work/site" "$origin"
+cp "$windows/demo-prism/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip" "$work/site/download/"
+TORVELUND_SIGN_PASSPHRASE="" "$native/tools/sign/torvelund-sign" pack "$work/site/pack/pack.toml" \
+  --key "$windows/demo-signing/demo-key.pem"
+
+# A web server as the real site runs one: static files, keep-alive.
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes 4;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  tcp_nodelay on;
+  keepalive_requests 100000;
+  default_type application/octet-stream;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/site;
+  }
+}
+CONF
+nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+trap 'kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  curl --silent --fail "$origin/pack/pack.toml" >/dev/null && break
+  sleep 0.1
+done
+
+export WINEPREFIX="$windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  wine "$windows/bench/wine/wine_bench.exe" run "$(winpath "$windows/torvelund-launcher.exe")" \
+  "$origin" "$(winpath "$work/data")" "$(winpath "$work/plain")" "$rounds"
