@@ -1,6 +1,8 @@
 #include "pack/formats.h"
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include <toml++/toml.h>
 
@@ -97,6 +99,87 @@ Status readIndexFile(const toml::table& table, std::string_view where, indexFile
   return {};
 }
 
+// index.toml cut where a cut is certainly harmless: the text before the
+// first line that is exactly "[[files]]", then runs of such headers, each
+// with the key lines under it. Empty when the document does not have that
+// plain shape: a multi-line string could hold a header-like line, and any
+// other line starting with "[" after the first header could be another
+// table, a continued array or a header written another way, all of which
+// only the whole document can judge.
+struct indexPieces {
+  std::string_view Head;
+  std::vector<std::string_view> Runs;
+  size_t Entries = 0;
+};
+
+constexpr std::string_view kFilesHeader = "[[files]]";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+std::optional<indexPieces> cutIndex(std::string_view text, size_t runBytes) {
+  if (text.find(R"(""")") != std::string_view::npos) return std::nullopt;
+  if (text.find("'''") != std::string_view::npos) return std::nullopt;
+
+  indexPieces pieces;
+  size_t runStart = std::string_view::npos;  // npos while still in the head
+  size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  while (pos < text.size()) {
+    const size_t newline = text.find('\n', pos);
+    const size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+    std::string_view line = text.substr(pos, end - pos);
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+
+    if (line == kFilesHeader) {
+      if (runStart == std::string_view::npos) {
+        pieces.Head = text.substr(0, pos);
+        runStart = pos;
+      } else if (pos - runStart >= runBytes) {
+        pieces.Runs.push_back(text.substr(runStart, pos - runStart));
+        runStart = pos;
+      }
+      ++pieces.Entries;
+    } else if (runStart != std::string_view::npos) {
+      const size_t first = line.find_first_not_of(" \t");
+      if (first != std::string_view::npos && line[first] == '[') return std::nullopt;
+    }
+    pos = end;
+  }
+  if (runStart == std::string_view::npos) return std::nullopt;
+  pieces.Runs.push_back(text.substr(runStart));
+  return pieces;
+}
+
+// The index decoded one piece at a time, so that only one piece's tree is
+// held at once. Empty when the document cannot be cut or any piece fails:
+// the caller then decodes the whole document, whose error is the one to
+// show (its lines and entry numbers are the document's own).
+std::optional<indexToml> decodeIndexInPieces(std::string_view text, size_t runBytes) {
+  const std::optional<indexPieces> pieces = cutIndex(text, runBytes);
+  if (!pieces) return std::nullopt;
+
+  indexToml index;
+  {
+    auto head = parseDocument(pieces->Head);
+    if (!head.ok() || head->contains("files")) return std::nullopt;
+    if (!readText(*head, "", "hash-format", index.HashFormat).ok()) return std::nullopt;
+  }
+  index.Files.reserve(pieces->Entries);
+  for (const std::string_view run : pieces->Runs) {
+    auto root = parseDocument(run);
+    if (!root.ok()) return std::nullopt;
+    const toml::array* list = root->get_as<toml::array>("files");
+    if (!list || root->size() != 1) return std::nullopt;
+    for (const toml::node& item : *list) {
+      const toml::table* table = item.as_table();
+      if (!table) return std::nullopt;
+      indexFile entry;
+      if (!readIndexFile(*table, "", entry).ok()) return std::nullopt;
+      index.Files.push_back(std::move(entry));
+    }
+  }
+  if (index.Files.size() != pieces->Entries) return std::nullopt;
+  return index;
+}
+
 }  // namespace
 
 Result<packToml> decodePackToml(std::string_view text) {
@@ -125,7 +208,7 @@ Result<packToml> decodePackToml(std::string_view text) {
   return pack;
 }
 
-Result<indexToml> decodeIndexToml(std::string_view text) {
+Result<indexToml> decodeIndexTomlAtOnce(std::string_view text) {
   const toml::table root = TRY(parseDocument(text));
   indexToml index;
   TRY(readText(root, "", "hash-format", index.HashFormat));
@@ -145,6 +228,11 @@ Result<indexToml> decodeIndexToml(std::string_view text) {
     }
   }
   return index;
+}
+
+Result<indexToml> decodeIndexToml(std::string_view text, size_t runBytes) {
+  if (auto index = decodeIndexInPieces(text, runBytes)) return std::move(*index);
+  return decodeIndexTomlAtOnce(text);
 }
 
 Result<metaToml> decodeMetaToml(std::string_view text) {

@@ -4,6 +4,7 @@
 // the whole document with the reader's message.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,11 +35,15 @@ struct indexFile {
   bool Metafile = false;   // "metafile"
   bool Preserve = false;   // "preserve": plain files only
   std::string Alias;       // "alias": plain files only
+
+  bool operator==(const indexFile&) const = default;
 };
 
 struct indexToml {
   std::string HashFormat;        // "hash-format": the entries' default
   std::vector<indexFile> Files;  // "files", in the order written
+
+  bool operator==(const indexToml&) const = default;
 };
 
 struct metaToml {
@@ -54,7 +59,13 @@ struct metaToml {
 };
 
 Result<packToml> decodePackToml(std::string_view text);
-Result<indexToml> decodeIndexToml(std::string_view text);
+// Decodes a plainly written index a run of entries (about runBytes of text)
+// at a time, so that a large index never becomes one document tree; any
+// other document, and any document with an error, is decoded whole. The
+// result and the error are those of decodeIndexTomlAtOnce.
+inline constexpr size_t kIndexRunBytes = 64 * 1024;
+Result<indexToml> decodeIndexToml(std::string_view text, size_t runBytes = kIndexRunBytes);
+Result<indexToml> decodeIndexTomlAtOnce(std::string_view text);
 Result<metaToml> decodeMetaToml(std::string_view text);
 
 // The entry's key: its file with every "\" turned into "/".

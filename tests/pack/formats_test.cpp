@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
+#include "base/text.h"
 #include "pack/fold_case.h"
 #include "support/status_matchers.h"
 
@@ -133,6 +137,119 @@ alias = "config/Options.txt"
   EXPECT_TRUE(c.Preserve);
   EXPECT_EQ(entryKey(c), "options.txt");
   EXPECT_EQ(plainTarget(c), "config/Options.txt");
+}
+
+// A generated index of n entries, each line ended with eol; the entry at
+// `odd` (if any) carries the extra line.
+std::string generatedIndex(size_t n, std::string_view eol, size_t odd = SIZE_MAX,
+                           std::string_view extra = "") {
+  std::string doc = "hash-format = \"sha256\"";
+  doc += eol;
+  for (size_t i = 0; i < n; ++i) {
+    doc += "[[files]]";
+    doc += eol;
+    doc += format("file = \"mods/file-%zu.jar\"", i);
+    doc += eol;
+    doc += format("hash = \"%064zx\"", i);
+    doc += eol;
+    if (i % 8 == 0) {
+      doc += "metafile = true";
+      doc += eol;
+    }
+    if (i == odd) {
+      doc += extra;
+      doc += eol;
+    }
+  }
+  return doc;
+}
+
+TEST(IndexToml, DecodesLikeTheWholeDocumentWhateverItsShape) {
+  struct Case {
+    std::string doc;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"hash-format = \"sha1\"\n", true},
+      {"[[files]]\nfile = \"a\"\n[[files]]\nfile = \"b\"", true},  // no newline at the end
+      {"hash-format = \"sha1\"\r\n[[files]]\r\nfile = \"a\"\r\nhash = \"1\"\r\n", true},
+      {"\xEF\xBB\xBF[[files]]\nfile = \"a\"\n", true},
+      {"\xEF\xBB\xBFhash-format = \"md5\"\n[[files]]\nfile = \"a\"\n", true},
+      {"# about\n\nhash-format = \"sha1\" # default\n\n[[files]]\n  file = \"a\"  # x\n\n"
+       "# next\n[[files]]\n\tfile=\"b\"\n",
+       true},
+      {"  [[files]]\nfile = \"a\"\n[[files]]\nfile = \"b\"\n", true},
+      {"[[files]]\nfile = \"a\"\n[[ files ]]\nfile = \"b\"\n[[files]] # c\nfile = \"c\"\n", true},
+      {"[[files]]\nfile = \"a\"\n[[files]]x = 1\n", false},
+      {"[meta]\nx = 1\n[[files]]\nfile = \"a\"\n", true},
+      {"[[files]]\nfile = \"a\"\n[extra]\nx = 1\n[[files]]\nfile = \"b\"\n", true},
+      {"[[files]]\nfile = \"a\"\n[extra]\n[[files]]\nfile = \"b\"\n[extra]\n", false},
+      {"[[files]]\nfile = \"a\"\n[files.more]\nx = 1\n[[files]]\nfile = \"b\"\n", true},
+      {"[[files]]\nfile = \"a\"\nmore.x = 1\nmore.y = { z = [1, 2] }\n", true},
+      {"files = []\n[[files]]\nfile = \"a\"\n", false},
+      {"[files]\n[[files]]\nfile = \"a\"\n", false},
+      {"files.x = 1\n[[files]]\nfile = \"a\"\n", false},
+      {"[[files]]\nfile = \"\"\"\n[[files]]\nfile = 'b'\n\"\"\"\n", true},
+      {"[[files]]\nfile = '''\n[[files]]\n'''\nhash = \"1\"\n", true},
+      {"[[files]]\nfile = \"a\"\nx = [\n[[files]]\n]\n", false},
+      {"[[files]]\nfile = \"a\"\nx = [\n  [1],\n  2,\n]\n[[files]]\nfile = \"b\"\n", true},
+      {"[[files]]\nfile = \"a\"\nx = [\n  1,\n  2,\n]\n[[files]]\nfile = \"b\"\n", true},
+      {"[[files]]\nfile = \"a\"\nfile = \"b\"\n", false},
+      {"[[files]]\nfile = \"a\"\n[[files]]\nfile = 7\n", false},
+      {"[[files]]\nfile = \"a\"\n[[files]]\nfile = \"b\n", false},
+      {"[[files]]\nfile = \"a\xff\"\n", false},
+      {"[[files]]\rfile = \"a\"\n", false},
+      {"[[files]]\nfiles = 1\nhash-format = \"x\"\n", true},
+      {"[[files]]\nfile = \"a\"\n]\n", false},
+      {generatedIndex(3000, "\n"), true},
+      {generatedIndex(3000, "\r\n"), true},
+      {generatedIndex(3000, "\n", 2999, "preserve = \"yes\""), false},
+      {generatedIndex(3000, "\n", 1500, "hash = \"again\""), false},
+      {generatedIndex(3000, "\n", 1500, "[other]"), true},
+      {generatedIndex(3000, "\n", 2000, "file2 = '''\n[[files]]\n'''"), true},
+      {generatedIndex(3000, "\n", 2000, "x = [\n[[files]]\n]"), false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto whole = decodeIndexTomlAtOnce(cases[i].doc);
+    ASSERT_EQ(whole.ok(), cases[i].ok)
+        << "case " << i << (whole.ok() ? "" : ": " + whole.error().message());
+    // One entry a run, and the runs used for real indexes.
+    for (const size_t runBytes : {size_t{1}, kIndexRunBytes}) {
+      const auto inPieces = decodeIndexToml(cases[i].doc, runBytes);
+      ASSERT_EQ(inPieces.ok(), whole.ok()) << "case " << i << ", runs of " << runBytes;
+      if (whole.ok()) {
+        EXPECT_TRUE(*inPieces == *whole) << "case " << i << ", runs of " << runBytes;
+      } else {
+        EXPECT_EQ(inPieces.error().message(), whole.error().message())
+            << "case " << i << ", runs of " << runBytes;
+      }
+    }
+  }
+}
+
+TEST(IndexToml, LargeIndexKeepsEveryEntryInOrder) {
+  const auto index = decodeIndexToml(generatedIndex(5000, "\r\n"));
+  ASSERT_OK(index);
+  EXPECT_EQ(index->HashFormat, "sha256");
+  ASSERT_EQ(index->Files.size(), 5000u);
+  for (size_t i = 0; i < index->Files.size(); ++i) {
+    const indexFile& entry = index->Files[i];
+    ASSERT_EQ(entry.File, format("mods/file-%zu.jar", i));
+    ASSERT_EQ(entry.Hash, format("%064zx", i));
+    ASSERT_EQ(entry.Metafile, i % 8 == 0);
+  }
+}
+
+TEST(IndexToml, AnErrorNamesTheWholeDocumentsLineAndEntry) {
+  // The head's line, then the entries before entry 4000 (every eighth has a
+  // fourth line), then entry 4000's header, "file", "hash" and "metafile".
+  const auto index = decodeIndexToml(generatedIndex(5000, "\n", 4000, "alias = false"));
+  ASSERT_FALSE(index.ok());
+  const size_t line = 1 + 4000 * 3 + 4000 / 8 + 4 + 1;
+  EXPECT_EQ(
+      index.error().message(),
+      format("строка %zu: files[4000].alias: ожидается строка, а не логическое значение", line));
 }
 
 TEST(MetaToml, DecodesTheDownloadTable) {
