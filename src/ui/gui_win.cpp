@@ -485,12 +485,13 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
   UpdateWindow(hwnd);
   SetForegroundWindow(hwnd);
 
-  // COM for the taskbar button and for onReady, on the thread that owns the
-  // window. It takes a while to load and draws nothing, so it comes after
-  // the first paint; the button only shows progress and comes after onReady.
-  // Until it is there, the taskbar record keeps the last look for it.
-  ComApartment com;
   if (onReady) onReady(*gui);
+
+  // COM for the taskbar button, on the thread that owns the window. Both
+  // take a while to load and only show progress, so they come after the
+  // first paint and after onReady has started the work; until the button is
+  // there, the taskbar record keeps the last look for it.
+  ComApartment com;
   taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
   connectTaskbar(*gui);
 
