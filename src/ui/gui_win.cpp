@@ -297,8 +297,6 @@ class PendingScene {
     if (scene_) DeleteObject(scene_);
   }
 
-  [[nodiscard]] double scale() const { return scale_; }
-
   // The bitmap, now the caller's to delete.
   [[nodiscard]] HBITMAP finish() {
     if (task_.joinable()) {
