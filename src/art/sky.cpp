@@ -121,23 +121,27 @@ rgbaF skyScene::at(double x, double y) const {
   return c;
 }
 
-Image renderScene(double scale, int workers, const accentSet& colours) {
-  Image img;
-  img.w = static_cast<int>(std::floor(880 * scale + 0.5));
-  img.h = static_cast<int>(std::floor(552 * scale + 0.5));
-  if (img.w <= 0 || img.h <= 0) return Image{};
-  img.rgba.assign(static_cast<size_t>(img.w) * img.h * 4, 0);
-  const skyScene sky(paletteFor(colours));
+namespace {
 
+// Byte offsets of red and blue in a pixel of the output.
+struct channelOrder {
+  int red, blue;
+};
+constexpr channelOrder kRGBA{0, 2};
+constexpr channelOrder kBGRA{2, 0};
+
+void renderRows(double scale, sceneSize size, uint8_t* out, channelOrder order, int workers,
+                const accentSet& colours) {
+  const skyScene sky(paletteFor(colours));
   if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  workers = std::min(workers, img.h);
+  workers = std::min(workers, size.h);
 
   // The rows, handed out in order; each row is written by one worker alone.
   std::atomic<int> nextRow{0};
   auto work = [&] {
-    for (int yr = nextRow++; yr < img.h; yr = nextRow++) {
-      uint8_t* px = &img.rgba[static_cast<size_t>(yr) * img.w * 4];
-      for (int xc = 0; xc < img.w; ++xc, px += 4) {
+    for (int yr = nextRow++; yr < size.h; yr = nextRow++) {
+      uint8_t* px = out + static_cast<size_t>(yr) * size.w * 4;
+      for (int xc = 0; xc < size.w; ++xc, px += 4) {
         double r = 0, g = 0, b = 0;
         for (int j = 0; j < 2; ++j) {
           for (int k = 0; k < 2; ++k) {
@@ -147,9 +151,9 @@ Image renderScene(double scale, int workers, const accentSet& colours) {
             b += s.b;
           }
         }
-        px[0] = toByte(r / 4);
+        px[order.red] = toByte(r / 4);
         px[1] = toByte(g / 4);
-        px[2] = toByte(b / 4);
+        px[order.blue] = toByte(b / 4);
         px[3] = 255;
       }
     }
@@ -165,7 +169,30 @@ Image renderScene(double scale, int workers, const accentSet& colours) {
   }
   work();  // the calling thread is one of the workers
   for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+sceneSize sceneSizeFor(double scale) {
+  return {static_cast<int>(std::floor(880 * scale + 0.5)),
+          static_cast<int>(std::floor(552 * scale + 0.5))};
+}
+
+Image renderScene(double scale, int workers, const accentSet& colours) {
+  const sceneSize size = sceneSizeFor(scale);
+  if (size.w <= 0 || size.h <= 0) return Image{};
+  Image img;
+  img.w = size.w;
+  img.h = size.h;
+  img.rgba.assign(static_cast<size_t>(img.w) * img.h * 4, 0);
+  renderRows(scale, size, img.rgba.data(), kRGBA, workers, colours);
   return img;
+}
+
+void renderSceneBGRA(double scale, uint8_t* bgra, int workers, const accentSet& colours) {
+  const sceneSize size = sceneSizeFor(scale);
+  if (size.w <= 0 || size.h <= 0 || !bgra) return;
+  renderRows(scale, size, bgra, kBGRA, workers, colours);
 }
 
 }  // namespace tv

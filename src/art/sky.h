@@ -3,6 +3,7 @@
 // Coordinates are logical pixels of the 880 × 552 window.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "art/accent.h"
@@ -47,9 +48,21 @@ class skyScene {
   scenePalette p_;
 };
 
-// ⌊880 × scale + 0.5⌋ × ⌊552 × scale + 0.5⌋ opaque pixels, four samples each,
-// rendered row by row by `workers` threads (0: one per logical processor).
-// The picture does not depend on the number of workers.
+// The sky's size in pixels at a scale: ⌊880 × scale + 0.5⌋ × ⌊552 × scale + 0.5⌋.
+struct sceneSize {
+  int w = 0, h = 0;
+};
+sceneSize sceneSizeFor(double scale);
+
+// sceneSizeFor(scale) opaque pixels, four samples each, rendered row by row
+// by `workers` threads (0: one per logical processor). The picture does not
+// depend on the number of workers.
 Image renderScene(double scale, int workers = 0, const accentSet& colours = accent());
+
+// The same picture written straight into `bgra`, the memory of a 32-bit
+// top-down bitmap of sceneSizeFor(scale) pixels, rows without gaps, bytes in
+// the order B, G, R, A: the window's bitmap needs no second copy of the sky.
+void renderSceneBGRA(double scale, uint8_t* bgra, int workers = 0,
+                     const accentSet& colours = accent());
 
 }  // namespace tv

@@ -270,6 +270,49 @@ ScreenView viewOf(const GUI& gui) {
   return view;
 }
 
+// The sky at a scale as the window's bitmap, rendered into the bitmap's own
+// memory; null when the system refuses the bitmap.
+HBITMAP renderSceneDIB(double scale) {
+  const sceneSize size = sceneSizeFor(scale);
+  uint8_t* bits = nullptr;
+  HBITMAP bitmap = size.w > 0 && size.h > 0 ? makeBlankDIB(size.w, size.h, &bits) : nullptr;
+  if (bitmap) renderSceneBGRA(scale, bits);
+  return bitmap;
+}
+
+// The sky rendered on a task of its own while the window thread makes the
+// window; finish() waits for it. Without a task the sky is rendered there.
+class PendingScene {
+ public:
+  explicit PendingScene(double scale) : scale_(scale) {
+    try {
+      task_ = std::thread([this] { scene_ = renderSceneDIB(scale_); });
+    } catch (const std::system_error&) {
+    }
+  }
+  PendingScene(const PendingScene&) = delete;
+  PendingScene& operator=(const PendingScene&) = delete;
+  ~PendingScene() {
+    if (task_.joinable()) task_.join();
+    if (scene_) DeleteObject(scene_);
+  }
+
+  // The bitmap, now the caller's to delete.
+  [[nodiscard]] HBITMAP finish() {
+    if (task_.joinable()) {
+      task_.join();
+    } else if (!scene_) {
+      scene_ = renderSceneDIB(scale_);
+    }
+    return std::exchange(scene_, nullptr);
+  }
+
+ private:
+  double scale_;
+  HBITMAP scene_ = nullptr;
+  std::thread task_;
+};
+
 // The frame's icons for the scale; the previous ones are destroyed once
 // the window holds the new ones.
 void setIcons(GUI& gui) {
@@ -305,7 +348,7 @@ void GUI::changeDPI(int dpi, const RECT* suggested) {
   const double next = scaleForDPI(dpi);
   // The sky takes a while on every processor; it is made before the lock,
   // so the snapshot task never waits for it.
-  HBITMAP sky = makeDIB(renderScene(next));
+  HBITMAP sky = renderSceneDIB(next);
   GdiObject<HBITMAP> old;
   {
     std::lock_guard lock(paintMu);
@@ -383,15 +426,15 @@ void messageBox(HWND owner, const std::string& text, const std::string& caption,
 void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
             std::function<void(GUI&)> onReady) {
   declareDPIAware();
-  // COM for the taskbar button, on the thread that owns the window.
-  ComApartment com;
-  taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
 
   // Never freed: the record outlives the loop for the tasks that still hold it.
   auto* gui = new GUI(st, std::move(onClick));
   currentGUI = gui;
   const int dpi = screenDPI();
   gui->scale = scaleForDPI(dpi);
+  // The sky is rendered on all processors while the window is made, and is
+  // there before the first paint.
+  PendingScene sky(gui->scale);
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
   HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
@@ -424,19 +467,31 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
   }
   gui->hwnd = hwnd;
   useDarkTitleBar(hwnd);
-  connectTaskbar(*gui);
-  // Created on a monitor of another resolution than the primary one's.
+  // Created on a monitor of another resolution than the primary one's: that
+  // monitor's sky replaces the one rendered for the primary.
   if (const int own = windowDPI(hwnd); own > 0 && scaleForDPI(own) != gui->scale) {
     gui->changeDPI(own, nullptr);
   }
-  // The sky is rendered on all processors, before the first paint.
-  if (!gui->scene) gui->scene = makeDIB(renderScene(gui->scale));
+  // Waited for on this thread; one made for another scale is let go at once.
+  if (HBITMAP rendered = sky.finish(); !gui->scene) {
+    gui->scene = rendered;
+  } else if (rendered) {
+    DeleteObject(rendered);
+  }
 
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);
   SetForegroundWindow(hwnd);
 
   if (onReady) onReady(*gui);
+
+  // COM for the taskbar button, on the thread that owns the window. Both
+  // take a while to load and only show progress, so they come after the
+  // first paint and after onReady has started the work; until the button is
+  // there, the taskbar record keeps the last look for it.
+  ComApartment com;
+  taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+  connectTaskbar(*gui);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

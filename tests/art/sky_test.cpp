@@ -57,6 +57,29 @@ TEST(RenderScene, SameImageWhateverTheNumberOfWorkers) {
   EXPECT_TRUE(renderScene(1, 7, accentFor("coral")).rgba == coralSky().rgba);
 }
 
+// The window's bitmap order is the same picture with red and blue swapped,
+// at whole and fractional scales and with any number of workers.
+TEST(RenderScene, BitmapOrderIsTheSamePicture) {
+  struct Case {
+    double scale;
+    int workers;
+  };
+  for (const Case c : {Case{1, 0}, Case{1.25, 3}, Case{1.5, 1}}) {
+    const Image rgba = renderScene(c.scale, c.workers, accentFor("coral"));
+    const sceneSize size = sceneSizeFor(c.scale);
+    ASSERT_EQ(size.w, rgba.w) << c.scale;
+    ASSERT_EQ(size.h, rgba.h) << c.scale;
+    std::vector<uint8_t> bgra(rgba.rgba.size(), 0);
+    renderSceneBGRA(c.scale, bgra.data(), c.workers, accentFor("coral"));
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+      ASSERT_EQ(bgra[i], rgba.rgba[i + 2]) << c.scale << " pixel " << i / 4;
+      ASSERT_EQ(bgra[i + 1], rgba.rgba[i + 1]) << c.scale << " pixel " << i / 4;
+      ASSERT_EQ(bgra[i + 2], rgba.rgba[i]) << c.scale << " pixel " << i / 4;
+      ASSERT_EQ(bgra[i + 3], 255) << c.scale << " pixel " << i / 4;
+    }
+  }
+}
+
 TEST(RenderScene, BackgroundAndGridLines) {
   const Image& img = coralSky();
   const rgbaF fine = mix(kSky, kGridLine, 0.035);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "art/sky.h"
+#include "base/com.h"
 #include "base/file.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
@@ -317,8 +318,10 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
           EXPECT_EQ(clicks.ids, (std::vector<std::string>{"site", "account", "play"}));
         }
 
-        // The taskbar button, for real: every call succeeds.
+        // The taskbar button, for real: every call succeeds. The window's
+        // own apartment comes after this callback; the test makes one here.
         {
+          ComApartment com;
           ComTaskbar button(hwnd);
           EXPECT_TRUE(button.connect());
           EXPECT_TRUE(button.setValue(500, 1000));
