@@ -1,5 +1,6 @@
 #include "net/download.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,11 +14,6 @@ namespace tv {
 namespace {
 
 constexpr size_t kChunk = 65536;
-
-// A body smaller than this gets no resume record: fetching it again whole
-// costs less than writing, and later removing, the record beside every one
-// of thousands of small files (each file call is dear on Windows).
-constexpr int64_t kWorthContinuing = int64_t{256} << 10;
 
 std::string partPathOf(const std::string& dest, const DownloadOptions& options) {
   return options.partPath.empty() ? dest + ".part" : options.partPath;
@@ -193,7 +189,7 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     // A later call may continue this body only when the server can name
     // it again and said how long it is, and when it is worth continuing.
     ResumeRecord record{url, rangeValidator(response), response.contentLength};
-    if (!record.validator.empty() && record.size >= kWorthContinuing) {
+    if (!record.validator.empty() && record.size >= std::max<int64_t>(options.resumeFrom, 1)) {
       resumable = saveResumeRecord(partPath, record).ok();
       recordPresent = true;  // a failed save may still leave a file
     }
