@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "base/disk_space.h"
 #include "base/path.h"
@@ -25,6 +26,24 @@ std::string mountPoint(const std::string& path) {
   return point;
 }
 
+// The mount point of the folder last asked about: every download of a sync
+// asks about the same partial folder, and finding the point takes a stat for
+// each folder above it.
+std::string cachedMountPoint(const std::string& folder) {
+  static std::mutex mu;
+  static std::string lastFolder;
+  static std::string lastPoint;
+  {
+    std::lock_guard lock(mu);
+    if (!lastFolder.empty() && lastFolder == folder) return lastPoint;
+  }
+  std::string point = mountPoint(folder);
+  std::lock_guard lock(mu);
+  lastFolder = folder;
+  lastPoint = point;
+  return point;
+}
+
 }  // namespace
 
 Result<DiskSpace> diskSpaceAt(const std::string& folder) {
@@ -32,7 +51,7 @@ Result<DiskSpace> diskSpaceAt(const std::string& folder) {
   if (::statvfs(folder.c_str(), &fs) != 0) {
     return Error("statvfs " + folder + ": " + std::strerror(errno));
   }
-  return DiskSpace{mountPoint(folder), static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize};
+  return DiskSpace{cachedMountPoint(folder), static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize};
 }
 
 }  // namespace tv

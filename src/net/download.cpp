@@ -1,5 +1,6 @@
 #include "net/download.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -34,9 +35,10 @@ struct Continuation {
 
 // The partial file continues when its record names this address and it
 // holds some of the file but no more than all of it.
+// recordPresent tells whether a record file was there, matching or not.
 std::optional<Continuation> openContinuation(const std::string& partPath, const std::string& url,
-                                             std::string_view hashName) {
-  auto record = loadResumeRecord(partPath);
+                                             std::string_view hashName, bool& recordPresent) {
+  auto record = loadResumeRecord(partPath, &recordPresent);
   if (!record || record->url != url) return std::nullopt;
   auto info = statPath(partPath);  // opening below would create a missing one
   if (!info || info->isDir) return std::nullopt;
@@ -131,9 +133,10 @@ Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onByt
   }
 }
 
-// The verified partial file goes over dest.
+// The verified partial file goes over dest; its record, when it may have
+// one, goes too.
 Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& partPath,
-                      const std::string& dest) {
+                      const std::string& dest, bool recordPresent) {
   if (!digestMatches(hasher.hexDigest(), want)) {
     discardAt(partPath);
     return Error("файл повреждён при скачивании (хеш не совпал)");
@@ -142,7 +145,7 @@ Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& 
     discardAt(partPath);
     return moved.error().wrap("не удалось заменить файл (игра запущена?)");
   }
-  removeResumeRecord(partPath);
+  if (recordPresent) removeResumeRecord(partPath);
   return {};
 }
 
@@ -154,14 +157,15 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
   std::unique_ptr<Hasher> fresh = TRY(newHasher(hashName));
   const std::string partPath = partPathOf(dest, options);
 
-  std::optional<Continuation> from = openContinuation(partPath, url, hashName);
+  bool recordPresent = false;
+  std::optional<Continuation> from = openContinuation(partPath, url, hashName, recordPresent);
   if (from && from->kept == from->record.size) {
     // A whole file from an earlier call: only its check and rename are left.
     if (Status closed = from->file.close(); !closed) {
       discardAt(partPath);
       return closed;
     }
-    return verifyAndPlace(*from->hasher, want, partPath, dest);
+    return verifyAndPlace(*from->hasher, want, partPath, dest, true);
   }
 
   HttpResponse response = TRY(requestBody(ctx, url, from, advice));
@@ -183,11 +187,16 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     part = TRY(File::open(partPath, File::Mode::ReadWriteTrunc, 0666));
     hasher = std::move(fresh);
     // A later call may continue this body only when the server can name
-    // it again and said how long it is.
+    // it again and said how long it is, and when it is worth continuing.
     ResumeRecord record{url, rangeValidator(response), response.contentLength};
-    resumable =
-        !record.validator.empty() && record.size > 0 && saveResumeRecord(partPath, record).ok();
-    if (!resumable) removeResumeRecord(partPath);
+    if (!record.validator.empty() && record.size >= std::max<int64_t>(options.resumeFrom, 1)) {
+      resumable = saveResumeRecord(partPath, record).ok();
+      recordPresent = true;  // a failed save may still leave a file
+    }
+    if (!resumable && recordPresent) {
+      removeResumeRecord(partPath);
+      recordPresent = false;
+    }
   }
 
   bool writeFailed = false;
@@ -204,7 +213,7 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     discardAt(partPath);
     return room.explain(closed.error());
   }
-  return verifyAndPlace(*hasher, want, partPath, dest);
+  return verifyAndPlace(*hasher, want, partPath, dest, recordPresent);
 }
 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,

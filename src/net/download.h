@@ -29,6 +29,11 @@ struct DownloadOptions {
   // The download stops with «Недостаточно места на диске» rather than leave
   // less than this free on the partial file's drive (see DiskRoom).
   uint64_t reserve = kDiskReserve;
+  // The smallest body a later call may continue: a smaller one gets no
+  // resume record, and a cut starts it over. Fetching a small file again
+  // whole costs less than writing and removing a record beside each of
+  // thousands of them (every file call is dear on Windows).
+  int64_t resumeFrom = 0;
 };
 
 // What a failed call learnt for the caller's next attempt.

@@ -10,8 +10,9 @@ namespace tv {
 
 std::string resumeRecordPath(const std::string& partPath) { return partPath + ".resume"; }
 
-std::optional<ResumeRecord> loadResumeRecord(const std::string& partPath) {
+std::optional<ResumeRecord> loadResumeRecord(const std::string& partPath, bool* present) {
   auto text = readFile(resumeRecordPath(partPath));
+  if (present) *present = text.ok();
   if (!text) return std::nullopt;
   auto json = parseJSON(*text);
   if (!json) return std::nullopt;

@@ -22,8 +22,10 @@ struct ResumeRecord {
 
 // partPath + ".resume".
 std::string resumeRecordPath(const std::string& partPath);
-// None when there is no record or it does not read.
-std::optional<ResumeRecord> loadResumeRecord(const std::string& partPath);
+// None when there is no record or it does not read; present, when given,
+// tells whether a record file was there at all (one that does not read is
+// still there to remove).
+std::optional<ResumeRecord> loadResumeRecord(const std::string& partPath, bool* present = nullptr);
 Status saveResumeRecord(const std::string& partPath, const ResumeRecord& record);
 void removeResumeRecord(const std::string& partPath);
 

@@ -11,6 +11,9 @@
 namespace tv {
 namespace {
 
+// A pack's files are mostly small; only a cut in a larger one is continued.
+constexpr int64_t kWorthContinuing = int64_t{256} << 10;
+
 // A download verified in an earlier run whose move into place was refused
 // (the game held the target): its bytes are used again, not fetched again.
 bool verifiedBefore(const std::string& verified, const job& item) {
@@ -55,6 +58,7 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
   DownloadOptions options;
   options.onBytes = onBytes;
   options.reserve = diskReserve;
+  options.resumeFrom = kWorthContinuing;
   Status last;  // the failure of the latest attempt
   DownloadAdvice advice;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "net/http.h"
 #include "pack/hand_off.h"
+#include "pack/target.h"
 #include "pack_site.h"
 #include "recorder.h"
 #include "support/short_limits.h"
@@ -116,6 +117,25 @@ TEST(DownloadJob, ACutFileIsCompletedWithOnlyTheMissingBytes) {
   EXPECT_TRUE(dir.read("mods/big.jar") == body);
   EXPECT_FALSE(dir.exists("mods/big.jar.part"));
   EXPECT_FALSE(dir.exists("mods/big.jar.part.resume"));
+}
+
+// A small file is not worth a resume record: a cut one is fetched whole again.
+TEST(DownloadJob, ACutSmallFileIsFetchedWholeAgain) {
+  test::TestSite site;
+  test::TempDir dir;
+  constexpr int64_t kSize = 100000;
+  constexpr int64_t kCut = 60000;
+  site.serveFile("/files/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  const std::string body = test::patternData(kSize);
+  auto got =
+      downloadJob(Context::background(), dir.path(), nullptr, jobFor(site, "a.jar", body), 1ms);
+  ASSERT_OK(got);
+  EXPECT_EQ(site.hits("/files/a.jar"), 2);
+  EXPECT_EQ(site.lastHeader("/files/a.jar", "Range"), "");
+  EXPECT_EQ(site.bytesSent("/files/a.jar"), kCut + kSize);
+  EXPECT_TRUE(dir.read("a.jar") == body);
+  auto left = listFolder(dir.join(kPartialFolderName));
+  EXPECT_TRUE(!left || left->empty());
 }
 
 TEST(DownloadJob, AStalledAttemptEndsWithinTheBoundAndTheNextCompletesTheFile) {
