@@ -28,8 +28,12 @@ cp "$windows/demo-prism/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip" "$w
 TORVELUND_SIGN_PASSPHRASE="" "$native/tools/sign/torvelund-sign" pack "$work/site/pack/pack.toml" \
   --key "$windows/demo-signing/demo-key.pem"
 
-# A web server as the real site runs one: static files, keep-alive.
+# A web server as the real site runs one: static files, keep-alive. Started
+# by root, its workers stay root, since "nobody" may not enter the checkout.
+user_line=""
+[ "$(id -u)" = 0 ] && user_line="user $(id -un) $(id -gn);"
 cat >"$work/nginx/nginx.conf" <<CONF
+$user_line
 worker_processes 4;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;

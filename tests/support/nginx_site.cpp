@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -30,7 +32,7 @@ constexpr auto kPatience = 10s;
 // The configuration that nginx_site.conf is included from: everything that
 // would otherwise reach for the system's folders points into the site's own.
 constexpr const char* kConfig = R"(daemon off;
-master_process on;
+@USER@master_process on;
 worker_processes 1;
 pid @DIR@/nginx.pid;
 error_log @DIR@/error.log notice;
@@ -56,6 +58,17 @@ http {
 )";
 
 constexpr const char* kMarkPath = "/.log-mark";
+
+// Started by root, nginx hands its workers to "nobody", who may not enter
+// the test's folders (a checkout under a 0700 temporary folder): the
+// workers stay the user that started the test.
+std::string workerUser() {
+  if (::geteuid() != 0) return "";
+  const passwd* user = ::getpwuid(::geteuid());
+  const group* grp = ::getgrgid(::getegid());
+  if (!user || !grp) return "";
+  return std::string("user ") + user->pw_name + " " + grp->gr_name + ";\n";
+}
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -168,6 +181,7 @@ std::string NginxSite::url(std::string_view path) const {
 
 bool NginxSite::writeConfig() {
   std::string config = kConfig;
+  config = replaceAll(config, "@USER@", workerUser());
   config = replaceAll(config, "@DIR@", directory_);
   config = replaceAll(config, "@PORT@", std::to_string(port_));
   config = replaceAll(config, "@ROOT@", options_.root);
