@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/text.h"
+
 namespace tv::test {
 namespace {
 
@@ -68,13 +70,6 @@ std::string workerUser() {
   const group* grp = ::getgrgid(::getegid());
   if (!user || !grp) return "";
   return std::string("user ") + user->pw_name + " " + grp->gr_name + ";\n";
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 std::string readText(const std::string& path) {
