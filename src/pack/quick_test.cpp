@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "pack/target.h"
+#include "pack/workers.h"
 
 namespace tv {
 namespace {
@@ -44,25 +44,20 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                        [&](const stateFile* e) { return unchanged(*e, gameDir); });
   }
 
-  // The first file that fails ends the look for every task.
+  // The first file that fails ends the look for every task; each task takes
+  // the next file when it is free. When the system refuses the helpers, this
+  // task looks at every file itself.
   std::atomic<bool> changed{false};
-  auto look = [&](size_t first) {
-    for (size_t i = first; i < installed.size() && !changed.load(std::memory_order_relaxed);
-         i += tasks) {
+  std::atomic<size_t> next{0};
+  auto look = [&] {
+    while (!changed.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= installed.size()) return;
       if (!unchanged(*installed[i], gameDir)) changed.store(true, std::memory_order_relaxed);
     }
   };
-  std::vector<std::thread> helpers;
-  unsigned untaken = 1;  // the first share no helper took
-  for (; untaken < tasks; ++untaken) {
-    try {
-      helpers.emplace_back(look, untaken);
-    } catch (const std::system_error&) {
-      break;  // the system gives no more threads: this one looks at the rest
-    }
-  }
-  look(0);
-  for (unsigned t = untaken; t < tasks; ++t) look(t);
+  std::vector<std::thread> helpers = startWorkers(static_cast<int>(tasks) - 1, look);
+  look();
   for (auto& h : helpers) h.join();
   return !changed.load();
 }
