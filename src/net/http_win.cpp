@@ -7,8 +7,8 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +25,39 @@ constexpr DWORD kReadSize = 65536;
 
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length);
 
+// The notifications onStatus acts on; the others would only call it for nothing.
+constexpr DWORD kNotifications =
+    WINHTTP_CALLBACK_FLAG_SENDREQUEST_COMPLETE | WINHTTP_CALLBACK_FLAG_HEADERS_AVAILABLE |
+    WINHTTP_CALLBACK_FLAG_DATA_AVAILABLE | WINHTTP_CALLBACK_FLAG_READ_COMPLETE |
+    WINHTTP_CALLBACK_FLAG_REDIRECT | WINHTTP_CALLBACK_FLAG_REQUEST_ERROR |
+    WINHTTP_CALLBACK_FLAG_HANDLES;
+
+// The system's slim lock and condition variable, which wait and wake
+// without a kernel object: the C++ library's build for this target waits on
+// semaphores, and under Wine every wait and wake on one is a round trip to
+// its server, which each step of a request would pay.
+class SlimLock {
+ public:
+  void lock() { AcquireSRWLockExclusive(&lock_); }
+  void unlock() { ReleaseSRWLockExclusive(&lock_); }
+  PSRWLOCK native() { return &lock_; }
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+class SlimCondition {
+ public:
+  template <class Ready>
+  void wait(std::unique_lock<SlimLock>& held, Ready ready) {
+    while (!ready()) SleepConditionVariableSRW(&cv_, held.mutex()->native(), INFINITE, 0);
+  }
+  void notifyAll() { WakeAllConditionVariable(&cv_); }
+
+ private:
+  CONDITION_VARIABLE cv_ = CONDITION_VARIABLE_INIT;
+};
+
 // The process's one session: the system's proxy settings with automatic
 // detection where the system has it, connections kept and reused by WinHTTP.
 HINTERNET session(const std::string& userAgent) {
@@ -38,20 +71,55 @@ HINTERNET session(const std::string& userAgent) {
                       WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
     }
     if (h) {
-      WinHttpSetStatusCallback(h, onStatus, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
+      WinHttpSetStatusCallback(h, onStatus, kNotifications, 0);
     }
     return h;
   }();
   return handle;
 }
 
+// One connect handle per host and port for the whole process, as the
+// session is: a connect handle only names the server (WinHTTP keeps the
+// connections themselves in the session either way), and making one per
+// request cost a handle and its notifications for every file. Past a few
+// hosts (a pack may name many) a request makes one of its own.
+constexpr size_t kSharedServers = 32;
+
+struct ServerKey {
+  std::wstring host;
+  INTERNET_PORT port;
+  bool operator<(const ServerKey& other) const {
+    return port != other.port ? port < other.port : host < other.host;
+  }
+};
+
+struct Servers {
+  SlimLock mu;
+  std::map<ServerKey, HINTERNET> handles;  // never closed, as the session is not
+};
+
+// The shared connect handle for host and port, or nullptr when there is
+// none and no room for one; own is then the caller's to make.
+HINTERNET sharedServer(HINTERNET sessionHandle, const std::wstring& host, INTERNET_PORT port) {
+  static Servers* servers = new Servers();  // requests may run while statics are destroyed
+  std::lock_guard lock(servers->mu);
+  ServerKey key{host, port};
+  if (auto found = servers->handles.find(key); found != servers->handles.end()) {
+    return found->second;
+  }
+  if (servers->handles.size() >= kSharedServers) return nullptr;
+  HINTERNET made = WinHttpConnect(sessionHandle, host.c_str(), port, 0);
+  if (made) servers->handles.emplace(std::move(key), made);
+  return made;
+}
+
 // One request's handles and the step under way. It outlives the caller when
 // a step is still running inside WinHTTP: `self` keeps it until WinHTTP says
 // the request handle is gone, so the callback and the read buffer stay valid.
 struct Exchange {
-  std::mutex mu;  // guards everything below but buffer, which only the running read touches
-  std::condition_variable cv;
-  HINTERNET connect = nullptr;
+  SlimLock mu;  // guards everything below but buffer, which only the running read touches
+  SlimCondition cv;
+  HINTERNET connect = nullptr;  // the request's own; nullptr when it uses the shared one
   HINTERNET request = nullptr;
   bool requestClosed = false;
   bool aborted = false;  // the context ended and closed the request
@@ -84,7 +152,7 @@ struct Exchange {
       stepError = error;
       stepBytes = bytes;
     }
-    cv.notify_all();
+    cv.notifyAll();
   }
 
   void released() {
@@ -106,7 +174,7 @@ struct Exchange {
         handle = request;
       }
     }
-    cv.notify_all();
+    cv.notifyAll();
     // Outside the lock: WinHTTP may call back from inside the close.
     if (handle) WinHttpCloseHandle(handle);
   }
@@ -187,10 +255,14 @@ class WinHttpRequest final : public TransportRequest {
 
     Exchange& ex = *exchange_;
     if (!ex.buffer) return failure(ERROR_NOT_ENOUGH_MEMORY);
-    ex.connect = WinHttpConnect(sessionHandle, host.c_str(), parts.nPort, 0);
-    if (!ex.connect) return failure(GetLastError());
+    HINTERNET server = sharedServer(sessionHandle, host, parts.nPort);
+    if (!server) {
+      ex.connect = WinHttpConnect(sessionHandle, host.c_str(), parts.nPort, 0);
+      if (!ex.connect) return failure(GetLastError());
+      server = ex.connect;
+    }
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    ex.request = WinHttpOpenRequest(ex.connect, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
+    ex.request = WinHttpOpenRequest(server, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
                                     WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
     if (!ex.request) {
       ex.requestClosed = true;
