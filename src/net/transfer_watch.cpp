@@ -40,6 +40,17 @@ struct TransferWatch::State {
     samples.push_back({start, 0});
   }
 
+  // When the watchdog must first look at the transfer; max when never.
+  Clock::time_point firstLook() const {
+    Clock::time_point due = Clock::time_point::max();
+    if (limits.idle > Clock::duration::zero()) due = start + limits.idle;
+    if (limits.slowWindow > Clock::duration::zero() && limits.minRate > 0) {
+      due = std::min(due, start + std::max<Clock::duration>(limits.slowWindow / kSamplesPerWindow,
+                                                            std::chrono::milliseconds(1)));
+    }
+    return due;
+  }
+
   // The rule the transfer breaks at now, if any, and when to look again.
   // Only the watchdog's thread calls it.
   Verdict check(Clock::time_point now, Clock::time_point& next) {
@@ -95,14 +106,18 @@ class Watchdog {
   }
 
   void add(const std::shared_ptr<TransferWatch::State>& state) {
+    bool wake = false;
     {
       std::lock_guard lock(mu_);
       watched_.emplace(state.get(), state);
       // Until a refused thread starts, the transfers are unwatched; each
       // still has the platform's timeouts.
       thread_.startOnce([this] { run(); });
+      // A watchdog that looks again before this transfer needs it is let
+      // sleep: a wake for each of thousands of short requests bought nothing.
+      wake = state->firstLook() < wakeAt_;
     }
-    cv_.notify_one();
+    if (wake) cv_.notify_one();
   }
 
   void remove(const TransferWatch::State* state) {
@@ -114,6 +129,7 @@ class Watchdog {
   void run() {
     std::unique_lock lock(mu_);
     while (true) {
+      wakeAt_ = Clock::time_point::min();  // awake: every transfer is looked at before it sleeps
       const Clock::time_point now = Clock::now();
       Clock::time_point next = Clock::time_point::max();
       std::vector<std::shared_ptr<TransferWatch::State>> ended;
@@ -136,6 +152,7 @@ class Watchdog {
         lock.lock();
         continue;
       }
+      wakeAt_ = next;
       if (next == Clock::time_point::max()) {
         cv_.wait(lock);
       } else {
@@ -144,10 +161,12 @@ class Watchdog {
     }
   }
 
-  std::mutex mu_;  // guards watched_ and thread_; never held while a context ends
+  std::mutex mu_;  // guards watched_, wakeAt_ and thread_; never held while a context ends
   std::condition_variable cv_;
   std::map<const TransferWatch::State*, std::shared_ptr<TransferWatch::State>> watched_;
   ProcessThread thread_;
+  // When the watchdog looks next on its own; min while it is looking.
+  Clock::time_point wakeAt_ = Clock::time_point::min();
 };
 
 }  // namespace
