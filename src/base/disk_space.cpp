@@ -1,6 +1,8 @@
 #include "base/disk_space.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 
 #include "base/text.h"
 
@@ -9,6 +11,47 @@ namespace {
 
 // How often a running download looks at the drive.
 constexpr uint64_t kLookEvery = uint64_t{8} << 20;
+// How long the latest look stands for the downloads that follow it.
+constexpr auto kLookStands = std::chrono::seconds(1);
+
+// The latest look at a folder's drive. Thousands of small downloads in a
+// row need not each ask the system (a dear call on Windows): a look stands
+// for the sizes announced after it, up to what a running download writes
+// between two looks, and for a moment.
+struct LastLook {
+  std::mutex mu;
+  std::string folder;
+  uint64_t free = 0;
+  uint64_t admitted = 0;  // announced since the look
+  std::chrono::steady_clock::time_point when;
+};
+
+LastLook& lastLook() {
+  static LastLook* look = new LastLook();  // downloads may run while statics are destroyed
+  return *look;
+}
+
+// True when the latest look at folder shows room for `announced` more
+// bytes above `reserve`, which are then counted against it.
+bool roomSinceLastLook(const std::string& folder, uint64_t announced, uint64_t reserve) {
+  LastLook& look = lastLook();
+  std::lock_guard lock(look.mu);
+  if (look.folder != folder || std::chrono::steady_clock::now() - look.when >= kLookStands ||
+      look.admitted + announced > kLookEvery || look.free < look.admitted + announced + reserve) {
+    return false;
+  }
+  look.admitted += announced;
+  return true;
+}
+
+void rememberLook(const std::string& folder, uint64_t free, uint64_t announced) {
+  LastLook& look = lastLook();
+  std::lock_guard lock(look.mu);
+  look.folder = folder;
+  look.free = free;
+  look.admitted = announced;
+  look.when = std::chrono::steady_clock::now();
+}
 
 }  // namespace
 
@@ -24,9 +67,14 @@ uint64_t DiskRoom::needed() const { return std::max(announced_, written_) + rese
 
 Status DiskRoom::admit(int64_t announced) {
   announced_ = announced > 0 ? static_cast<uint64_t>(announced) : 0;
+  if (roomSinceLastLook(folder_, announced_, reserve_)) {
+    nextLook_ = kLookEvery;
+    return {};
+  }
   auto space = diskSpaceAt(folder_);
   if (!space) return {};
   if (space->free < needed()) return diskFullError(*space, needed());
+  rememberLook(folder_, space->free, announced_);
   nextLook_ = kLookEvery;
   return {};
 }
