@@ -133,13 +133,17 @@ Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onByt
   }
 }
 
-// The verified partial file goes over dest; its record, when it may have
-// one, goes too.
+// The verified partial file goes over dest, unless the caller moves it on
+// itself; its record, when it may have one, goes too.
 Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& partPath,
-                      const std::string& dest, bool recordPresent) {
+                      const std::string& dest, bool recordPresent, bool leaveAtPartPath) {
   if (!digestMatches(hasher.hexDigest(), want)) {
     discardAt(partPath);
     return Error("файл повреждён при скачивании (хеш не совпал)");
+  }
+  if (leaveAtPartPath) {
+    if (recordPresent) removeResumeRecord(partPath);
+    return {};
   }
   if (Status moved = renamePath(partPath, dest); !moved) {
     discardAt(partPath);
@@ -158,14 +162,15 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
   const std::string partPath = partPathOf(dest, options);
 
   bool recordPresent = false;
-  std::optional<Continuation> from = openContinuation(partPath, url, hashName, recordPresent);
+  std::optional<Continuation> from;
+  if (!options.nothingKept) from = openContinuation(partPath, url, hashName, recordPresent);
   if (from && from->kept == from->record.size) {
     // A whole file from an earlier call: only its check and rename are left.
     if (Status closed = from->file.close(); !closed) {
       discardAt(partPath);
       return closed;
     }
-    return verifyAndPlace(*from->hasher, want, partPath, dest, true);
+    return verifyAndPlace(*from->hasher, want, partPath, dest, true, options.leaveAtPartPath);
   }
 
   HttpResponse response = TRY(requestBody(ctx, url, from, advice));
@@ -213,7 +218,7 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     discardAt(partPath);
     return room.explain(closed.error());
   }
-  return verifyAndPlace(*hasher, want, partPath, dest, recordPresent);
+  return verifyAndPlace(*hasher, want, partPath, dest, recordPresent, options.leaveAtPartPath);
 }
 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,

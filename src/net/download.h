@@ -34,6 +34,13 @@ struct DownloadOptions {
   // whole costs less than writing and removing a record beside each of
   // thousands of them (every file call is dear on Windows).
   int64_t resumeFrom = 0;
+  // The caller knows that no earlier call left a partial file (or its
+  // record) for dest, so the call does not look for one.
+  bool nothingKept = false;
+  // A verified download stays at the partial path, its record gone, for the
+  // caller to move on itself: dest is not touched, and the rename that
+  // would only be followed by the caller's own is saved.
+  bool leaveAtPartPath = false;
 };
 
 // What a failed call learnt for the caller's next attempt.

@@ -51,14 +51,16 @@ namespace {
 
 // Up to kDownloadAttempts tries; an attempt after one that broke off asks
 // only for the rest of the file. What the attempts kept is not left behind
-// when they all fail.
+// when they all fail. On success the verified bytes lie at part.
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
-                     const std::string& verified, Clock::duration retryStep, uint64_t diskReserve,
-                     const RetryFn& onRetry) {
+                     const std::string& verified, const std::string& part, bool keptBefore,
+                     Clock::duration retryStep, uint64_t diskReserve, const RetryFn& onRetry) {
   DownloadOptions options;
   options.onBytes = onBytes;
+  options.partPath = part;
   options.reserve = diskReserve;
   options.resumeFrom = kWorthContinuing;
+  options.leaveAtPartPath = true;
   Status last;  // the failure of the latest attempt
   DownloadAdvice advice;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
@@ -69,6 +71,8 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
       }
     }
     advice = DownloadAdvice{};
+    // Only this call's own attempts can have kept something since the phase began.
+    options.nothingKept = attempt == 0 && !keptBefore;
     auto got = downloadVerified(ctx, item.url, verified, item.hashFmt, item.hash, options, &advice);
     if (got) return {};
     // A download that broke off because the context ended reports the end,
@@ -89,23 +93,66 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
   return last.error().wrap(targetBaseName(item.target));
 }
 
+Status ensureFolder(DownloadFolders* folders, const std::string& folder) {
+  return folders ? folders->ensure(folder) : createDirs(folder);
+}
+
 }  // namespace
+
+DownloadFolders::DownloadFolders(const std::string& gameDir) {
+  const std::string partial = joinPath(gameDir, kPartialFolderName);
+  auto names = listFolder(partial);
+  if (names) {
+    leftovers_.emplace(names->begin(), names->end());
+  } else if (!pathExists(partial)) {
+    leftovers_.emplace();
+  }
+}
+
+Status DownloadFolders::ensure(const std::string& folder) {
+  {
+    std::lock_guard lock(mu_);
+    if (made_.count(folder) != 0) return {};
+  }
+  TRY(createDirs(folder));
+  std::lock_guard lock(mu_);
+  made_.insert(folder);
+  return {};
+}
+
+bool DownloadFolders::keptBefore(const std::string& verifiedPath) const {
+  if (!leftovers_) return true;
+  // The verified file's name starts the names of its partial file and record.
+  const std::string name = baseName(verifiedPath);
+  auto next = leftovers_->lower_bound(name);
+  return next != leftovers_->end() && startsWith(*next, name);
+}
 
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item, Clock::duration retryStep,
-                              uint64_t diskReserve, const RetryFn& onRetry) {
+                              uint64_t diskReserve, const RetryFn& onRetry,
+                              DownloadFolders* folders) {
   const std::string path = TRY(targetPath(gameDir, item.target));
-  TRY(createDirs(parentPath(path)));
+  TRY(ensureFolder(folders, parentPath(path)));
 
   // The body goes to a file of the launcher's own folder first, so that no
-  // name a pack holds can meet it; only the move touches the target.
+  // name a pack holds can meet it; only the move of a verified file touches
+  // the target.
   const std::string verified = verifiedDownloadPath(gameDir, item.target);
-  TRY(createDirs(parentPath(verified)));
-  if (!verifiedBefore(verified, item))
-    TRY(fetchVerified(ctx, onBytes, item, verified, retryStep, diskReserve, onRetry));
-  // A refused move keeps the verified bytes for the next run; the download
-  // itself was never the problem, so it is not repeated.
-  if (auto moved = renamePath(verified, path); !moved) {
+  TRY(ensureFolder(folders, parentPath(verified)));
+  const bool kept = !folders || folders->keptBefore(verified);
+  // What goes over the target: the verified file of an earlier run, or this
+  // run's download, verified where it was written.
+  std::string placed = verified;
+  if (!kept || !verifiedBefore(verified, item)) {
+    placed = verified + ".part";
+    TRY(fetchVerified(ctx, onBytes, item, verified, placed, kept, retryStep, diskReserve, onRetry));
+  }
+  // A refused move keeps the verified bytes for the next run, under the name
+  // it looks for; the download itself was never the problem, so it is not
+  // repeated.
+  if (auto moved = renamePath(placed, path); !moved) {
+    if (placed != verified && !renamePath(placed, verified)) discardPartial(verified);
     if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
     return moved.error().wrap(format("не удалось заменить %s", item.target.c_str()));
   }

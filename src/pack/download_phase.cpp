@@ -19,6 +19,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
   std::atomic<int64_t> bytes{0};
   std::atomic<int> finished{0};
   const int all = static_cast<int>(jobs.size());
+  DownloadFolders folders(gameDir);
 
   // No pack document states sizes, so the bytes to come are not known.
   auto report = [&](const job& j) {
@@ -32,7 +33,8 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
       bytes.fetch_add(n);
       report(j);
     };
-    auto got = downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry);
+    auto got =
+        downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry, &folders);
     {
       std::lock_guard lock(mu);
       if (got) {
@@ -45,7 +47,9 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& 
     finished.fetch_add(1);
     report(j);
   };
-  runWorkers(phase.get(), kDownloadWorkers, jobs, download);
+  // Each worker takes the next job itself: a hand-over per file woke every
+  // waiting thread for each of thousands of small files.
+  runLocalWorkers(phase.get(), kDownloadWorkers, jobs, download);
   return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
 

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -61,12 +63,36 @@ Clock::duration retryWait(int attempt, Clock::duration retryStep,
 Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
                                 const std::string& gameDir, const metaTask& task);
 
+// What the downloads of one phase learn about the folders once instead of
+// each for itself (every file call is dear on Windows): the folders that
+// exist already, and what the launcher's partial folder held when the phase
+// began, so that a download with nothing kept from an earlier run does not
+// look for it.
+class DownloadFolders {
+ public:
+  explicit DownloadFolders(const std::string& gameDir);
+
+  // Creates folder and those above it unless this phase made or met it.
+  Status ensure(const std::string& folder);
+  // False when the partial folder held nothing for the download that keeps
+  // its bytes at verifiedPath (the verified file, its partial file or its
+  // record); true when it did or the folder could not be read.
+  bool keptBefore(const std::string& verifiedPath) const;
+
+ private:
+  std::mutex mu_;  // guards made_
+  std::set<std::string> made_;
+  std::optional<std::set<std::string>> leftovers_;  // none: unknown
+};
+
 // On success the file lies at its target with the right digest. No
 // download leaves less than diskReserve bytes free on the game folder's drive.
+// folders, when given, is shared by the downloads of one phase.
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep = kRetryStep,
-                              uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {});
+                              uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {},
+                              DownloadFolders* folders = nullptr);
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);
