@@ -107,6 +107,11 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   // itself was never the problem, so it is not repeated.
   if (auto moved = renamePath(verified, path); !moved) {
     if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
+    if (auto there = statPath(path); there && there->isDir) {
+      return Error(
+          format("не удалось заменить %s: на его месте папка. Уберите её и нажмите «Повторить»",
+                 item.target.c_str()));
+    }
     return moved.error().wrap(format("не удалось заменить %s", item.target.c_str()));
   }
   const FileInfo info = TRY(statPath(path));
