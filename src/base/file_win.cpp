@@ -57,6 +57,11 @@ FileInfo fileInfo(DWORD attributes, DWORD sizeHigh, DWORD sizeLow, FILETIME writ
   return info;
 }
 
+bool isFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 // Opening the path follows links, so the answer is about their target. An
@@ -131,6 +136,10 @@ Status renamePath(const std::string& from, const std::string& to) {
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
     DWORD code = GetLastError();
+    // A folder where the file should go is refused as access denied, which
+    // is no program holding it: waiting would not clear the way.
+    if (code == ERROR_ACCESS_DENIED && isFolder(*wideTo))
+      return Error("rename " + from + " " + to + ": " + windowsMessage(code));
     if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
     return sysError("rename", from + " " + to, code);
   }

@@ -154,6 +154,11 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   if (auto moved = renamePath(placed, path); !moved) {
     if (placed != verified && !renamePath(placed, verified)) discardPartial(verified);
     if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
+    if (auto there = statPath(path); there && there->isDir) {
+      return Error(
+          format("не удалось заменить %s: на его месте папка. Уберите её и нажмите «Повторить»",
+                 item.target.c_str()));
+    }
     return moved.error().wrap(format("не удалось заменить %s", item.target.c_str()));
   }
   const FileInfo info = TRY(statPath(path));

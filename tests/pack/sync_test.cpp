@@ -681,8 +681,9 @@ TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
 
   auto failed = sync(url);
   ASSERT_FALSE(failed.ok());
-  EXPECT_TRUE(failed.error().message().starts_with("не удалось заменить mods/b.jar: rename "))
-      << failed.error().message();
+  EXPECT_ERROR(
+      failed, ErrorKind::Other,
+      "не удалось заменить mods/b.jar: на его месте папка. Уберите её и нажмите «Повторить»");
   EXPECT_EQ(site.hits("/pack/mods/b.jar"), 1);
   EXPECT_EQ(state().IndexHash, "");
   expectStateMatchesFolder();

@@ -220,6 +220,23 @@ TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) 
   expectStateMatchesFolder();
 }
 
+// A folder is refused as access denied, like a file some program holds;
+// it is told as what it is, without the wait for a program to let go.
+TEST_F(PackOnWindows, AFolderWhereAFileBelongsIsToldAsAFolder) {
+  pack.plain("mods/b.jar", "B");
+  const std::string url = pack.publish("1");
+  ASSERT_OK(createDirs(game("mods/b.jar/inside")));
+
+  EXPECT_ERROR(
+      sync(url), ErrorKind::Other,
+      "не удалось заменить mods/b.jar: на его месте папка. Уберите её и нажмите «Повторить»");
+  EXPECT_TRUE(statPath(game("mods/b.jar/inside"))->isDir);
+  ASSERT_OK(removePath(game("mods/b.jar/inside")));
+  ASSERT_OK(removePath(game("mods/b.jar")));
+  ASSERT_OK(sync(url));
+  EXPECT_EQ(read("mods/b.jar"), "B");
+}
+
 TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
   pack.plain("a.txt", "A");
   pack.plain("mods/old.jar", "OLD");
