@@ -8,7 +8,7 @@ namespace tv {
 
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
-                    const ProgressFn& progress, std::vector<job>& jobs,
+                    const ProgressFn& progress, jobList& jobs,
                     std::map<std::string, stateFile>& files) {
   // Guards jobs, files and firstError while the workers run.
   std::mutex mu;
