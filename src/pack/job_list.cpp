@@ -6,14 +6,12 @@ namespace tv {
 namespace {
 
 // What a record leaves out, in its first byte.
-enum : uint8_t {
-  kTargetIsKey = 1,       // the target is the key, not written again
-  kURLIsBaseKey = 2,      // the address is the index's folder and the key
-  kURLUnderBase = 4,      // the address is the index's folder and the written rest
-  kHashAsBytes = 8,       // the digest was lower-case hex, written as its bytes
-  kIndexHashIsHash = 16,  // the index's hash is the digest, not written again
-  kIndexHashAsBytes = 32,
-};
+constexpr uint8_t kTargetIsKey = 1;       // the target is the key, not written again
+constexpr uint8_t kURLIsBaseKey = 2;      // the address is the index's folder and the key
+constexpr uint8_t kURLUnderBase = 4;      // the address is the index's folder and the written rest
+constexpr uint8_t kHashAsBytes = 8;       // the digest was lower-case hex, written as its bytes
+constexpr uint8_t kIndexHashIsHash = 16;  // the index's hash is the digest, not written again
+constexpr uint8_t kIndexHashAsBytes = 32;
 
 void putLength(std::string& out, size_t n) {
   while (n >= 0x80) {

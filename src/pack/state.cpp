@@ -64,7 +64,7 @@ class ObjectWriter {
 };
 
 // Once the text held reaches this, a writer that passes it on gets it.
-constexpr size_t kStatePartBytes = 256 * 1024;
+constexpr size_t kStatePartBytes = size_t{256} * 1024;
 
 // Writes the state member by member rather than through a document tree,
 // which for a pack of 100,000 files would hold several times the text.

@@ -238,7 +238,7 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
     out.checks.push_back(fileCheck{path, *info, std::move(download)});
     return {};
   }
-  out.jobs.push_back(std::move(download));
+  out.jobs.push_back(download);
   return {};
 }
 
