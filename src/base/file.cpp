@@ -22,10 +22,16 @@ Status writeFile(const std::string& path, std::string_view data, int perm) {
 }
 
 Status writeFileAtomic(const std::string& path, std::string_view data, int perm) {
+  return writeFileAtomicInParts(
+      path, [&](const FilePartWriter& write) { return write(data); }, perm);
+}
+
+Status writeFileAtomicInParts(const std::string& path,
+                              const std::function<Status(const FilePartWriter&)>& fill, int perm) {
   const std::string tmp = path + ".tmp";
   Status written = [&]() -> Status {
     File file = TRY(File::open(tmp, File::Mode::ReadWriteTrunc, perm));
-    TRY(file.writeAll(data.data(), data.size()));
+    TRY(fill([&](std::string_view part) { return file.writeAll(part.data(), part.size()); }));
     TRY(file.sync());
     return file.close();
   }();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,13 @@ Status writeFile(const std::string& path, std::string_view data, int perm = 0644
 // Writes path + ".tmp", flushes it to disk, then renames it over path, so a
 // reader finds the old file or the new one, never a half-written one.
 Status writeFileAtomic(const std::string& path, std::string_view data, int perm = 0644);
+// The same with the text given in parts, for a text too large to hold whole:
+// fill passes each part to the writer in order. A failure of fill or of a
+// write leaves the old file as it was and is what this returns.
+using FilePartWriter = std::function<Status(std::string_view part)>;
+Status writeFileAtomicInParts(const std::string& path,
+                              const std::function<Status(const FilePartWriter&)>& fill,
+                              int perm = 0644);
 
 // Moves from over to, replacing to (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
 // Renaming and removing wait about 5 s for a file that another program holds

@@ -7,8 +7,8 @@
 
 namespace tv {
 
-void runCheckPhase(const ContextPtr& ctx, const std::vector<fileCheck>& checks,
-                   std::vector<job>& jobs, std::map<std::string, stateFile>& files) {
+void runCheckPhase(const ContextPtr& ctx, const std::vector<fileCheck>& checks, jobList& jobs,
+                   std::map<std::string, stateFile>& files) {
   // Each task writes only the verdicts of the files it took, so the tasks
   // share nothing but the turn; the results follow in list order.
   enum Verdict : uint8_t { NotRead, Right, Wrong };

@@ -6,7 +6,7 @@
 
 namespace tv {
 
-downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
+downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files, Clock::duration retryStep,
                                  uint64_t diskReserve, const RetryFn& onRetry) {

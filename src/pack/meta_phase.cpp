@@ -8,7 +8,7 @@ namespace tv {
 
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
-                    const ProgressFn& progress, std::vector<job>& jobs,
+                    const ProgressFn& progress, jobList& jobs,
                     std::map<std::string, stateFile>& files) {
   // Guards jobs, files and firstError while the workers run.
   std::mutex mu;
@@ -25,7 +25,7 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
       if (firstError.ok()) firstError = outcome.error();
       return;
     }
-    if (outcome->download) jobs.push_back(std::move(*outcome->download));
+    if (outcome->download) jobs.push_back(*outcome->download);
     if (outcome->entry) files[task.key] = std::move(*outcome->entry);
   };
   runWorkers(ctx, kMetaWorkers, tasks, resolve);

@@ -10,6 +10,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/progress.h"
+#include "pack/job_list.h"
 #include "pack/jobs.h"
 #include "pack/state.h"
 
@@ -26,7 +27,7 @@ inline constexpr const char* kPhaseDownloading = "Скачиваю обновл�
 // task handed out has been handled.
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
-                    const ProgressFn& progress, std::vector<job>& jobs,
+                    const ProgressFn& progress, jobList& jobs,
                     std::map<std::string, stateFile>& files);
 
 // Reads and hashes the local files, in list order, on as many tasks as the
@@ -35,8 +36,8 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
 // download appended to jobs, in list order. Nothing more is read once ctx
 // ends, and a file not read gets neither: the caller then fails the run with
 // the context's error.
-void runCheckPhase(const ContextPtr& ctx, const std::vector<fileCheck>& checks,
-                   std::vector<job>& jobs, std::map<std::string, stateFile>& files);
+void runCheckPhase(const ContextPtr& ctx, const std::vector<fileCheck>& checks, jobList& jobs,
+                   std::map<std::string, stateFile>& files);
 
 struct downloadOutcome {
   int finished = 0;   // jobs finished, failed ones included
@@ -46,7 +47,7 @@ struct downloadOutcome {
 
 // Runs the jobs in list order. The first failure cancels the phase's own
 // child context, so running downloads break off and nothing more is started.
-downloadOutcome runDownloadPhase(const ContextPtr& ctx, const std::vector<job>& jobs,
+downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
                                  Clock::duration retryStep = kRetryStep,

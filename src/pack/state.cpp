@@ -1,6 +1,7 @@
 #include "pack/state.h"
 
 #include <exception>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -62,19 +63,16 @@ class ObjectWriter {
   bool first_ = true;
 };
 
-}  // namespace
+// Once the text held reaches this, a writer that passes it on gets it.
+constexpr size_t kStatePartBytes = size_t{256} * 1024;
 
-std::string encodeState(const packState& state) {
-  // Written member by member rather than through a document tree, which
-  // for a pack of 100,000 files would hold several times the text. std::map
-  // iterates in byte order, which is the order the format asks for.
-  // Room for the whole text at once (escapes aside): growing by doubling
-  // would hold up to three times it while the last copy is made.
-  size_t room = 256;
-  for (const auto& [key, entry] : state.Files)
-    room += 96 + key.size() + entry.IndexHash.size() + entry.Target.size();
-  std::string out;
-  out.reserve(room);
+// Writes the state member by member rather than through a document tree,
+// which for a pack of 100,000 files would hold several times the text.
+// std::map iterates in byte order, which is the order the format asks for.
+// With passOn, out is handed on and emptied whenever it has grown past a
+// part, so the text is never held whole; the last part is left in out.
+Status encodeStateInto(const packState& state, std::string& out,
+                       const std::function<Status(std::string&)>& passOn) {
   ObjectWriter root(out, 0);
   root.key("pack_version");
   appendQuoted(out, state.PackVersion);
@@ -105,20 +103,46 @@ std::string encodeState(const packState& state) {
     file.key("mtime");
     out += std::to_string(entry.ModTime);
     file.close();
+    if (passOn && out.size() >= kStatePartBytes) TRY(passOn(out));
   }
   files.close();
   root.close();
+  return {};
+}
+
+}  // namespace
+
+std::string encodeState(const packState& state) {
+  // Room for the whole text at once (escapes aside): growing by doubling
+  // would hold up to three times it while the last copy is made.
+  size_t room = 256;
+  for (const auto& [key, entry] : state.Files)
+    room += 96 + key.size() + entry.IndexHash.size() + entry.Target.size();
+  std::string out;
+  out.reserve(room);
+  (void)encodeStateInto(state, out, nullptr);
   return out;
 }
 
 Status saveState(const std::string& path, const packState& state) {
-  std::string text;
-  try {
-    text = encodeState(state);
-  } catch (const std::exception& e) {
-    return Error(e.what());
-  }
-  return writeFileAtomic(path, text, 0644);
+  return writeFileAtomicInParts(
+      path,
+      [&](const FilePartWriter& write) -> Status {
+        try {
+          std::string part;
+          part.reserve(kStatePartBytes + 4096);
+          auto passOn = [&](std::string& text) -> Status {
+            TRY(write(text));
+            text.clear();
+            return {};
+          };
+          TRY(encodeStateInto(state, part, passOn));
+          return write(part);
+        } catch (const std::exception& e) {
+          return Error(e.what());
+        }
+      },
+      0644);
 }
 
 bool statMatches(const std::string& path, const stateFile& entry) {

@@ -15,6 +15,7 @@
 #include "net/signed_documents.h"
 #include "net/url.h"
 #include "pack/formats.h"
+#include "pack/identity_index.h"
 #include "pack/phases.h"
 #include "pack/quick_test.h"
 #include "pack/state.h"
@@ -151,21 +152,39 @@ bool quickTest(const packState& state, const packToml& pack, const std::string& 
 // The decisions of one synchronisation before any network work: what is
 // right already, which metafiles to resolve and which files to download.
 struct plan {
+  explicit plan(std::string_view indexURL) : jobs(indexURL) {}
   fileTable files;
   std::vector<metaTask> tasks;
-  std::vector<job> jobs;
+  jobList jobs;
   std::vector<fileCheck> checks;  // plain files to read and hash on the pool
 };
 
 // The old table by the identity of each key, so that a key written in
-// another spelling (Mods\A.jar, ./mods/a.jar) finds its record.
-using recordIndex = std::map<std::string, const stateFile*>;
+// another spelling (Mods\A.jar, ./mods/a.jar) finds its record; of two
+// keys with one identity, the first in the table's order.
+class recordIndex {
+ public:
+  explicit recordIndex(const fileTable& old) {
+    records_.reserve(old.size());
+    byIdentity_.reserve(old.size());
+    for (const auto& [key, entry] : old) {
+      byIdentity_.add(key, records_.size());
+      records_.push_back(&entry);
+    }
+    byIdentity_.seal();
+  }
 
-recordIndex indexRecords(const fileTable& old) {
-  recordIndex byIdentity;
-  for (const auto& [key, entry] : old) byIdentity.emplace(targetIdentity(key), &entry);
-  return byIdentity;
-}
+  // The record of the key, or null.
+  [[nodiscard]] const stateFile* find(std::string_view key) const {
+    if (records_.empty()) return nullptr;
+    const std::optional<size_t> found = byIdentity_.find(key);
+    return found ? records_[*found] : nullptr;
+  }
+
+ private:
+  std::vector<const stateFile*> records_;
+  identityIndex byIdentity_;
+};
 
 // A local file left as it is, recorded with its current size and time.
 stateFile keptFile(const indexFile& entry, const std::string& target, const FileInfo& info) {
@@ -176,8 +195,7 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
                  const std::string& gameDir, const recordIndex& old, plan& out) {
   const std::string key = entryKey(entry);
   const std::string hashFmt = entryFormat(index, entry);
-  const auto found = old.find(targetIdentity(key));
-  const stateFile* recorded = found == old.end() ? nullptr : found->second;
+  const stateFile* recorded = old.find(key);
   const bool unchanged = recorded != nullptr && recorded->IndexHash == entry.Hash;
 
   if (entry.Metafile) {
@@ -220,7 +238,7 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
     out.checks.push_back(fileCheck{path, *info, std::move(download)});
     return {};
   }
-  out.jobs.push_back(std::move(download));
+  out.jobs.push_back(download);
   return {};
 }
 
@@ -231,11 +249,12 @@ Error namedTwice(std::string_view target) {
 // One entry per key: the state records files by key, so two entries under
 // one key (in any spelling) could not both be recorded.
 Status refuseSharedKeys(const indexToml& index) {
-  std::set<std::string> seen;
-  for (const indexFile& entry : index.Files) {
-    const std::string key = entryKey(entry);
-    if (!seen.insert(targetIdentity(key)).second) return namedTwice(key);
-  }
+  // A key's identity is that of the file as written: "\\" counts as "/".
+  identityIndex keys;
+  keys.reserve(index.Files.size());
+  for (size_t i = 0; i < index.Files.size(); ++i) keys.add(index.Files[i].File, i);
+  keys.seal();
+  if (auto twice = keys.firstRepeat()) return namedTwice(entryKey(index.Files[*twice]));
   return {};
 }
 
@@ -243,21 +262,22 @@ Status refuseSharedKeys(const indexToml& index) {
 // download or not: two entries for one file (in any letter case, with any
 // separators, as Windows sees names) would write one download at once, or
 // take turns replacing each other's file on every start.
+// The jobs must be sorted by key.
 Status refuseSharedTargets(const indexToml& index, const plan& work) {
-  std::map<std::string, const std::string*> jobTargets;
-  for (const job& j : work.jobs) jobTargets.emplace(j.key, &j.target);
-  std::set<std::string> seen;
-  for (const indexFile& entry : index.Files) {
-    const std::string key = entryKey(entry);
-    const std::string* target = nullptr;
+  identityIndex targets;
+  targets.reserve(index.Files.size());
+  std::vector<std::string_view> spellings(index.Files.size());
+  for (size_t i = 0; i < index.Files.size(); ++i) {
+    const std::string key = entryKey(index.Files[i]);
     if (auto it = work.files.find(key); it != work.files.end()) {
-      target = &it->second.Target;
-    } else if (auto jt = jobTargets.find(key); jt != jobTargets.end()) {
-      target = jt->second;
+      spellings[i] = it->second.Target;
+    } else if (auto at = work.jobs.findKey(key)) {
+      spellings[i] = work.jobs.targetAt(*at);
     }
-    if (target == nullptr || target->empty()) continue;
-    if (!seen.insert(targetIdentity(*target)).second) return namedTwice(*target);
+    if (!spellings[i].empty()) targets.add(spellings[i], i);
   }
+  targets.seal();
+  if (auto twice = targets.firstRepeat()) return namedTwice(spellings[*twice]);
   return {};
 }
 
@@ -281,15 +301,26 @@ packState recoveryState(const packState& loaded, const fileTable& files) {
 // stays.
 Status removeDropped(const fileTable& old, const fileTable& files, const std::string& gameDir,
                      int& removed) {
-  std::set<std::string> keptKeys, keptTargets;
-  for (const auto& [key, entry] : files) {
-    keptKeys.insert(targetIdentity(key));
-    if (!entry.Target.empty()) keptTargets.insert(targetIdentity(entry.Target));
-  }
+  // Made only when a recorded key is not in the new table as written: most
+  // runs keep their keys, and a first install has no old table at all.
+  std::optional<identityIndex> keptKeys, keptTargets;
+  auto kept = [&](const std::string& key, const stateFile& entry) {
+    if (files.count(key) > 0) return true;
+    if (!keptKeys) {
+      keptKeys.emplace();
+      keptTargets.emplace();
+      keptKeys->reserve(files.size());
+      for (const auto& [newKey, newEntry] : files) {
+        keptKeys->add(newKey, 0);
+        if (!newEntry.Target.empty()) keptTargets->add(newEntry.Target, 0);
+      }
+      keptKeys->seal();
+      keptTargets->seal();
+    }
+    return keptKeys->find(key).has_value() || keptTargets->find(entry.Target).has_value();
+  };
   for (const auto& [key, entry] : old) {
-    if (entry.Target.empty() || keptKeys.count(targetIdentity(key)) ||
-        keptTargets.count(targetIdentity(entry.Target)))
-      continue;
+    if (entry.Target.empty() || kept(key, entry)) continue;
     auto path = targetPath(gameDir, entry.Target);
     if (!path) continue;
     auto gone = removePath(*path);
@@ -360,8 +391,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
 
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
-  const recordIndex records = indexRecords(loaded.Files);
-  plan work;
+  const recordIndex records(loaded.Files);
+  plan work(indexDocument.url);
   work.jobs.reserve(index.Files.size());
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
@@ -378,6 +409,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     if (auto why = ctx->err()) return *why;
   }
 
+  work.jobs.sortByKey();
   TRY(refuseSharedTargets(index, work));
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
@@ -386,13 +418,11 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   index = indexToml{};
   releaseFreedMemory();
   if (!work.jobs.empty()) {
-    std::stable_sort(work.jobs.begin(), work.jobs.end(),
-                     [](const job& a, const job& b) { return a.key < b.key; });
     auto outcome = runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files,
                                     options.retryStep, options.diskReserve, options.onRetry);
     result.Downloaded = outcome.finished;
     result.bytesDownloaded = outcome.bytes;
-    std::vector<job>().swap(work.jobs);
+    work.jobs.release();
     releaseFreedMemory();
     if (!outcome.status) {
       (void)saveState(statePath, recoveryState(loaded, work.files));

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "base/context.h"
@@ -33,22 +34,39 @@ std::vector<std::thread> startWorkers(int workers, const Worker& worker) {
 // and returns once every item handed out has been worked on. Nothing more
 // is handed out once ctx ends. When the system refuses a thread, the ones
 // already running take the whole list; when it refuses the first, the
-// calling thread works through the list itself.
-template <class T, class Work>
-void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items, Work&& work) {
-  HandOff<const T*> queue(ctx);
+// calling thread works through the list itself. A list that makes its items
+// as it is walked (a packed one) hands over each item made, not a pointer.
+template <class List, class Work>
+void runWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work) {
+  using Item = decltype(*items.begin());
+  constexpr bool byPointer = std::is_reference_v<Item>;
+  using Handed = std::conditional_t<byPointer, const std::remove_reference_t<Item>*,
+                                    std::remove_cvref_t<Item>>;
+  HandOff<Handed> queue(ctx);
   auto worker = [&] {
-    while (auto next = queue.take()) work(**next);
+    while (auto next = queue.take()) {
+      if constexpr (byPointer) {
+        work(**next);
+      } else {
+        work(*next);
+      }
+    }
   };
 
   std::vector<std::thread> threads = startWorkers(workers, worker);
-  for (const T& item : items) {
+  for (auto&& item : items) {
     if (ctx->done()) break;
     if (threads.empty()) {
       work(item);
-    } else if (!queue.give(&item)) {
-      break;
+      continue;
     }
+    bool given = false;
+    if constexpr (byPointer) {
+      given = queue.give(&item);
+    } else {
+      given = queue.give(std::move(item));
+    }
+    if (!given) break;
   }
   queue.close();
   for (auto& t : threads) t.join();

@@ -36,6 +36,26 @@ TEST_F(FileTest, WritesAtomicallyAndReadsBack) {
   EXPECT_TRUE(statPath(joinPath(dir_, "a"))->isDir);
 }
 
+TEST_F(FileTest, WritesAtomicallyInPartsOrLeavesTheOldFile) {
+  const std::string path = joinPath(dir_, "a", "b", "x.txt");
+  ASSERT_OK(writeFile(path, "old"));
+  ASSERT_OK(writeFileAtomicInParts(path, [](const FilePartWriter& write) -> Status {
+    TRY(write("но"));
+    TRY(write(""));
+    return write("вое");
+  }));
+  EXPECT_EQ(readFile(path).value(), "новое");
+  EXPECT_FALSE(pathExists(path + ".tmp"));
+
+  const Status failed = writeFileAtomicInParts(path, [](const FilePartWriter& write) -> Status {
+    TRY(write("half"));
+    return Error("no more");
+  });
+  EXPECT_ERROR(failed, ErrorKind::Other, "no more");
+  EXPECT_EQ(readFile(path).value(), "новое");
+  EXPECT_FALSE(pathExists(path + ".tmp"));
+}
+
 TEST_F(FileTest, RemoveTellsMissingFromRemoved) {
   std::string path = joinPath(dir_, "a", "b", "x.txt");
   ASSERT_OK(writeFile(path, "x"));

@@ -224,7 +224,7 @@ TEST(RetryWait, StepsOrTheServersWaitCappedWithALittleJitter) {
 TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
   test::TestSite site;
   test::TempDir dir;
-  std::vector<job> jobs;
+  jobList jobs;
   jobs.push_back(jobFor(site, "a-fails.jar", "x"));  // 404
   for (int i = 0; i < 5; ++i) {
     // Running downloads that only the cancellation ends.
@@ -257,7 +257,7 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
 TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
   test::TestSite site;
   test::TempDir dir;
-  std::vector<job> jobs;
+  jobList jobs;
   int64_t total = 0;
   for (int i = 0; i < 40; ++i) {
     const std::string name = format("mods/f%02d.jar", i);
@@ -300,7 +300,7 @@ TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {
     tasks.push_back(metaTask{key, sha256(doc), "sha256"});
   }
   tasks[7].hash = "bad";
-  std::vector<job> jobs;
+  jobList jobs;
   std::map<std::string, stateFile> files;
   test::ProgressRecorder recorder;
   auto failed = runMetaPhase(Context::background(), tasks, site.url("/pack/index.toml"), dir.path(),
@@ -343,7 +343,7 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
   for (int budget : {0, 2}) {
     SCOPED_TRACE(testing::Message() << budget << " threads");
     test::TempDir game;
-    std::vector<job> jobs;
+    jobList jobs;
     std::map<std::string, stateFile> checked, downloaded;
     Status failed;
     downloadOutcome outcome;
@@ -387,7 +387,7 @@ TEST(CheckPhase, ReadsEveryFileWithAnyNumberOfTasks) {
   }
   for (int budget : {-1, 0, 2}) {
     SCOPED_TRACE(testing::Message() << budget << " threads");
-    std::vector<job> jobs;
+    jobList jobs;
     std::map<std::string, stateFile> files;
     {
       std::optional<test::ThreadBudget> only;
@@ -407,7 +407,7 @@ TEST(CheckPhase, ReadsEveryFileWithAnyNumberOfTasks) {
   // An ended context reads nothing.
   auto ctx = Context::withCancel(Context::background());
   ctx->cancel();
-  std::vector<job> jobs;
+  jobList jobs;
   std::map<std::string, stateFile> files;
   runCheckPhase(ctx, checks, jobs, files);
   EXPECT_TRUE(jobs.empty());

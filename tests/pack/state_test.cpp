@@ -111,6 +111,23 @@ TEST(StateFile, SavesThroughATemporaryFileAndLoadsBack) {
   EXPECT_EQ(b.ModTime, 1767139200);
 }
 
+// A large state is written in parts; the file is still the one text.
+TEST(StateFile, ALargeStateIsSavedAsTheSameText) {
+  test::TempDir dir;
+  packState state = sampleState();
+  for (int i = 0; i < 5000; ++i) {
+    const std::string key =
+        "config/part" + std::to_string(i % 7) + "/c" + std::to_string(i) + ".toml";
+    state.Files[key] = stateFile{std::string(64, 'a' + i % 6), key, i, 1767139200 + i};
+  }
+  const std::string text = encodeState(state);
+  ASSERT_GT(text.size(), 3u * 256 * 1024);
+  const std::string path = dir.join(".torvelund-state.json");
+  ASSERT_OK(saveState(path, state));
+  EXPECT_EQ(dir.read(".torvelund-state.json"), text);
+  EXPECT_FALSE(dir.exists(".torvelund-state.json.tmp"));
+}
+
 TEST(StateFile, SaveIntoAMissingFolderFails) {
   test::TempDir dir;
   EXPECT_FALSE(saveState(dir.join("no/such/state.json"), sampleState()).ok());
