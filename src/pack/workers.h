@@ -76,9 +76,10 @@ void runWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& wo
 // takes the next item in list order when it is free: for local work of
 // microseconds an item, where a hand-over per item would cost more than the
 // work. Nothing more is taken once ctx ends. When the system refuses every
-// thread, the calling thread works through the list itself.
-template <class T, class Work>
-void runLocalWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items, Work&& work) {
+// thread, the calling thread works through the list itself. A list that
+// makes its items when asked (a packed one) hands each worker the item made.
+template <class List, class Work>
+void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work) {
   // Asking the context for every item would have the workers queue at its lock.
   std::atomic<bool> ended{false};
   const Context::Hook endHook = ctx->onDone([&] { ended.store(true); });
