@@ -15,11 +15,13 @@ namespace {
 // Below this many files one task is faster than starting others.
 constexpr size_t kFilesPerTask = 512;
 #ifdef _WIN32
-// Under Wine looks from several tasks only queue for each other: with 3,000
-// files four tasks took twice as long as one. The looks alone do scale (in a
-// small program four tasks took a third of one's time); what the tasks wait
-// for is the making of each path, dozens of small allocations from one heap.
-constexpr unsigned kMaxTasks = 1;
+// Under Wine looks from more tasks mostly queue for each other: with 3,000
+// files two tasks took about four fifths of one's time (38 ms against 48,
+// medians of ten starts) and four took longer than one. The looks alone do
+// scale (in a small program four tasks took a third of one's time); what
+// the tasks wait for is most likely the one heap that the making of every
+// path takes its small allocations from.
+constexpr unsigned kMaxTasks = 2;
 #else
 constexpr unsigned kMaxTasks = 4;
 #endif
