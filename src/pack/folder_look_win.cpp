@@ -14,8 +14,7 @@ namespace {
 
 // Whole seconds since 1970, rounded down, as statPath gives them.
 int64_t unixSeconds(FILETIME ft) {
-  const auto ticks =
-      static_cast<int64_t>((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  const auto ticks = static_cast<int64_t>((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
   constexpr int64_t kTicksPerSecond = 10000000;
   constexpr int64_t kEpochDiff = 11644473600LL;
   int64_t seconds = ticks / kTicksPerSecond;
@@ -49,9 +48,8 @@ Result<FileInfo> FolderLook::stat(const std::string& path) const {
   const bool inside = !longFolder_.empty() && path.size() > folder_.size() + 1 &&
                       path[folder_.size()] == '\\' && startsWith(path, folder_);
   const std::string_view tail = std::string_view(path).substr(inside ? folder_.size() : 0);
-  std::optional<std::wstring> wideTail = inside && standsAsWritten(tail)
-                                             ? wideForCall(tail)
-                                             : std::nullopt;
+  std::optional<std::wstring> wideTail =
+      inside && standsAsWritten(tail) ? wideForCall(tail) : std::nullopt;
   if (!wideTail) return statPath(path);
   const std::wstring wide = longFolder_ + *wideTail;
   // The same call as statPath's, which also sends a link, and any refusal
@@ -67,8 +65,9 @@ Result<FileInfo> FolderLook::stat(const std::string& path) const {
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return statPath(path);
   FileInfo info;
   info.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  info.size =
-      info.isDir ? 0 : static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  info.size = info.isDir
+                  ? 0
+                  : static_cast<int64_t>((uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   info.mtime = unixSeconds(data.ftLastWriteTime);
   return info;
 }
