@@ -1,5 +1,6 @@
 #include "base/path.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,10 @@ size_t volumeLength(std::string_view path) {
 // when nothing is left.
 std::string cleanElements(std::string_view path, bool (*isSep)(char), char sep) {
   bool rooted = !path.empty() && isSep(path[0]);
+  // Room for every element and the whole text at once: paths are cleaned
+  // by the thousand, and a heap under many tasks is slow to grow them.
   std::vector<std::string_view> parts;
+  parts.reserve(static_cast<size_t>(std::count_if(path.begin(), path.end(), isSep)) + 1);
   size_t i = 0;
   while (i < path.size()) {
     while (i < path.size() && isSep(path[i])) ++i;
@@ -64,6 +68,7 @@ std::string cleanElements(std::string_view path, bool (*isSep)(char), char sep) 
     parts.push_back(part);
   }
   std::string out;
+  out.reserve(path.size() + 1);
   if (rooted) out += sep;
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) out += sep;
@@ -101,7 +106,9 @@ std::string joinPath(std::string_view a, std::string_view b) {
   if (a.empty() && b.empty()) return "";
   if (a.empty()) return cleanPath(b);
   if (b.empty()) return cleanPath(a);
-  std::string joined(a);
+  std::string joined;
+  joined.reserve(a.size() + 1 + b.size());
+  joined.append(a);
   joined += kPathSeparator;
   joined.append(b);
   return cleanPath(joined);

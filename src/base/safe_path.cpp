@@ -1,5 +1,6 @@
 #include "base/safe_path.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/path.h"
@@ -44,26 +45,34 @@ bool windowsCanHoldName(std::string_view name) {
     if (byte < 0x20 || byte == 0x7F) return false;
     if (std::string_view(":<>\"|?*\\/").find(c) != std::string_view::npos) return false;
   }
-  if (utf8ToUtf16(name).size() > kMaxNameUnits) return false;
+  // UTF-8 takes at least as many bytes as UTF-16 takes units, so a short
+  // name needs no count.
+  if (name.size() > kMaxNameUnits && utf8ToUtf16(name).size() > kMaxNameUnits) return false;
   return !isDeviceName(name);
 }
 
 Result<std::string> joinInside(std::string_view root, std::string_view rel,
                                std::string_view refusal) {
   std::string clean = cleanSlashPath(replaceAll(rel, "\\", "/"));
-  const Error refused(std::string(refusal) + ": " + quote(clean));
+  // Made only for a refusal: a pack's start joins thousands of paths.
+  auto refused = [&] { return Error(std::string(refusal) + ": " + quote(clean)); };
   // A colon anywhere covers drive paths ("C:/x") and alternate data streams
   // ("a.jar:evil") on Windows; no file of a pack or an archive needs one.
   if (clean == "." || clean == ".." || startsWith(clean, "../") || startsWith(clean, "/") ||
       clean.find(':') != std::string::npos) {
-    return refused;
+    return refused();
   }
   // A name Windows would change (a trailing dot dropped) or send elsewhere
   // (a device) would not be the file the path names, so it is no file at all.
-  for (const std::string& name : split(clean, '/')) {
-    if (!windowsCanHoldName(name)) return refused;
+  for (size_t start = 0;;) {
+    const size_t end = std::min(clean.find('/', start), clean.size());
+    if (!windowsCanHoldName(std::string_view(clean).substr(start, end - start))) return refused();
+    if (end == clean.size()) break;
+    start = end + 1;
   }
-  return joinPath(root, replaceAll(clean, "/", std::string(1, kPathSeparator)));
+  if constexpr (kPathSeparator != '/')
+    std::replace(clean.begin(), clean.end(), '/', kPathSeparator);
+  return joinPath(root, clean);
 }
 
 Result<std::string> safeJoin(std::string_view root, std::string_view rel) {

@@ -195,6 +195,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);
   std::string out;
+  out.reserve(text.size());
   size_t pos = 0;
   while (true) {
     size_t hit = text.find(from, pos);

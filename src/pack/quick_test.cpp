@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "pack/folder_look.h"
 #include "pack/target.h"
 #include "pack/workers.h"
 
@@ -14,23 +15,27 @@ namespace {
 // Below this many files one task is faster than starting others.
 constexpr size_t kFilesPerTask = 512;
 #ifdef _WIN32
-// A look asks for the name's attributes without opening the file, and under
-// Wine looks from several tasks only queue for each other: with 3,000 files
-// four tasks took twice as long as one.
-constexpr unsigned kMaxTasks = 1;
+// Under Wine looks from more tasks mostly queue for each other: with 3,000
+// files two tasks took about four fifths of one's time (38 ms against 48,
+// medians of ten starts) and four took longer than one. The looks alone do
+// scale (in a small program four tasks took a third of one's time); what
+// the tasks wait for is most likely the one heap that the making of every
+// path takes its small allocations from.
+constexpr unsigned kMaxTasks = 2;
 #else
 constexpr unsigned kMaxTasks = 4;
 #endif
 
-bool unchanged(const stateFile& entry, const std::string& gameDir) {
+bool unchanged(const stateFile& entry, const std::string& gameDir, const FolderLook& folder) {
   auto path = targetPath(gameDir, entry.Target);
-  return path && statMatches(*path, entry);
+  return path && folder.matches(*path, entry);
 }
 
 }  // namespace
 
 bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                             const std::string& gameDir) {
+  const FolderLook folder(gameDir);
   std::vector<const stateFile*> installed;
   installed.reserve(files.size());
   for (const auto& [key, entry] : files) {
@@ -41,7 +46,7 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                         installed.size() / kFilesPerTask + 1}));
   if (tasks <= 1) {
     return std::all_of(installed.begin(), installed.end(),
-                       [&](const stateFile* e) { return unchanged(*e, gameDir); });
+                       [&](const stateFile* e) { return unchanged(*e, gameDir, folder); });
   }
 
   // The first file that fails ends the look for every task; each task takes
@@ -53,7 +58,8 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
     while (!changed.load(std::memory_order_relaxed)) {
       const size_t i = next.fetch_add(1, std::memory_order_relaxed);
       if (i >= installed.size()) return;
-      if (!unchanged(*installed[i], gameDir)) changed.store(true, std::memory_order_relaxed);
+      if (!unchanged(*installed[i], gameDir, folder))
+        changed.store(true, std::memory_order_relaxed);
     }
   };
   std::vector<std::thread> helpers = startWorkers(static_cast<int>(tasks) - 1, look);

@@ -10,9 +10,9 @@
 namespace tv {
 
 // Every recorded file with a target is inside the game folder and still has
-// its recorded size and time. A big pack's start is bound by these looks: on
-// POSIX large tables are looked at from a few tasks at once; on Windows, where
-// a look costs a few microseconds without opening the file, from one.
+// its recorded size and time. A big pack's start is bound by these looks:
+// large tables are looked at from a few tasks at once (two on Windows, where
+// a look costs a few microseconds without opening the file).
 bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                             const std::string& gameDir);
 

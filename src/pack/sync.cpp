@@ -14,6 +14,7 @@
 #include "net/kept_documents.h"
 #include "net/signed_documents.h"
 #include "net/url.h"
+#include "pack/folder_look.h"
 #include "pack/formats.h"
 #include "pack/identity_index.h"
 #include "pack/phases.h"
@@ -192,7 +193,8 @@ stateFile keptFile(const indexFile& entry, const std::string& target, const File
 }
 
 Status planEntry(const indexToml& index, const indexFile& entry, const std::string& indexURL,
-                 const std::string& gameDir, const recordIndex& old, plan& out) {
+                 const std::string& gameDir, const FolderLook& folder, const recordIndex& old,
+                 plan& out) {
   const std::string key = entryKey(entry);
   const std::string hashFmt = entryFormat(index, entry);
   const stateFile* recorded = old.find(key);
@@ -203,7 +205,7 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
       bool stillRight = recorded->Target.empty();
       if (!stillRight) {
         auto path = targetPath(gameDir, recorded->Target);
-        stillRight = path && statMatches(*path, *recorded);
+        stillRight = path && folder.matches(*path, *recorded);
       }
       if (stillRight) {
         out.files[key] = *recorded;
@@ -216,11 +218,11 @@ Status planEntry(const indexToml& index, const indexFile& entry, const std::stri
 
   const std::string target = normalTarget(plainTarget(entry));
   const std::string path = TRY(targetPath(gameDir, target));
-  if (unchanged && statMatches(path, *recorded)) {
+  if (unchanged && folder.matches(path, *recorded)) {
     out.files[key] = *recorded;
     return {};
   }
-  auto info = statPath(path);
+  auto info = folder.stat(path);
   const bool isFile = info && !info->isDir;
   // A file outside mods/ whose index entry did not change is trusted as the
   // player or the game left it: configs survive until the pack changes them.
@@ -394,9 +396,10 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   const recordIndex records(loaded.Files);
   plan work(indexDocument.url);
   work.jobs.reserve(index.Files.size());
+  const FolderLook folder(gameDir);
   for (const indexFile& entry : index.Files) {
     // A refused path fails the run before anything is downloaded or removed.
-    TRY(planEntry(index, entry, indexDocument.url, gameDir, records, work));
+    TRY(planEntry(index, entry, indexDocument.url, gameDir, folder, records, work));
   }
   // Read one after the other, the local files and the metafiles' fetches
   // each have the tasks to themselves: under Wine reading them at the same

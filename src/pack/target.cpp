@@ -15,8 +15,9 @@ bool namesLaunchersOwn(std::string_view identity) {
   static const std::string kept = foldCase(kKeptPackFileName);
   static const std::string keptTemporary = kept + ".tmp";
   static const std::string partial = foldCase(kPartialFolderName);
+  static const std::string insidePartial = partial + "/";
   return identity == state || identity == stateTemporary || identity == kept ||
-         identity == keptTemporary || identity == partial || startsWith(identity, partial + "/");
+         identity == keptTemporary || identity == partial || startsWith(identity, insidePartial);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR kAnimationTimer = 1;
+constexpr UINT_PTR kTaskbarTimer = 2;
+constexpr UINT kTaskbarDelayMs = 1000;
 constexpr UINT kAnimationPeriodMs = 40;
 
 // The one window of the process, set before the window is created so that
@@ -159,11 +161,28 @@ void followCursor(GUI& gui, HWND hwnd) {
 
 // The taskbar's message for a new button (also after Explorer restarted).
 UINT taskbarButtonCreated = 0;
+// The window thread's COM apartment is there, and the button may be connected.
+bool taskbarAllowed = false;
+bool taskbarStarted = false;
 
 void connectTaskbar(GUI& gui) {
   if (!gui.taskbarButton) gui.taskbarButton = std::make_unique<ComTaskbar>(gui.hwnd);
   (void)gui.taskbarButton->connect();
   gui.taskbar.attach(gui.taskbarButton.get());
+}
+
+// The taskbar's interface takes a while to load, and under Wine its loading
+// held up the update cycle's first request and its look at the files (25 ms
+// instead of 8 for the request, 72 instead of 47 for 3,000 files). It only
+// shows progress, so it waits until the pack is ready or a second has
+// passed, whichever is first; until then the taskbar record keeps the last
+// look for it.
+void startTaskbar(GUI& gui) {
+  if (!taskbarAllowed || taskbarStarted) return;
+  taskbarStarted = true;
+  KillTimer(gui.hwnd, kTaskbarTimer);
+  taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
+  connectTaskbar(gui);
 }
 
 LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -231,9 +250,14 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       gui->changeDPI(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     case kReadyMessage:
+      startTaskbar(*gui);
       gui->taskbar.packReady(GetForegroundWindow() == hwnd);
       return 0;
     case WM_TIMER:
+      if (wParam == kTaskbarTimer) {
+        startTaskbar(*gui);
+        return 0;
+      }
       return handle(*gui, hwnd, [&] { return onTimer(gui->mouse); });
     case WM_MOUSEMOVE:
       return handle(*gui, hwnd, [&] { return onMouseMove(gui->mouse, gui->buttons, point); });
@@ -485,13 +509,12 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
 
   if (onReady) onReady(*gui);
 
-  // COM for the taskbar button, on the thread that owns the window. Both
-  // take a while to load and only show progress, so they come after the
-  // first paint and after onReady has started the work; until the button is
-  // there, the taskbar record keeps the last look for it.
+  // COM for the taskbar button, on the thread that owns the window, after
+  // the first paint and after onReady has started the work; the button
+  // itself comes later still (startTaskbar).
   ComApartment com;
-  taskbarButtonCreated = RegisterWindowMessageW(L"TaskbarButtonCreated");
-  connectTaskbar(*gui);
+  taskbarAllowed = true;
+  if (!SetTimer(hwnd, kTaskbarTimer, kTaskbarDelayMs, nullptr)) startTaskbar(*gui);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
