@@ -13,7 +13,9 @@
 namespace tv {
 namespace {
 
-constexpr size_t kChunk = 65536;
+// A read and a write of the body: fewer, larger steps cost less per byte
+// than 64 KiB ones (measured on a first install).
+constexpr size_t kChunk = 262144;
 
 std::string partPathOf(const std::string& dest, const DownloadOptions& options) {
   return options.partPath.empty() ? dest + ".part" : options.partPath;
@@ -111,8 +113,8 @@ Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
 // of the disk from one of the transfer.
 Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes, DiskRoom& room,
                 bool& writeFailed) {
-  // One buffer per thread for all its downloads: a 64 KiB block made and
-  // freed for each of thousands of downloads, among the small entries a
+  // One buffer per thread for all its downloads: a block made and freed
+  // for each of thousands of downloads, among the small entries a
   // sync keeps meanwhile, leaves the heap in pieces.
   thread_local std::string buffer(kChunk, '\0');
   uint64_t written = 0;
