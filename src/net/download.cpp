@@ -13,9 +13,7 @@
 namespace tv {
 namespace {
 
-// A read and a write of the body: fewer, larger steps cost less per byte
-// than 64 KiB ones (measured on a first install).
-constexpr size_t kChunk = 262144;
+constexpr size_t kChunk = 65536;
 
 std::string partPathOf(const std::string& dest, const DownloadOptions& options) {
   return options.partPath.empty() ? dest + ".part" : options.partPath;
@@ -116,7 +114,7 @@ Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onByt
   // One buffer per thread for all its downloads: a block made and freed
   // for each of thousands of downloads, among the small entries a
   // sync keeps meanwhile, leaves the heap in pieces.
-  thread_local std::string buffer(kChunk, '\0');
+  thread_local std::string buffer(preferredBodyRead(), '\0');
   uint64_t written = 0;
   for (;;) {
     const size_t n = TRY(body.read(buffer.data(), buffer.size()));

@@ -175,8 +175,8 @@ class CurlRequest final : public TransportRequest {
     }
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
-    // As large as a download's reads, so that one read takes what one pass
-    // of libcurl's receives.
+    // Large: a download reads its body in steps of this size (see
+    // preferredBodyRead), and fewer, larger steps cost less per byte.
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(kReadSize));
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::onWrite);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
@@ -387,6 +387,8 @@ class CurlRequest final : public TransportRequest {
 }  // namespace
 
 void trustExtraCA(const std::string& pem) { SharedClient::get().addCA(pem); }
+
+size_t preferredBodyRead() { return kReadSize; }
 
 std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
                                                       const TransportOptions& options) {
