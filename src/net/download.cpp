@@ -111,10 +111,10 @@ Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
 // of the disk from one of the transfer.
 Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes, DiskRoom& room,
                 bool& writeFailed) {
-  // One buffer per thread for all its downloads: a 64 KiB block made and
-  // freed for each of thousands of downloads, among the small entries a
+  // One buffer per thread for all its downloads: a block made and freed
+  // for each of thousands of downloads, among the small entries a
   // sync keeps meanwhile, leaves the heap in pieces.
-  thread_local std::string buffer(kChunk, '\0');
+  thread_local std::string buffer(preferredBodyRead(), '\0');
   uint64_t written = 0;
   for (;;) {
     const size_t n = TRY(body.read(buffer.data(), buffer.size()));

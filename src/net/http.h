@@ -64,6 +64,10 @@ void setTransferLimits(const TransferLimits& limits);
 // "Torvelund-Launcher/1.0.0 (+<default site>)".
 std::string userAgent();
 
+// The size of body reads this platform's client serves best: one such read
+// takes what one pass of the client receives, and a larger one gains nothing.
+size_t preferredBodyRead();
+
 // A GET bound to ctx; only status 200 succeeds, any other gives
 // "<host[:port]><path>: ответ <code>".
 Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url);

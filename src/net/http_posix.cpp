@@ -24,6 +24,7 @@ namespace tv {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+constexpr size_t kReadSize = 262144;
 constexpr size_t kPendingLimit = 65536;
 
 class SharedClient {
@@ -174,7 +175,9 @@ class CurlRequest final : public TransportRequest {
     }
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_);
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, 65536L);
+    // Large: a download reads its body in steps of this size (see
+    // preferredBodyRead), and fewer, larger steps cost less per byte.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(kReadSize));
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::onWrite);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::onHeader);
@@ -209,19 +212,16 @@ class CurlRequest final : public TransportRequest {
   HttpResponse takeHeaders() override { return std::move(headers_); }
 
   Result<size_t> read(char* buffer, size_t size) override {
-    while (pendingRead_ == pending_.size()) {
-      if (finished_) {
-        if (result_ != CURLE_OK) return failure();
-        return size_t{0};
-      }
-      if (ctx_->done()) return transportError(ctx_, url_, "");
+    if (pendingRead_ == pending_.size()) {
       pending_.clear();
       pendingRead_ = 0;
-      if (paused_) {
-        paused_ = false;
-        curl_easy_pause(easy_, CURLPAUSE_CONT);
-      }
-      TRY(pump());
+      // Nothing is left over: libcurl's write callback fills the caller's
+      // buffer itself, and only what does not fit waits in pending_.
+      target_ = buffer;
+      targetSize_ = size;
+      targetFilled_ = 0;
+      const size_t filled = TRY(fillTarget());
+      if (filled > 0) return filled;
     }
     size_t n = std::min(size, pending_.size() - pendingRead_);
     std::memcpy(buffer, pending_.data() + pendingRead_, n);
@@ -230,6 +230,30 @@ class CurlRequest final : public TransportRequest {
   }
 
  private:
+  // Pumps until the caller's buffer has bytes, bytes wait in pending_, or
+  // the transfer ends; the buffer is let go of on every way out.
+  Result<size_t> fillTarget() {
+    struct Release {
+      CurlRequest* self;
+      ~Release() { self->target_ = nullptr; }
+    } release{this};
+    while (targetFilled_ == 0 && pendingRead_ == pending_.size()) {
+      if (finished_) {
+        if (result_ != CURLE_OK) return failure();
+        return size_t{0};
+      }
+      if (ctx_->done()) return transportError(ctx_, url_, "");
+      if (paused_) {
+        // libcurl may hand the held chunk over inside this call.
+        paused_ = false;
+        curl_easy_pause(easy_, CURLPAUSE_CONT);
+        continue;
+      }
+      TRY(pump());
+    }
+    return targetFilled_;
+  }
+
   // Moves the transfer on, waiting for the socket (or a wake-up) when there
   // is nothing to do.
   Status pump() {
@@ -244,7 +268,10 @@ class CurlRequest final : public TransportRequest {
         result_ = msg->data.result;
       }
     }
-    if (finished_ || pendingRead_ < pending_.size() || (headersDone_ && paused_)) return {};
+    if (finished_ || targetFilled_ > 0 || pendingRead_ < pending_.size() ||
+        (headersDone_ && paused_)) {
+      return {};
+    }
     if (!headersDone_ || pending_.empty()) {
       rc = curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
       if (rc != CURLM_OK) return transportError(ctx_, url_, curl_multi_strerror(rc));
@@ -271,7 +298,13 @@ class CurlRequest final : public TransportRequest {
       request->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    request->pending_.append(data, size);
+    size_t taken = 0;
+    if (request->target_) {
+      taken = std::min(size, request->targetSize_ - request->targetFilled_);
+      std::memcpy(request->target_ + request->targetFilled_, data, taken);
+      request->targetFilled_ += taken;
+    }
+    request->pending_.append(data + taken, size - taken);
     return size;
   }
 
@@ -338,6 +371,10 @@ class CurlRequest final : public TransportRequest {
   bool added_ = false;
   Context::Hook hook_;
   char errorText_[CURL_ERROR_SIZE];
+  // The buffer of the read that is waiting, while it waits.
+  char* target_ = nullptr;
+  size_t targetSize_ = 0;
+  size_t targetFilled_ = 0;
   std::string pending_;
   size_t pendingRead_ = 0;
   bool paused_ = false;
@@ -350,6 +387,8 @@ class CurlRequest final : public TransportRequest {
 }  // namespace
 
 void trustExtraCA(const std::string& pem) { SharedClient::get().addCA(pem); }
+
+size_t preferredBodyRead() { return kReadSize; }
 
 std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
                                                       const TransportOptions& options) {

@@ -511,6 +511,9 @@ class WinHttpRequest final : public TransportRequest {
 
 }  // namespace
 
+// A read never takes more than one WinHttpReadData into the exchange's buffer.
+size_t preferredBodyRead() { return kReadSize; }
+
 std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
                                                       const TransportOptions& options) {
   return std::make_unique<WinHttpRequest>(ctx, url, options.connectTimeout);

@@ -59,7 +59,7 @@ TEST_F(Download, StoresTheVerifiedBodyAndReportsEveryChunk) {
   int64_t total = 0;
   for (int64_t n : chunks) {
     EXPECT_GT(n, 0);
-    EXPECT_LE(n, 65536);
+    EXPECT_LE(n, 262144);  // at most one read of the body
     total += n;
   }
   EXPECT_EQ(total, int64_t(kSize));

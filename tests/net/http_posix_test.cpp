@@ -150,6 +150,32 @@ TEST(Http, ACallerDeadlineEndsATricklingBody) {
   EXPECT_LT(Clock::now() - started, 3s);
 }
 
+// The client hands libcurl's chunks straight to the reader's buffer and
+// keeps only what does not fit: reads smaller, equal and larger than a
+// chunk, mixed, give the body byte for byte.
+TEST(Http, ReadsOfAnySizeGiveTheBodyByteForByte) {
+  test::TestSite site;
+  const std::string body = test::patternData(3 * kMiB + 12345);
+  site.serve("/big", body);
+  for (size_t step : {size_t{1000}, size_t{65536}, size_t{262144}, size_t{1000000}}) {
+    SCOPED_TRACE(step);
+    auto response = httpGet(background(), site.url("/big"));
+    ASSERT_OK(response);
+    std::string got;
+    std::vector<char> buffer(step);
+    for (size_t turn = 0;; ++turn) {
+      // Every other read takes a few bytes only, so that a remainder waits.
+      const size_t want = turn % 2 == 1 ? std::min<size_t>(step, 7) : step;
+      auto n = response->body->read(buffer.data(), want);
+      ASSERT_OK(n);
+      ASSERT_LE(*n, want);
+      if (*n == 0) break;
+      got.append(buffer.data(), *n);
+    }
+    EXPECT_TRUE(got == body) << got.size() << " bytes";
+  }
+}
+
 TEST(Http, CancellingAbortsWaitingForHeadersAndReadingTheBody) {
   test::TestSite site;
   site.handle("/wait", [&site](const httplib::Request&, httplib::Response& res) {
