@@ -1,6 +1,7 @@
 #include "net/download.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -111,10 +112,13 @@ Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
 // of the disk from one of the transfer.
 Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes, DiskRoom& room,
                 bool& writeFailed) {
-  // One buffer per thread for all its downloads: a 64 KiB block made and
-  // freed for each of thousands of downloads, among the small entries a
-  // sync keeps meanwhile, leaves the heap in pieces.
-  thread_local std::string buffer(kChunk, '\0');
+  // On the stack: a 64 KiB block made and freed on the heap for each of
+  // thousands of downloads, among the small entries a sync keeps meanwhile,
+  // leaves the heap in pieces. Not a thread_local string either: in the
+  // MinGW build the runtime frees a thread's thread_local storage before it
+  // runs their destructors, so the string's destructor read its pointer from
+  // memory another thread might have reused, and freed garbage.
+  std::array<char, kChunk> buffer;
   uint64_t written = 0;
   for (;;) {
     const size_t n = TRY(body.read(buffer.data(), buffer.size()));
