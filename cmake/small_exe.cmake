@@ -13,5 +13,10 @@ if(TARGET torvelund-launcher)
       COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:torvelund-launcher> -DLIMIT=${TORVELUND_EXE_LIMIT}
               -P ${CMAKE_CURRENT_LIST_DIR}/check_size.cmake)
     set_tests_properties(exe_size PROPERTIES LABELS windows TIMEOUT 30)
+    add_test(NAME no_thread_exit_destructors
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM}
+              "-DFILES=$<TARGET_FILE:tv_base>;$<TARGET_FILE:tv_net>;$<TARGET_FILE:tv_pack>;$<TARGET_FILE:tv_prism>;$<TARGET_FILE:tv_art>;$<TARGET_FILE:tv_ui>;$<TARGET_FILE:tv_app>;$<TARGET_OBJECTS:torvelund-launcher>"
+              -P ${CMAKE_CURRENT_LIST_DIR}/check_thread_exit.cmake)
+    set_tests_properties(no_thread_exit_destructors PROPERTIES LABELS windows TIMEOUT 30)
   endif()
 endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/file.h"
@@ -18,6 +19,47 @@ constexpr size_t kChunk = 65536;
 std::string partPathOf(const std::string& dest, const DownloadOptions& options) {
   return options.partPath.empty() ? dest + ".part" : options.partPath;
 }
+
+// Read buffers of the platform's preferred size, handed back for the next
+// download. Not thread_local: in the MinGW build the runtime frees a
+// thread's thread_local storage before it runs their destructors, so a
+// string's destructor would read its pointer from memory that another
+// thread may have reused, and free garbage. The shelf is never destroyed,
+// so that no download still running when the process ends meets it gone.
+class ShelvedBuffer {
+ public:
+  ShelvedBuffer() {
+    {
+      std::lock_guard lock(shelf().mu);
+      if (!shelf().kept.empty()) {
+        block_ = std::move(shelf().kept.back());
+        shelf().kept.pop_back();
+      }
+    }
+    if (!block_) block_ = std::make_unique<char[]>(size_);
+  }
+  ShelvedBuffer(const ShelvedBuffer&) = delete;
+  ShelvedBuffer& operator=(const ShelvedBuffer&) = delete;
+  ~ShelvedBuffer() {
+    std::lock_guard lock(shelf().mu);
+    shelf().kept.push_back(std::move(block_));
+  }
+
+  [[nodiscard]] char* data() const { return block_.get(); }
+  [[nodiscard]] size_t size() const { return size_; }
+
+ private:
+  struct Shelf {
+    std::mutex mu;
+    std::vector<std::unique_ptr<char[]>> kept;
+  };
+  static Shelf& shelf() {
+    static Shelf* const one = new Shelf;
+    return *one;
+  }
+  const size_t size_ = preferredBodyRead();  // the same for every buffer of a process
+  std::unique_ptr<char[]> block_;
+};
 
 void discardAt(const std::string& partPath) {
   (void)removePath(partPath);
@@ -111,10 +153,10 @@ Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
 // of the disk from one of the transfer.
 Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onBytes, DiskRoom& room,
                 bool& writeFailed) {
-  // One buffer per thread for all its downloads: a block made and freed
-  // for each of thousands of downloads, among the small entries a
-  // sync keeps meanwhile, leaves the heap in pieces.
-  thread_local std::string buffer(preferredBodyRead(), '\0');
+  // A buffer kept from an earlier download, not one made and freed for
+  // each of thousands of downloads: among the small entries a sync keeps
+  // meanwhile, that leaves the heap in pieces.
+  ShelvedBuffer buffer;
   uint64_t written = 0;
   for (;;) {
     const size_t n = TRY(body.read(buffer.data(), buffer.size()));
