@@ -1,13 +1,11 @@
-// Pools of worker threads: fed through a hand-over, the shape that both
-// network phases of a synchronisation share, or taking turns at a list of
-// local work.
+// Pools of worker threads: fed through a hand-over (the metafiles), or
+// taking turns at a list (the local files' checks, the downloads).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "base/context.h"
@@ -34,50 +32,34 @@ std::vector<std::thread> startWorkers(int workers, const Worker& worker) {
 // and returns once every item handed out has been worked on. Nothing more
 // is handed out once ctx ends. When the system refuses a thread, the ones
 // already running take the whole list; when it refuses the first, the
-// calling thread works through the list itself. A list that makes its items
-// as it is walked (a packed one) hands over each item made, not a pointer.
-template <class List, class Work>
-void runWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work) {
-  using Item = decltype(*items.begin());
-  constexpr bool byPointer = std::is_reference_v<Item>;
-  using Handed = std::conditional_t<byPointer, const std::remove_reference_t<Item>*,
-                                    std::remove_cvref_t<Item>>;
-  HandOff<Handed> queue(ctx);
+// calling thread works through the list itself.
+template <class T, class Work>
+void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items, Work&& work) {
+  HandOff<const T*> queue(ctx);
   auto worker = [&] {
-    while (auto next = queue.take()) {
-      if constexpr (byPointer) {
-        work(**next);
-      } else {
-        work(*next);
-      }
-    }
+    while (auto next = queue.take()) work(**next);
   };
 
   std::vector<std::thread> threads = startWorkers(workers, worker);
-  for (auto&& item : items) {
+  for (const T& item : items) {
     if (ctx->done()) break;
     if (threads.empty()) {
       work(item);
-      continue;
+    } else if (!queue.give(&item)) {
+      break;
     }
-    bool given = false;
-    if constexpr (byPointer) {
-      given = queue.give(&item);
-    } else {
-      given = queue.give(std::move(item));
-    }
-    if (!given) break;
   }
   queue.close();
   for (auto& t : threads) t.join();
 }
 
 // Calls work(item) for every item on up to `workers` threads, each of which
-// takes the next item in list order when it is free: for local work of
-// microseconds an item, where a hand-over per item would cost more than the
-// work. Nothing more is taken once ctx ends. When the system refuses every
-// thread, the calling thread works through the list itself. A list that
-// makes its items when asked (a packed one) hands each worker the item made.
+// takes the next item in list order when it is free: for work where a
+// hand-over per item would cost more than it buys (local work of
+// microseconds an item, or thousands of small downloads, each of which
+// would wake every waiting thread). Nothing more is taken once ctx ends. When the system refuses
+// every thread, the calling thread works through the list itself. A list that makes its items when
+// asked (a packed one) hands each worker the item made.
 template <class List, class Work>
 void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work) {
   // Asking the context for every item would have the workers queue at its lock.
