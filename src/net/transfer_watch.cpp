@@ -45,10 +45,15 @@ struct TransferWatch::State {
     Clock::time_point due = Clock::time_point::max();
     if (limits.idle > Clock::duration::zero()) due = start + limits.idle;
     if (limits.slowWindow > Clock::duration::zero() && limits.minRate > 0) {
-      due = std::min(due, start + std::max<Clock::duration>(limits.slowWindow / kSamplesPerWindow,
-                                                            std::chrono::milliseconds(1)));
+      due = std::min(due, start + sampleStep());
     }
     return due;
+  }
+
+  // How often the byte count is sampled for the slow rule.
+  Clock::duration sampleStep() const {
+    return std::max<Clock::duration>(limits.slowWindow / kSamplesPerWindow,
+                                     std::chrono::milliseconds(1));
   }
 
   // The rule the transfer breaks at now, if any, and when to look again.
@@ -62,8 +67,7 @@ struct TransferWatch::State {
       next = last + limits.idle;
     }
     if (limits.slowWindow <= Clock::duration::zero() || limits.minRate <= 0) return Verdict::None;
-    const Clock::duration step = std::max<Clock::duration>(limits.slowWindow / kSamplesPerWindow,
-                                                           std::chrono::milliseconds(1));
+    const Clock::duration step = sampleStep();
     if (now - samples.back().when >= step) samples.push_back({now, bytes});
     // The oldest sample kept is the latest one a whole window old.
     const Clock::time_point windowStart = now - limits.slowWindow;
