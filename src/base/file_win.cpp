@@ -83,6 +83,10 @@ Result<FileInfo> statByHandle(const std::wstring& wide, const std::string& path)
 Result<FileInfo> statPath(const std::string& path) {
   auto wide = widePath(path);
   if (!wide) return sysError("stat", path, kBadName);
+  return statLongPath(*wide, path);
+}
+
+Result<FileInfo> statLongPath(const std::wstring& longPath, const std::string& path) {
   // One call that opens no handle, with the same attributes, size and
   // last-write time as the handle gives (a folder listing is no cheaper and
   // may show a size that lags behind a file still being written). A reparse
@@ -90,7 +94,7 @@ Result<FileInfo> statPath(const std::string& path) {
   // takes the handle, which follows it; so does any refusal other than a
   // missing name, in case an open would not meet it.
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) {
+  if (GetFileAttributesExW(longPath.c_str(), GetFileExInfoStandard, &data)) {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       return fileInfo(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow,
                       data.ftLastWriteTime);
@@ -98,7 +102,7 @@ Result<FileInfo> statPath(const std::string& path) {
   } else if (const DWORD code = GetLastError(); isMissing(code)) {
     return sysError("stat", path, code);
   }
-  return statByHandle(*wide, path);
+  return statByHandle(longPath, path);
 }
 
 bool pathExists(const std::string& path) {

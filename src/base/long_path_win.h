@@ -7,10 +7,18 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
+#include "base/file.h"
+
 namespace tv {
 
 // None when the path holds a NUL, which no call could see.
 std::optional<std::wstring> longPathForCall(const std::string& path);
+
+// What statPath(path) gives, for a caller that holds the wide form already
+// (one that makes many such forms from one folder's); path names the file
+// in an error.
+Result<FileInfo> statLongPath(const std::wstring& longPath, const std::string& path);
 
 }  // namespace tv
 #endif

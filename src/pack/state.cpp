@@ -147,8 +147,11 @@ Status saveState(const std::string& path, const packState& state) {
 
 bool statMatches(const std::string& path, const stateFile& entry) {
   auto info = statPath(path);
-  if (!info || info->isDir) return false;
-  return info->size == entry.Size && info->mtime == entry.ModTime;
+  return info && infoMatches(*info, entry);
+}
+
+bool infoMatches(const FileInfo& info, const stateFile& entry) {
+  return !info.isDir && info.size == entry.Size && info.mtime == entry.ModTime;
 }
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/file.h"
 
 namespace tv {
 
@@ -39,5 +40,7 @@ packState decodeState(std::string_view text);
 
 // The file at path is not a folder and has the entry's size and whole-second time.
 bool statMatches(const std::string& path, const stateFile& entry);
+// The same for what a look at the file gave.
+bool infoMatches(const FileInfo& info, const stateFile& entry);
 
 }  // namespace tv
