@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/hex.h"
+
 namespace tv {
 namespace {
 
@@ -55,15 +57,9 @@ void putDigest(std::string& out, std::string_view hex) {
   putText(out, bytes);
 }
 
+// The digest's text again, as the hashers write it.
 std::string hexOf(std::string_view bytes) {
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<uint8_t>(c);
-    hex += kHexDigits[byte >> 4];
-    hex += kHexDigits[byte & 0xf];
-  }
-  return hex;
+  return lowerHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 }  // namespace
