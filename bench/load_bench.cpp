@@ -19,6 +19,7 @@
 
 #include "base/context.h"
 #include "base/text.h"
+#include "bench_pack.h"
 #include "net/hash.h"
 #include "net/signature.h"
 #include "pack/sync.h"
@@ -29,6 +30,9 @@
 
 namespace {
 
+using tv::bench::fail;
+using tv::bench::must;
+using tv::bench::sha;
 using tv::test::NginxRequest;
 using tv::test::NginxSite;
 using tv::test::TempDir;
@@ -37,21 +41,6 @@ constexpr int kPlainFiles = 2600;
 constexpr int kMods = 400;
 constexpr int64_t kPlayers = 10000;
 constexpr int64_t kStartsPerDay = 3;
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "load_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-template <class T>
-T must(tv::Result<T> r, const char* what) {
-  if (!r.ok()) fail(std::string(what) + ": " + r.error().message());
-  return std::move(r).value();
-}
-
-std::string sha(std::string_view name, std::string_view data) {
-  return must(tv::hashBytes(name, data), "hash");
-}
 
 // The generated pack, written into the site's folder. Names and sizes are
 // shaped like a real pack's: configuration files of a few KiB in folders

@@ -24,6 +24,7 @@
 #include "base/context.h"
 #include "base/file.h"
 #include "base/text.h"
+#include "bench_pack.h"
 #include "net/hash.h"
 #include "pack/sync.h"
 #include "support/temp_dir.h"
@@ -34,20 +35,12 @@ extern char** environ;
 
 namespace {
 
+using tv::bench::fail;
+using tv::bench::must;
+using tv::bench::sha;
 using tv::test::TempDir;
 using tv::test::TestSite;
 using Seconds = std::chrono::duration<double>;
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "memory_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-template <class T>
-T must(tv::Result<T> r, const char* what) {
-  if (!r.ok()) fail(std::string(what) + ": " + r.error().message());
-  return std::move(r).value();
-}
 
 // A field of /proc/self/status in KiB ("VmHWM", "VmRSS"); -1 when absent.
 long statusKiB(const char* field) {
@@ -61,10 +54,6 @@ long statusKiB(const char* field) {
 // The size of file i: 1 to 8 KiB, so a 100,000-entry pack stays a few
 // hundred megabytes on disk while every file is still its own download.
 size_t fileSize(int i) { return 1024 + static_cast<size_t>(i % 8) * 1024; }
-
-std::string sha(std::string_view name, std::string_view data) {
-  return must(tv::hashBytes(name, data), "hash");
-}
 
 // Serves a generated pack of `entries` entries; returns pack.toml's address.
 // Bodies are made when asked for, so the site holds no copy of the pack.
@@ -95,12 +84,7 @@ std::string publishPack(TestSite& site, int entries) {
       index += "[[files]]\nfile = \"" + file + "\"\nhash = \"" + sha("sha256", body) + "\"\n";
     }
   }
-  site.serve("/pack/index.toml", index);
-  site.serve("/pack/pack.toml",
-             "name = \"memory\"\nversion = \"1\"\n[index]\nfile = \"index.toml\"\n"
-             "hash-format = \"sha256\"\nhash = \"" +
-                 sha("sha256", index) + "\"\n[versions]\nminecraft = \"1.21.1\"\n");
-  return site.url("/pack/pack.toml");
+  return tv::bench::servePack(site, "memory", index);
 }
 
 // What a child run reported.

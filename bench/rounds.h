@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 extern char** environ;
 
 namespace tv::bench {
@@ -26,6 +28,17 @@ using Seconds = std::chrono::duration<double>;
 [[noreturn]] inline void fail(const std::string& what) {
   std::fprintf(stderr, "bench: %s\n", what.c_str());
   std::exit(1);
+}
+
+// A benchmark stops at its first error.
+template <class T>
+T must(Result<T> r, const char* what) {
+  if (!r.ok()) fail(std::string(what) + ": " + r.error().message());
+  return std::move(r).value();
+}
+
+inline void must(const Status& s, const char* what) {
+  if (!s.ok()) fail(std::string(what) + ": " + s.error().message());
 }
 
 inline double timeIt(const std::function<void()>& fn) {

@@ -28,6 +28,7 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "bench_pack.h"
 #include "net/hash.h"
 #include "net/http.h"
 #include "pack/state.h"
@@ -41,20 +42,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using tv::bench::fail;
+using tv::bench::must;
 using tv::bench::Rounds;
+using tv::bench::sha;
 using tv::bench::timeIt;
 using tv::test::TempDir;
 using tv::test::TestSite;
-
-template <class T>
-T must(tv::Result<T> r, const char* what) {
-  if (!r.ok()) fail(std::string(what) + ": " + r.error().message());
-  return std::move(r).value();
-}
-
-void must(const tv::Status& s, const char* what) {
-  if (!s.ok()) fail(std::string(what) + ": " + s.error().message());
-}
 
 tv::Result<tv::PackResult> syncOnce(const std::string& url, const std::string& dir) {
   return tv::SyncPack(tv::Context::background(), url, dir, nullptr);
@@ -67,19 +60,9 @@ void writeFileOrDie(const std::string& path, std::string_view data) {
   if (!s.ok()) fail(s.error().message());
 }
 
-std::string sha(std::string_view name, std::string_view data) {
-  return must(tv::hashBytes(name, data), "hash");
-}
-
 // index.toml and pack.toml over the entries; pack.toml's address.
 std::string publish(TestSite& site, const std::string& entries) {
-  const std::string index = "hash-format = \"sha256\"\n" + entries;
-  site.serve("/pack/index.toml", index);
-  site.serve("/pack/pack.toml",
-             "name = \"bench\"\nversion = \"1\"\n[index]\nfile = \"index.toml\"\n"
-             "hash-format = \"sha256\"\nhash = \"" +
-                 sha("sha256", index) + "\"\n[versions]\nminecraft = \"1.21.1\"\n");
-  return site.url("/pack/pack.toml");
+  return tv::bench::servePack(site, "bench", "hash-format = \"sha256\"\n" + entries);
 }
 
 std::string plainEntry(const std::string& file, const std::string& hash) {
