@@ -41,10 +41,13 @@ Result<SyncOptions> App::syncOptions() const {
   SyncOptions options;
   options.trust.keys = TRY_WRAP(keys_, "ключ подписи в сборке повреждён");
   options.trust.signedFile = joinPath(config_.paths.Root, kPackSignedFileName);
+  options.early = early_;
   return options;
 }
 
 void App::attachWindow(Window* gui) { gui_ = gui; }
+
+void App::lookAhead() { early_ = std::make_shared<EarlyQuickTest>(config_.paths.MC); }
 
 void App::set(const std::function<void(UIData&)>& apply) { change(apply, true); }
 

@@ -94,6 +94,10 @@ class App {
   App& operator=(const App&) = delete;
 
   void attachWindow(Window* gui);  // before any background task starts
+  // Starts loading the sync state and looking at the game folder's files
+  // for the first synchronisation, while the window is being made; before
+  // any background task starts.
+  void lookAhead();
 
   // Runs the change under the state's lock, then asks the window to repaint.
   // The error, phase and detail texts it puts on the screen go to the log in
@@ -150,6 +154,9 @@ class App {
   std::shared_ptr<const ServerInfo> info_;
 
   std::atomic<bool> autoplay_;
+
+  // The look that lookAhead started; the first synchronisation takes it.
+  std::shared_ptr<EarlyQuickTest> early_;
 
   // What the site poller logged of the status last: -1 nothing yet, 0 not
   // read, 1 offline, 2 online. Only the poller's task touches it.

@@ -99,6 +99,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // when the window closes, so they are never destroyed.
   auto* st = new UIState();
   auto* app = new App(config, *st);
+  // The update cycle's look at the game folder needs no window: it is made
+  // while the window is.
+  app->lookAhead();
 
   (void)createDirs(config.paths.Root);
   // Each start appends, so the log of a start that follows an update (or a

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/path.h"
 #include "pack/folder_look.h"
 #include "pack/target.h"
 #include "pack/workers.h"
@@ -66,6 +69,39 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
   look();
   for (auto& h : helpers) h.join();
   return !changed.load();
+}
+
+EarlyQuickTest::EarlyQuickTest(std::string gameDir, std::chrono::milliseconds freshFor)
+    : gameDir_(std::move(gameDir)), freshFor_(freshFor) {
+  try {
+    task_ = std::thread([this] {
+      earlyLook look;
+      look.state = loadState(joinPath(gameDir_, kStateFileName));
+      look.filesUnchanged = recordedFilesUnchanged(look.state.Files, gameDir_);
+      found_ = std::move(look);
+      ended_ = Clock::now();
+    });
+  } catch (const std::system_error&) {
+  }
+}
+
+EarlyQuickTest::~EarlyQuickTest() {
+  if (task_.joinable()) task_.join();
+}
+
+void EarlyQuickTest::finish() {
+  std::lock_guard lock(mu_);
+  if (task_.joinable()) task_.join();
+}
+
+std::optional<earlyLook> EarlyQuickTest::take(const std::string& gameDir) {
+  // The task writes found_ and ended_ before it ends; the join orders them
+  // before what follows.
+  finish();
+  std::lock_guard lock(mu_);
+  std::optional<earlyLook> look = std::exchange(found_, std::nullopt);
+  if (!look || gameDir != gameDir_ || !(Clock::now() - ended_ < freshFor_)) return std::nullopt;
+  return look;
 }
 
 }  // namespace tv

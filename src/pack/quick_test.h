@@ -2,8 +2,12 @@
 // answer "nothing changed" without reading any file.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "pack/state.h"
 
@@ -15,5 +19,47 @@ namespace tv {
 // a look costs a few microseconds without opening the file).
 bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                             const std::string& gameDir);
+
+// What an early look found: the state file as loadState reads it, and
+// whether its recorded files were unchanged.
+struct earlyLook {
+  packState state;
+  bool filesUnchanged = false;
+};
+
+// The state file loaded and its files looked at on a task of its own, ahead
+// of the synchronisation that needs them: under Wine these looks cost tens
+// of milliseconds for a large pack, which a start can spend while its window
+// is made. Only reads; the synchronisation decides with what it is handed
+// as it would with what it looked at itself.
+class EarlyQuickTest {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // A look that ended longer ago than this when it is taken is dropped, so
+  // that the answer is nearly as fresh as one made on the spot: a start that
+  // spends long on its self-update looks again.
+  static constexpr std::chrono::milliseconds kFreshFor{2000};
+
+  // Starts the look at gameDir; without a task nothing is looked at early.
+  explicit EarlyQuickTest(std::string gameDir, std::chrono::milliseconds freshFor = kFreshFor);
+  EarlyQuickTest(const EarlyQuickTest&) = delete;
+  EarlyQuickTest& operator=(const EarlyQuickTest&) = delete;
+  ~EarlyQuickTest();
+
+  // Waits until the look has ended (take does so too).
+  void finish();
+  // Waits for the look and hands it over once: when it was made for gameDir
+  // and ended less than freshFor before now. Otherwise none, and the caller
+  // looks for itself.
+  [[nodiscard]] std::optional<earlyLook> take(const std::string& gameDir);
+
+ private:
+  const std::string gameDir_;
+  const std::chrono::milliseconds freshFor_;
+  std::mutex mu_;  // one taker at a time; guards found_
+  std::optional<earlyLook> found_;
+  Clock::time_point ended_;
+  std::thread task_;
+};
 
 }  // namespace tv

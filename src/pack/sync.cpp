@@ -145,9 +145,11 @@ Result<fetchedIndex> fetchIndex(const ContextPtr& ctx, const std::string& packUR
 
 // Nothing changed since the last complete run: the same index, and every
 // recorded file still has its recorded size and time. No file is read.
-bool quickTest(const packState& state, const packToml& pack, const std::string& gameDir) {
+// filesUnchanged is what an early look found, when one was made.
+bool quickTest(const packState& state, const packToml& pack, const std::string& gameDir,
+               std::optional<bool> filesUnchanged) {
   if (state.IndexHash != pack.Index.Hash || state.Files.empty()) return false;
-  return recordedFilesUnchanged(state.Files, gameDir);
+  return filesUnchanged ? *filesUnchanged : recordedFilesUnchanged(state.Files, gameDir);
 }
 
 // The decisions of one synchronisation before any network work: what is
@@ -367,11 +369,13 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // in the run that wrote the state. So an up-to-date start asks the site
   // for pack.toml alone.
   const std::string statePath = joinPath(gameDir, kStateFileName);
-  const packState loaded = loadState(statePath);
+  std::optional<earlyLook> early = options.early ? options.early->take(gameDir) : std::nullopt;
+  const packState loaded = early ? std::move(early->state) : loadState(statePath);
   PackResult result;
   result.Version = pack.Version;
   if (pack.Versions) result.Versions = *pack.Versions;
-  if (quickTest(loaded, pack, gameDir)) {
+  if (quickTest(loaded, pack, gameDir,
+                early ? std::optional(early->filesUnchanged) : std::nullopt)) {
     result.UpToDate = true;
     keepPack(kept, packURL, options.trust, fetched);
     rememberPackSigned(options.trust, fetched.signedAt);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/context.h"
@@ -12,6 +13,7 @@
 #include "base/error.h"
 #include "base/progress.h"
 #include "pack/pack_signature.h"
+#include "pack/quick_test.h"
 #include "pack/retry.h"
 #include "pack/target.h"
 
@@ -48,6 +50,9 @@ struct SyncOptions {
   std::function<void(const PackCheck&)> onChecked;
   // A download attempt failed and another follows (from the download tasks).
   RetryFn onRetry;
+  // The state and the look at its files, when they were made ahead of this
+  // run; otherwise the run makes them itself.
+  std::shared_ptr<EarlyQuickTest> early;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

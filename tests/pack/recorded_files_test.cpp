@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 
 #include "base/file.h"
 #include "base/text.h"
 #include "file_times.h"
+#include "pack/target.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #ifndef _WIN32
@@ -64,6 +66,31 @@ TEST_F(RecordedFiles, FewerThreadsThanTasksStillLookAtEveryFile) {
   }
 }
 #endif
+
+// The early look hands over what loadState and the look give, once.
+TEST_F(RecordedFiles, AnEarlyLookIsTheStateAndTheLookOfItsTime) {
+  const packState state{"1.0", "idx", {}, files};
+  ASSERT_OK(saveState(dir.join(kStateFileName), state));
+
+  EarlyQuickTest look(dir.path());
+  auto found = look.take(dir.path());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->state.IndexHash, "idx");
+  ASSERT_EQ(found->state.Files.size(), files.size());
+  EXPECT_EQ(found->state.Files.at("mods/f0651.toml").ModTime, 1700000651);
+  EXPECT_TRUE(found->filesUnchanged);
+  EXPECT_FALSE(look.take(dir.path()));
+
+  test::setModTime(dir.join("mods/f0651.jar"), 1600000000);
+  EarlyQuickTest changed(dir.path());
+  found = changed.take(dir.path());
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(found->filesUnchanged);
+
+  // Asked for another folder, or after it grew stale: none, and the caller looks itself.
+  EXPECT_FALSE(EarlyQuickTest(dir.path()).take(dir.join("mods")));
+  EXPECT_FALSE(EarlyQuickTest(dir.path(), std::chrono::milliseconds(0)).take(dir.path()));
+}
 
 TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {
   test::TempDir dir;

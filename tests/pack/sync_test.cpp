@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <mutex>
 
 #include "base/file.h"
 #include "base/path.h"
 #include "file_times.h"
+#include "pack/quick_test.h"
 #include "pack/state.h"
 #include "pack_site.h"
 #include "recorder.h"
@@ -25,11 +27,12 @@ const std::vector<std::string> kFullRunPhases = {"Проверяю сборку 
 
 class SyncPackTest : public ::testing::Test {
  protected:
-  Result<PackResult> sync(const std::string& packURL) {
+  Result<PackResult> sync(const std::string& packURL,
+                          std::shared_ptr<EarlyQuickTest> early = nullptr) {
     recorder.clear();
     // Short retry waits: a failing download gives up in milliseconds.
     return SyncPack(Context::background(), packURL, gameDir, recorder.fn(),
-                    SyncOptions{.retryStep = std::chrono::milliseconds(1)});
+                    SyncOptions{.retryStep = std::chrono::milliseconds(1), .early = early});
   }
   std::string game(std::string_view rel) const {
     return dir.join("Игрок/minecraft/" + std::string(rel));
@@ -145,6 +148,37 @@ TEST_F(SyncPackTest, TouchedFilesAreDecidedAgain) {
   auto third = sync(url);
   ASSERT_OK(third);
   EXPECT_TRUE(third->UpToDate);
+}
+
+// A look made ahead of the run decides its quick test, once, and only for
+// the folder it was made for.
+TEST_F(SyncPackTest, AnEarlyLookStandsForTheQuickTestsOwnOnce) {
+  addSamplePack(pack);
+  const std::string url = pack.publish();
+  ASSERT_OK(sync(url));
+  const int64_t mtime = statPath(game("mods/sodium-1.0.jar"))->mtime;
+
+  // The look saw a touched mod; by the run the time is back.
+  test::setModTime(game("mods/sodium-1.0.jar"), 1500000000);
+  auto early = std::make_shared<EarlyQuickTest>(gameDir);
+  early->finish();
+  test::setModTime(game("mods/sodium-1.0.jar"), mtime);
+  auto checked = sync(url, early);
+  ASSERT_OK(checked);
+  EXPECT_FALSE(checked->UpToDate);
+  EXPECT_EQ(checked->Downloaded, 0);
+  EXPECT_EQ(recorder.phases()[1], "Сверяю файлы…");
+  expectStateMatchesFolder();
+
+  // Taken already: the next run looks for itself.
+  auto again = sync(url, early);
+  ASSERT_OK(again);
+  EXPECT_TRUE(again->UpToDate);
+
+  // A look at another folder, with no state there, is not this folder's.
+  auto elsewhere = sync(url, std::make_shared<EarlyQuickTest>(dir.join("other")));
+  ASSERT_OK(elsewhere);
+  EXPECT_TRUE(elsewhere->UpToDate);
 }
 
 TEST_F(SyncPackTest, StateWithoutFilesTakesTheFullRunAndFindsEverythingRight) {
