@@ -61,9 +61,10 @@ Result<std::vector<std::string>> listFolder(const std::string& path);
 class File {
  public:
   enum class Mode {
-    Read,            // existing file (not a folder), read only
-    ReadWriteTrunc,  // created or truncated, read and write
-    ReadWriteKeep,   // created when missing, kept when present, read and write from the start
+    Read,                  // existing file (not a folder), read only
+    ReadWriteTrunc,        // created or truncated, read and write
+    ReadWriteKeep,         // created when missing, kept when present, read and write from the start
+    ReadWriteTruncToMove,  // as ReadWriteTrunc, and moveTo may rename it through this handle
   };
   static Result<File> open(const std::string& path, Mode mode, int perm = 0644);
 
@@ -85,12 +86,19 @@ class File {
   // Flushes the file's data to the disk (FlushFileBuffers / fsync).
   Status sync();
   Status close();
+  // Moves the file over `to` as renamePath does (its waits, its errors) and
+  // closes it, also when the move fails. On Windows a file opened with
+  // ReadWriteTruncToMove is renamed through its handle, which saves opening
+  // it again by its path; elsewhere it is closed first, and a failed close
+  // leaves it where it was.
+  Status moveTo(const std::string& to);
   bool isOpen() const;
   const std::string& path() const { return path_; }
 
  private:
 #ifdef _WIN32
   ScopedHandle handle_;
+  bool movable_ = false;  // opened with the right to be renamed through the handle
 #else
   int fd_ = -1;
 #endif

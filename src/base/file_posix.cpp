@@ -121,9 +121,9 @@ Result<std::vector<std::string>> listFolder(const std::string& path) {
 }
 
 Result<File> File::open(const std::string& path, Mode mode, int perm) {
-  int flags = mode == Mode::Read             ? O_RDONLY
-              : mode == Mode::ReadWriteTrunc ? (O_RDWR | O_CREAT | O_TRUNC)
-                                             : (O_RDWR | O_CREAT);
+  int flags = mode == Mode::Read            ? O_RDONLY
+              : mode == Mode::ReadWriteKeep ? (O_RDWR | O_CREAT)
+                                            : (O_RDWR | O_CREAT | O_TRUNC);
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, perm);
   if (fd < 0) return sysError("open", path, errno);
   struct stat st {};
@@ -152,6 +152,15 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() { (void)close(); }
+
+// Closed first: a write that only the close reports failing keeps the file
+// from going over the target. A rename by path costs no more than one by
+// descriptor here.
+Status File::moveTo(const std::string& to) {
+  const std::string from = path_;
+  TRY(close());
+  return renamePath(from, to);
+}
 
 Result<size_t> File::read(char* buffer, size_t size) {
   while (true) {

@@ -1,5 +1,10 @@
 #include <windows.h>
 
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "base/busy_wait.h"
 #include "base/file.h"
 #include "base/long_path_win.h"
@@ -133,20 +138,34 @@ Status createDirs(const std::string& path) {
   return {};
 }
 
-Status renamePath(const std::string& from, const std::string& to) {
-  auto wideFrom = widePath(from);
-  auto wideTo = widePath(to);
-  if (!wideFrom || !wideTo) return sysError("rename", from + " " + to, kBadName);
+namespace {
+
+// Runs one move (true when it succeeded, else the system's error code is
+// set) until it succeeds, fails for good, or the target stays held.
+template <class MoveOnce>
+Status retryMove(const std::string& from, const std::string& to, const std::wstring& wideTo,
+                 MoveOnce moveOnce) {
   for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+    if (moveOnce()) return {};
     DWORD code = GetLastError();
     // A folder where the file should go is refused as access denied, which
     // is no program holding it: waiting would not clear the way.
-    if (code == ERROR_ACCESS_DENIED && isFolder(*wideTo))
+    if (code == ERROR_ACCESS_DENIED && isFolder(wideTo))
       return Error("rename " + from + " " + to + ": " + windowsMessage(code));
     if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
     return sysError("rename", from + " " + to, code);
   }
+}
+
+}  // namespace
+
+Status renamePath(const std::string& from, const std::string& to) {
+  auto wideFrom = widePath(from);
+  auto wideTo = widePath(to);
+  if (!wideFrom || !wideTo) return sysError("rename", from + " " + to, kBadName);
+  return retryMove(from, to, *wideTo, [&] {
+    return MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  });
 }
 
 namespace {
@@ -209,9 +228,11 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
   auto wide = widePath(path);
   if (!wide) return sysError("open", path, kBadName);
   DWORD access = mode == Mode::Read ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
-  DWORD disposition = mode == Mode::Read             ? OPEN_EXISTING
-                      : mode == Mode::ReadWriteTrunc ? CREATE_ALWAYS
-                                                     : OPEN_ALWAYS;
+  // The right to rename the file through this handle (moveTo).
+  if (mode == Mode::ReadWriteTruncToMove) access |= DELETE;
+  DWORD disposition = mode == Mode::Read            ? OPEN_EXISTING
+                      : mode == Mode::ReadWriteKeep ? OPEN_ALWAYS
+                                                    : CREATE_ALWAYS;
   // Windows has no permission bits; a mode without the owner's write bit
   // makes the file read-only, as elsewhere.
   DWORD attributes =
@@ -223,17 +244,21 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
   File file;
   file.handle_.reset(h);
   file.path_ = path;
+  file.movable_ = mode == Mode::ReadWriteTruncToMove;
   return file;
 }
 
 File::File(File&& other) noexcept
-    : handle_(std::move(other.handle_)), path_(std::move(other.path_)) {}
+    : handle_(std::move(other.handle_)),
+      path_(std::move(other.path_)),
+      movable_(std::exchange(other.movable_, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     (void)close();
     handle_ = std::move(other.handle_);
     path_ = std::move(other.path_);
+    movable_ = std::exchange(other.movable_, false);
   }
   return *this;
 }
@@ -316,6 +341,55 @@ Status File::close() {
 }
 
 bool File::isOpen() const { return handle_.valid(); }
+
+namespace {
+
+// The system's own name for a path in the long form: \\?\C:\... is
+// \??\C:\..., which a rename through a handle takes on every version.
+std::optional<std::wstring> systemName(const std::wstring& longPath) {
+  if (longPath.rfind(L"\\\\?\\", 0) != 0) return std::nullopt;
+  return L"\\??\\" + longPath.substr(4);
+}
+
+// A file system that cannot rename through a handle says so with one of these.
+bool refusesHandleRename(DWORD code) {
+  return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_INVALID_FUNCTION;
+}
+
+}  // namespace
+
+Status File::moveTo(const std::string& to) {
+  Status moved = [&]() -> Status {
+    auto wideTo = widePath(to);
+    if (!wideTo) return sysError("rename", path_ + " " + to, kBadName);
+    const std::optional<std::wstring> name = systemName(*wideTo);
+    if (!movable_ || !name) return renamePath(path_, to);
+    // The open handle is renamed: MoveFileExW would open the file again by
+    // its path and close it, each a call that costs under Wine.
+    const size_t nameBytes = name->size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, name->c_str(), nameBytes + sizeof(wchar_t));
+    bool refused = false;
+    Status viaHandle = retryMove(path_, to, *wideTo, [&] {
+      if (SetFileInformationByHandle(handle_.get(), FileRenameInfo, info,
+                                     static_cast<DWORD>(buffer.size()))) {
+        return true;
+      }
+      refused = refusesHandleRename(GetLastError());
+      return false;
+    });
+    if (refused) return renamePath(path_, to);
+    return viaHandle;
+  }();
+  Status closed = close();
+  if (!moved) return moved;
+  return closed;
+}
 
 Result<std::string> executablePath() {
   std::wstring buffer(MAX_PATH, L'\0');

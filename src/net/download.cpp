@@ -176,15 +176,20 @@ Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onByt
 }
 
 // The verified partial file goes over dest, unless the caller moves it on
-// itself; its record, when it may have one, goes too.
+// itself; its record, when it may have one, goes too. `open` is the partial
+// file still open, which only a caller that moves it on itself asks for:
+// handed over when verified, else closed and removed.
 Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& partPath,
-                      const std::string& dest, bool recordPresent, bool leaveAtPartPath) {
+                      const std::string& dest, bool recordPresent, const DownloadOptions& options,
+                      File* open) {
   if (!digestMatches(hasher.hexDigest(), want)) {
+    if (open) (void)open->close();
     discardAt(partPath);
     return Error("файл повреждён при скачивании (хеш не совпал)");
   }
-  if (leaveAtPartPath) {
+  if (options.leaveAtPartPath) {
     if (recordPresent) removeResumeRecord(partPath);
+    if (open && options.verifiedFile) *options.verifiedFile = std::move(*open);
     return {};
   }
   if (Status moved = renamePath(partPath, dest); !moved) {
@@ -212,7 +217,7 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
       discardAt(partPath);
       return closed;
     }
-    return verifyAndPlace(*from->hasher, want, partPath, dest, true, options.leaveAtPartPath);
+    return verifyAndPlace(*from->hasher, want, partPath, dest, true, options, nullptr);
   }
 
   HttpResponse response = TRY(requestBody(ctx, url, from, advice));
@@ -231,7 +236,10 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     resumable = true;
     if (options.onResumed) options.onResumed(from->kept);
   } else {
-    part = TRY(File::open(partPath, File::Mode::ReadWriteTrunc, 0666));
+    part = TRY(File::open(
+        partPath,
+        options.verifiedFile ? File::Mode::ReadWriteTruncToMove : File::Mode::ReadWriteTrunc,
+        0666));
     hasher = std::move(fresh);
     // A later call may continue this body only when the server can name
     // it again and said how long it is, and when it is worth continuing.
@@ -249,7 +257,9 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
   bool writeFailed = false;
   Status copied = copyBody(*response.body, part, *hasher, options.onBytes, room, writeFailed);
   response.body.reset();
-  Status closed = part.close();
+  // A file handed over open is closed by the caller's move.
+  const bool handOver = copied && options.leaveAtPartPath && options.verifiedFile;
+  Status closed = handOver ? Status{} : part.close();
   if (!copied) {
     // A transfer that broke off keeps what it stored for the next call; a
     // full disk or the caller's own end does not.
@@ -260,7 +270,8 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     discardAt(partPath);
     return room.explain(closed.error());
   }
-  return verifyAndPlace(*hasher, want, partPath, dest, recordPresent, options.leaveAtPartPath);
+  return verifyAndPlace(*hasher, want, partPath, dest, recordPresent, options,
+                        handOver ? &part : nullptr);
 }
 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,

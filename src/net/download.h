@@ -15,6 +15,7 @@
 #include "base/context.h"
 #include "base/disk_space.h"
 #include "base/error.h"
+#include "base/file.h"
 #include "base/progress.h"
 
 namespace tv {
@@ -41,6 +42,11 @@ struct DownloadOptions {
   // caller to move on itself: dest is not touched, and the rename that
   // would only be followed by the caller's own is saved.
   bool leaveAtPartPath = false;
+  // With leaveAtPartPath: where a file that this call wrote is handed over
+  // still open, for the caller to move with File::moveTo (on Windows through
+  // the handle, saving an open and a close of the file by its path). Left
+  // closed when the verified file was kept from an earlier call.
+  File* verifiedFile = nullptr;
 };
 
 // What a failed call learnt for the caller's next attempt.

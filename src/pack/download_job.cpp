@@ -51,11 +51,14 @@ namespace {
 
 // Up to kDownloadAttempts tries; an attempt after one that broke off asks
 // only for the rest of the file. What the attempts kept is not left behind
-// when they all fail. On success the verified bytes lie at part.
+// when they all fail. On success the verified bytes lie at part, and
+// fetched holds them open when this call wrote them.
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
                      const std::string& verified, const std::string& part, bool keptBefore,
-                     Clock::duration retryStep, uint64_t diskReserve, const RetryFn& onRetry) {
+                     Clock::duration retryStep, uint64_t diskReserve, const RetryFn& onRetry,
+                     File& fetched) {
   DownloadOptions options;
+  options.verifiedFile = &fetched;
   options.onBytes = onBytes;
   options.partPath = part;
   options.reserve = diskReserve;
@@ -144,14 +147,16 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   // What goes over the target: the verified file of an earlier run, or this
   // run's download, verified where it was written.
   std::string placed = verified;
+  File fetched;  // this run's download, still open, moved through its handle
   if (!kept || !verifiedBefore(verified, item)) {
     placed = verified + ".part";
-    TRY(fetchVerified(ctx, onBytes, item, verified, placed, kept, retryStep, diskReserve, onRetry));
+    TRY(fetchVerified(ctx, onBytes, item, verified, placed, kept, retryStep, diskReserve, onRetry,
+                      fetched));
   }
   // A refused move keeps the verified bytes for the next run, under the name
   // it looks for; the download itself was never the problem, so it is not
   // repeated.
-  if (auto moved = renamePath(placed, path); !moved) {
+  if (auto moved = fetched.isOpen() ? fetched.moveTo(path) : renamePath(placed, path); !moved) {
     if (placed != verified && !renamePath(placed, verified)) discardPartial(verified);
     if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
     if (auto there = statPath(path); there && there->isDir) {

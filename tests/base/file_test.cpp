@@ -99,6 +99,38 @@ TEST_F(FileTest, ReadAtLeavesTheSequentialPositionAlone) {
   EXPECT_EQ(sequential(), "678");
 }
 
+// The move of a file still open: over an older file, or refused by a
+// folder in its place, after which the file is where it was. Either way it
+// is closed, and what was written is whole.
+TEST_F(FileTest, MovesAnOpenFileOverTheTargetAndClosesIt) {
+  const std::string part = joinPath(dir_, "a", "мод.jar.part");
+  const std::string target = joinPath(dir_, "a", "b", "мод.jar");
+  ASSERT_OK(writeFile(target, "старый"));
+  for (File::Mode mode : {File::Mode::ReadWriteTruncToMove, File::Mode::ReadWriteTrunc}) {
+    auto file = File::open(part, mode);
+    ASSERT_OK(file);
+    ASSERT_OK(file->writeAll("новый", 10));
+    ASSERT_OK(file->moveTo(target));
+    EXPECT_FALSE(file->isOpen());
+    EXPECT_EQ(readFile(target).value(), "новый");
+    EXPECT_FALSE(pathExists(part));
+    ASSERT_OK(writeFile(target, "старый"));
+  }
+
+  const std::string folder = joinPath(dir_, "a", "b", "папка");
+  ASSERT_OK(createDirs(folder));
+  auto file = File::open(part, File::Mode::ReadWriteTruncToMove);
+  ASSERT_OK(file);
+  ASSERT_OK(file->writeAll("новый", 10));
+  Status refused = file->moveTo(folder);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(startsWith(refused.error().message(), "rename " + part + " " + folder + ": "))
+      << refused.error().message();
+  EXPECT_FALSE(file->isOpen());
+  EXPECT_EQ(readFile(part).value(), "новый");
+  EXPECT_TRUE(statPath(folder)->isDir);
+}
+
 TEST_F(FileTest, ListsAFolder) {
   ASSERT_OK(writeFile(joinPath(dir_, "a", "файл.txt"), "x"));
   auto names = listFolder(joinPath(dir_, "a"));
