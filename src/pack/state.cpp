@@ -124,6 +124,11 @@ std::string encodeState(const packState& state) {
   return out;
 }
 
+// Not flushed: the downloaded files are not flushed either, so after a power
+// cut a flushed state could only vouch for files whose bytes were lost, while
+// a state lost or cut short makes the next run verify the files by their
+// digests. The flush after a first install waited for the whole pack to reach
+// the disk (200 to 270 ms under Wine on Linux's ext4).
 Status saveState(const std::string& path, const packState& state) {
   return writeFileAtomicInParts(
       path,
@@ -142,7 +147,7 @@ Status saveState(const std::string& path, const packState& state) {
           return Error(e.what());
         }
       },
-      0644);
+      0644, Durability::Cached);
 }
 
 bool statMatches(const std::string& path, const stateFile& entry) {
