@@ -1,0 +1,200 @@
+#include "pack/plan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "base/text.h"
+#include "net/hash.h"
+#include "net/url.h"
+#include "pack/folder_look.h"
+#include "pack/identity_index.h"
+#include "pack/phases.h"
+#include "pack/target.h"
+#include "pack/workers.h"
+
+namespace tv {
+namespace {
+
+using fileTable = std::map<std::string, stateFile>;
+
+// The old table by the identity of each key, so that a key written in
+// another spelling (Mods\A.jar, ./mods/a.jar) finds its record; of two
+// keys with one identity, the first in the table's order.
+class recordIndex {
+ public:
+  explicit recordIndex(const fileTable& old) {
+    records_.reserve(old.size());
+    byIdentity_.reserve(old.size());
+    for (const auto& [key, entry] : old) {
+      byIdentity_.add(key, records_.size());
+      records_.push_back(&entry);
+    }
+    byIdentity_.seal();
+  }
+
+  // The record of the key, or null.
+  [[nodiscard]] const stateFile* find(std::string_view key) const {
+    if (records_.empty()) return nullptr;
+    const std::optional<size_t> found = byIdentity_.find(key);
+    return found ? records_[*found] : nullptr;
+  }
+
+ private:
+  std::vector<const stateFile*> records_;
+  identityIndex byIdentity_;
+};
+
+// What the look at one entry leaves for the walk in the index's order.
+enum class Look : uint8_t {
+  NotTaken,  // the context ended first
+  Decided,   // recorded or downloaded already
+  PathOnly,  // its path is accepted; another entry's was refused, so nothing was looked at
+  Refused,   // a plain entry whose path is refused
+  Resolve,   // a metafile to resolve
+};
+
+// A local file left as it is, recorded with its current size and time.
+stateFile keptFile(const indexFile& entry, const std::string& target, const FileInfo& info) {
+  return stateFile{entry.Hash, target, info.size, info.mtime};
+}
+
+// The look at one entry, from any of the plan's tasks. Each entry's file is
+// looked at once, and read only when the state does not vouch for it.
+class entryLook {
+ public:
+  entryLook(const indexToml& index, const std::string& indexURL, const planFolder& folder,
+            const fileTable& old, plan& out)
+      : index_(index),
+        indexURL_(indexURL),
+        gameDir_(folder.gameDir),
+        lookForFiles_(!folder.madeByThisRun),
+        folder_(folder.gameDir),
+        records_(old),
+        out_(out) {}
+
+  Look operator()(const indexFile& entry) {
+    const std::string key = entryKey(entry);
+    const stateFile* recorded = records_.find(key);
+    const bool unchanged = recorded != nullptr && recorded->IndexHash == entry.Hash;
+    return entry.Metafile ? metafile(key, recorded, unchanged)
+                          : plainFile(entry, key, recorded, unchanged);
+  }
+
+ private:
+  Look metafile(const std::string& key, const stateFile* recorded, bool unchanged) {
+    if (!unchanged) return Look::Resolve;
+    bool stillRight = recorded->Target.empty();
+    if (!stillRight) {
+      auto path = targetPath(gameDir_, recorded->Target);
+      stillRight = path && folder_.matches(*path, *recorded);
+    }
+    if (!stillRight) return Look::Resolve;
+    record(key, *recorded);
+    return Look::Decided;
+  }
+
+  Look plainFile(const indexFile& entry, const std::string& key, const stateFile* recorded,
+                 bool unchanged) {
+    const std::string target = normalTarget(plainTarget(entry));
+    auto path = targetPath(gameDir_, target);
+    if (!path) {
+      refused_.store(true, std::memory_order_relaxed);
+      return Look::Refused;
+    }
+    // The run fails with a refusal: nothing more is worth reading.
+    if (refused_.load(std::memory_order_relaxed)) return Look::PathOnly;
+
+    if (unchanged && folder_.matches(*path, *recorded)) {
+      record(key, *recorded);
+      return Look::Decided;
+    }
+    std::optional<FileInfo> info;
+    if (lookForFiles_) {
+      if (auto seen = folder_.stat(*path); seen && !seen->isDir) info = *seen;
+    }
+    // A file outside mods/ whose index entry did not change is trusted as the
+    // player or the game left it: configs survive until the pack changes them.
+    const bool trusted = unchanged && !startsWith(key, "mods/");
+    if (info && (trusted || entry.Preserve)) {
+      record(key, keptFile(entry, target, *info));
+      return Look::Decided;
+    }
+    const std::string hashFmt = entryFormat(index_, entry);
+    if (info) {
+      auto have = hashFile(hashFmt, *path);
+      if (have && digestMatches(*have, entry.Hash)) {
+        record(key, keptFile(entry, target, *info));
+        return Look::Decided;
+      }
+    }
+    download(job{key, entry.Hash, target, resolveURL(indexURL_, key), hashFmt, entry.Hash});
+    return Look::Decided;
+  }
+
+  void record(const std::string& key, stateFile entry) {
+    std::lock_guard lock(mu_);
+    out_.files[key] = std::move(entry);
+  }
+
+  void download(const job& item) {
+    std::lock_guard lock(mu_);
+    out_.jobs.push_back(item);
+  }
+
+  const indexToml& index_;
+  const std::string& indexURL_;
+  const std::string& gameDir_;
+  const bool lookForFiles_;
+  const FolderLook folder_;
+  const recordIndex records_;
+  std::atomic<bool> refused_{false};
+  std::mutex mu_;  // guards out_.files and out_.jobs while the tasks run
+  plan& out_;
+};
+
+}  // namespace
+
+Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::string& indexURL,
+                      const planFolder& folder, const fileTable& old) {
+  plan out(indexURL);
+  out.jobs.reserve(index.Files.size());
+  std::vector<Look> looks(index.Files.size(), Look::NotTaken);
+  {
+    entryLook look(index, indexURL, folder, old, out);
+    auto lookAt = [&](const indexFile& entry) {
+      looks[static_cast<size_t>(&entry - index.Files.data())] = look(entry);
+    };
+    // With no file to look at, only paths and jobs are made, which under
+    // Wine took longer on several tasks than on this one: they queue at the
+    // heap.
+    const int tasks = folder.madeByThisRun
+                          ? 0
+                          : static_cast<int>(std::min<size_t>(kMetaWorkers, index.Files.size()));
+    runLocalWorkers(ctx, tasks, index.Files, lookAt);
+  }
+
+  for (size_t i = 0; i < index.Files.size(); ++i) {
+    const indexFile& entry = index.Files[i];
+    switch (looks[i]) {
+      case Look::NotTaken:
+        // Not looked at since the context ended; a refused path still
+        // comes first.
+        if (!entry.Metafile) TRY(targetPath(folder.gameDir, normalTarget(plainTarget(entry))));
+        break;
+      case Look::Refused:
+        return targetPath(folder.gameDir, normalTarget(plainTarget(entry))).error();
+      case Look::Resolve:
+        out.tasks.push_back(metaTask{entryKey(entry), entry.Hash, entryFormat(index, entry)});
+        break;
+      case Look::Decided:
+      case Look::PathOnly:
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace tv
