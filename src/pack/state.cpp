@@ -1,5 +1,6 @@
 #include "pack/state.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -27,9 +28,21 @@ packState loadState(const std::string& path) {
 namespace {
 
 // A JSON string as the library writes it: escaped, not forced to ASCII,
-// broken UTF-8 replaced.
+// broken UTF-8 replaced. Printable ASCII without a quote or a backslash, as
+// keys, targets and digests nearly always are, stands as it is: under Wine a
+// library value made for every text took two thirds of the time a state of
+// 3,000 files took to save.
 void appendQuoted(std::string& out, const std::string& text) {
-  out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
+  const bool standsAsItIs = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (!standsAsItIs) {
+    out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
 }
 
 // The members of one object, indented by one blank per level, as the
