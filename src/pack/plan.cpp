@@ -49,68 +49,73 @@ class recordIndex {
 
 // What the look at one entry leaves for the walk in the index's order.
 enum class Look : uint8_t {
-  NotTaken,  // the context ended first
-  Decided,   // recorded or downloaded already
-  PathOnly,  // its path is accepted; another entry's was refused, so nothing was looked at
-  Refused,   // a plain entry whose path is refused
-  Resolve,   // a metafile to resolve
+  NotTaken,    // the context ended first
+  AsRecorded,  // right as the old table records it
+  AsFound,     // a plain file kept with the size and time it was found with
+  Downloaded,  // its download is in the job list already
+  PathOnly,    // its path is accepted; another entry's was refused, so nothing was looked at
+  Refused,     // a plain entry whose path is refused
+  Resolve,     // a metafile to resolve
 };
 
-// A local file left as it is, recorded with its current size and time.
-stateFile keptFile(const indexFile& entry, const std::string& target, const FileInfo& info) {
-  return stateFile{entry.Hash, target, info.size, info.mtime};
-}
+// The file table is filled on the plan's own task, in the index's order:
+// filled from eight tasks under Wine it left the re-verification's peak
+// working set about 10 MiB higher.
+struct verdict {
+  Look look = Look::NotTaken;
+  const stateFile* recorded = nullptr;  // AsRecorded
+  FileInfo found;                       // AsFound
+};
 
 // The look at one entry, from any of the plan's tasks. Each entry's file is
 // looked at once, and read only when the state does not vouch for it.
 class entryLook {
  public:
   entryLook(const indexToml& index, const std::string& indexURL, const planFolder& folder,
-            const fileTable& old, plan& out)
+            const fileTable& old, jobList& jobs)
       : index_(index),
         indexURL_(indexURL),
         gameDir_(folder.gameDir),
         lookForFiles_(!folder.madeByThisRun),
         folder_(folder.gameDir),
         records_(old),
-        out_(out) {}
+        jobs_(jobs) {}
 
-  Look operator()(const indexFile& entry) {
+  verdict operator()(const indexFile& entry) {
     const std::string key = entryKey(entry);
     const stateFile* recorded = records_.find(key);
     const bool unchanged = recorded != nullptr && recorded->IndexHash == entry.Hash;
-    return entry.Metafile ? metafile(key, recorded, unchanged)
+    return entry.Metafile ? metafile(recorded, unchanged)
                           : plainFile(entry, key, recorded, unchanged);
   }
 
  private:
-  Look metafile(const std::string& key, const stateFile* recorded, bool unchanged) {
-    if (!unchanged) return Look::Resolve;
+  static verdict asRecorded(const stateFile* recorded) {
+    return verdict{Look::AsRecorded, recorded, {}};
+  }
+
+  verdict metafile(const stateFile* recorded, bool unchanged) {
+    if (!unchanged) return verdict{Look::Resolve};
     bool stillRight = recorded->Target.empty();
     if (!stillRight) {
       auto path = targetPath(gameDir_, recorded->Target);
       stillRight = path && folder_.matches(*path, *recorded);
     }
-    if (!stillRight) return Look::Resolve;
-    record(key, *recorded);
-    return Look::Decided;
+    return stillRight ? asRecorded(recorded) : verdict{Look::Resolve};
   }
 
-  Look plainFile(const indexFile& entry, const std::string& key, const stateFile* recorded,
-                 bool unchanged) {
+  verdict plainFile(const indexFile& entry, const std::string& key, const stateFile* recorded,
+                    bool unchanged) {
     const std::string target = normalTarget(plainTarget(entry));
     auto path = targetPath(gameDir_, target);
     if (!path) {
       refused_.store(true, std::memory_order_relaxed);
-      return Look::Refused;
+      return verdict{Look::Refused};
     }
     // The run fails with a refusal: nothing more is worth reading.
-    if (refused_.load(std::memory_order_relaxed)) return Look::PathOnly;
+    if (refused_.load(std::memory_order_relaxed)) return verdict{Look::PathOnly};
 
-    if (unchanged && folder_.matches(*path, *recorded)) {
-      record(key, *recorded);
-      return Look::Decided;
-    }
+    if (unchanged && folder_.matches(*path, *recorded)) return asRecorded(recorded);
     std::optional<FileInfo> info;
     if (lookForFiles_) {
       if (auto seen = folder_.stat(*path); seen && !seen->isDir) info = *seen;
@@ -118,30 +123,16 @@ class entryLook {
     // A file outside mods/ whose index entry did not change is trusted as the
     // player or the game left it: configs survive until the pack changes them.
     const bool trusted = unchanged && !startsWith(key, "mods/");
-    if (info && (trusted || entry.Preserve)) {
-      record(key, keptFile(entry, target, *info));
-      return Look::Decided;
-    }
+    if (info && (trusted || entry.Preserve)) return verdict{Look::AsFound, nullptr, *info};
     const std::string hashFmt = entryFormat(index_, entry);
     if (info) {
       auto have = hashFile(hashFmt, *path);
-      if (have && digestMatches(*have, entry.Hash)) {
-        record(key, keptFile(entry, target, *info));
-        return Look::Decided;
-      }
+      if (have && digestMatches(*have, entry.Hash)) return verdict{Look::AsFound, nullptr, *info};
     }
-    download(job{key, entry.Hash, target, resolveURL(indexURL_, key), hashFmt, entry.Hash});
-    return Look::Decided;
-  }
-
-  void record(const std::string& key, stateFile entry) {
+    const job download{key, entry.Hash, target, resolveURL(indexURL_, key), hashFmt, entry.Hash};
     std::lock_guard lock(mu_);
-    out_.files[key] = std::move(entry);
-  }
-
-  void download(const job& item) {
-    std::lock_guard lock(mu_);
-    out_.jobs.push_back(item);
+    jobs_.push_back(download);
+    return verdict{Look::Downloaded};
   }
 
   const indexToml& index_;
@@ -151,8 +142,8 @@ class entryLook {
   const FolderLook folder_;
   const recordIndex records_;
   std::atomic<bool> refused_{false};
-  std::mutex mu_;  // guards out_.files and out_.jobs while the tasks run
-  plan& out_;
+  std::mutex mu_;  // guards jobs_ while the tasks run
+  jobList& jobs_;
 };
 
 }  // namespace
@@ -161,9 +152,9 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
                       const planFolder& folder, const fileTable& old) {
   plan out(indexURL);
   out.jobs.reserve(index.Files.size());
-  std::vector<Look> looks(index.Files.size(), Look::NotTaken);
+  std::vector<verdict> looks(index.Files.size());
   {
-    entryLook look(index, indexURL, folder, old, out);
+    entryLook look(index, indexURL, folder, old, out.jobs);
     auto lookAt = [&](const indexFile& entry) {
       looks[static_cast<size_t>(&entry - index.Files.data())] = look(entry);
     };
@@ -178,7 +169,8 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
 
   for (size_t i = 0; i < index.Files.size(); ++i) {
     const indexFile& entry = index.Files[i];
-    switch (looks[i]) {
+    const verdict& seen = looks[i];
+    switch (seen.look) {
       case Look::NotTaken:
         // Not looked at since the context ended; a refused path still
         // comes first.
@@ -189,7 +181,14 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
       case Look::Resolve:
         out.tasks.push_back(metaTask{entryKey(entry), entry.Hash, entryFormat(index, entry)});
         break;
-      case Look::Decided:
+      case Look::AsRecorded:
+        out.files[entryKey(entry)] = *seen.recorded;
+        break;
+      case Look::AsFound:
+        out.files[entryKey(entry)] = stateFile{entry.Hash, normalTarget(plainTarget(entry)),
+                                               seen.found.size, seen.found.mtime};
+        break;
+      case Look::Downloaded:
       case Look::PathOnly:
         break;
     }
