@@ -52,6 +52,7 @@ enum class Look : uint8_t {
   NotTaken,    // the context ended first
   AsRecorded,  // right as the old table records it
   AsFound,     // a plain file kept with the size and time it was found with
+  ToRead,      // a plain file whose digest decides, read after the looks
   Downloaded,  // its download is in the job list already
   PathOnly,    // its path is accepted; another entry's was refused, so nothing was looked at
   Refused,     // a plain entry whose path is refused
@@ -64,22 +65,49 @@ enum class Look : uint8_t {
 struct verdict {
   Look look = Look::NotTaken;
   const stateFile* recorded = nullptr;  // AsRecorded
-  FileInfo found;                       // AsFound
+  FileInfo found;                       // AsFound and ToRead: the size and time it was found with
+  std::string path;                     // ToRead
 };
 
+// How many tasks look at the files when the reads wait for the looks. Under
+// Wine looks from more tasks mostly queue for each other: after a pack
+// update, with 3,000 files to look at and none to read, one task took 60 to
+// 90 ms, two 58 to 100, four 110 to 127 and eight 114 to 150.
+#ifdef _WIN32
+constexpr size_t kLookTasks = 2;
+#else
+constexpr size_t kLookTasks = 4;
+#endif
+
 // The look at one entry, from any of the plan's tasks. Each entry's file is
-// looked at once, and read only when the state does not vouch for it.
+// looked at once, and read only when the state does not vouch for it: at
+// once with readAtOnce, else left for read().
 class entryLook {
  public:
   entryLook(const indexToml& index, const std::string& indexURL, const planFolder& folder,
-            const fileTable& old, jobList& jobs)
+            const fileTable& old, bool readAtOnce, jobList& jobs)
       : index_(index),
         indexURL_(indexURL),
         gameDir_(folder.gameDir),
         lookForFiles_(!folder.madeByThisRun),
+        readAtOnce_(readAtOnce),
         folder_(folder.gameDir),
         records_(old),
         jobs_(jobs) {}
+
+  [[nodiscard]] bool refused() const { return refused_.load(); }
+
+  // Decides a ToRead entry by its file's digest.
+  void read(const indexFile& entry, verdict& seen) {
+    const std::string hashFmt = entryFormat(index_, entry);
+    auto have = hashFile(hashFmt, seen.path);
+    std::string().swap(seen.path);
+    if (have && digestMatches(*have, entry.Hash)) {
+      seen.look = Look::AsFound;
+      return;
+    }
+    seen.look = download(entry, entryKey(entry), normalTarget(plainTarget(entry)), hashFmt);
+  }
 
   verdict operator()(const indexFile& entry) {
     const std::string key = entryKey(entry);
@@ -124,21 +152,28 @@ class entryLook {
     // player or the game left it: configs survive until the pack changes them.
     const bool trusted = unchanged && !startsWith(key, "mods/");
     if (info && (trusted || entry.Preserve)) return verdict{Look::AsFound, nullptr, *info};
+    if (info && !readAtOnce_) return verdict{Look::ToRead, nullptr, *info, std::move(*path)};
     const std::string hashFmt = entryFormat(index_, entry);
     if (info) {
       auto have = hashFile(hashFmt, *path);
       if (have && digestMatches(*have, entry.Hash)) return verdict{Look::AsFound, nullptr, *info};
     }
-    const job download{key, entry.Hash, target, resolveURL(indexURL_, key), hashFmt, entry.Hash};
+    return verdict{download(entry, key, target, hashFmt)};
+  }
+
+  Look download(const indexFile& entry, const std::string& key, const std::string& target,
+                const std::string& hashFmt) {
+    const job item{key, entry.Hash, target, resolveURL(indexURL_, key), hashFmt, entry.Hash};
     std::lock_guard lock(mu_);
-    jobs_.push_back(download);
-    return verdict{Look::Downloaded};
+    jobs_.push_back(item);
+    return Look::Downloaded;
   }
 
   const indexToml& index_;
   const std::string& indexURL_;
   const std::string& gameDir_;
   const bool lookForFiles_;
+  const bool readAtOnce_;
   const FolderLook folder_;
   const recordIndex records_;
   std::atomic<bool> refused_{false};
@@ -153,18 +188,27 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
   plan out(indexURL);
   out.jobs.reserve(index.Files.size());
   std::vector<verdict> looks(index.Files.size());
-  {
-    entryLook look(index, indexURL, folder, old, out.jobs);
-    auto lookAt = [&](const indexFile& entry) {
-      looks[static_cast<size_t>(&entry - index.Files.data())] = look(entry);
-    };
-    // With no file to look at, only paths and jobs are made, which under
-    // Wine took longer on several tasks than on this one: they queue at the
-    // heap.
-    const int tasks = folder.madeByThisRun
-                          ? 0
-                          : static_cast<int>(std::min<size_t>(kMetaWorkers, index.Files.size()));
-    runLocalWorkers(ctx, tasks, index.Files, lookAt);
+  // When the state vouches for nothing, every file found is read, and the
+  // looks share the reading tasks. Otherwise most looks end without a read,
+  // and the reads of the rest follow the looks.
+  const bool readAtOnce = old.empty();
+  entryLook look(index, indexURL, folder, old, readAtOnce, out.jobs);
+  // With no file to look at, only paths and jobs are made, which under Wine
+  // took longer on several tasks than on this one: they queue at the heap.
+  const size_t lookTasks = folder.madeByThisRun ? 0 : readAtOnce ? kMetaWorkers : kLookTasks;
+  runLocalWorkers(ctx, static_cast<int>(std::min(lookTasks, index.Files.size())), index.Files,
+                  [&](const indexFile& entry) {
+                    looks[static_cast<size_t>(&entry - index.Files.data())] = look(entry);
+                  });
+
+  std::vector<size_t> toRead;
+  for (size_t i = 0; i < looks.size(); ++i) {
+    if (looks[i].look == Look::ToRead) toRead.push_back(i);
+  }
+  // A refused path fails the run: nothing is worth reading then.
+  if (!look.refused()) {
+    runLocalWorkers(ctx, static_cast<int>(std::min<size_t>(kMetaWorkers, toRead.size())), toRead,
+                    [&](size_t i) { look.read(index.Files[i], looks[i]); });
   }
 
   for (size_t i = 0; i < index.Files.size(); ++i) {
@@ -188,6 +232,7 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
         out.files[entryKey(entry)] = stateFile{entry.Hash, normalTarget(plainTarget(entry)),
                                                seen.found.size, seen.found.mtime};
         break;
+      case Look::ToRead:  // not read since the context ended or a path was refused
       case Look::Downloaded:
       case Look::PathOnly:
         break;

@@ -397,34 +397,40 @@ TEST(PlanSync, LooksAtEveryEntryWithAnyNumberOfTasks) {
   }
   const std::string indexURL = "http://x/pack/index.toml";
   const planFolder folder{dir.path(), false};
-  for (int budget : {-1, 0, 2}) {
-    SCOPED_TRACE(testing::Message() << budget << " threads");
-    std::optional<test::ThreadBudget> only;
-    if (budget >= 0) only.emplace(budget);
-    auto made = planSync(Context::background(), index, indexURL, folder, {});
-    only.reset();
-    ASSERT_OK(made);
-    made->jobs.sortByKey();
-    std::vector<std::string> downloads;
-    for (const job& j : made->jobs) {
-      downloads.push_back(j.target);
-      EXPECT_EQ(j.url, "http://x/pack/" + j.key);
-    }
-    EXPECT_EQ(downloads, wrong);
-    std::vector<std::string> resolved;
-    for (const metaTask& t : made->tasks) resolved.push_back(t.key);
-    EXPECT_EQ(resolved, metafiles);
-    EXPECT_EQ(made->files.size(), index.Files.size() - wrong.size() - metafiles.size());
-    const stateFile& kept = made->files.at("config/c01.txt");
-    EXPECT_EQ(kept.IndexHash, sha256("body 01"));
-    EXPECT_EQ(kept.Size, looked.at("config/c01.txt").size);
-    EXPECT_EQ(kept.ModTime, looked.at("config/c01.txt").mtime);
+  // With no state every file is read as it is looked at; with one, after the looks.
+  const std::map<std::string, stateFile> none;
+  const std::map<std::string, stateFile> stale = {
+      {"config/c01.txt", stateFile{"old", "config/c01.txt", 1, 1}}};
+  for (const auto* old : {&none, &stale}) {
+    for (int budget : {-1, 0, 2}) {
+      SCOPED_TRACE(testing::Message() << budget << " threads, state of " << old->size());
+      std::optional<test::ThreadBudget> only;
+      if (budget >= 0) only.emplace(budget);
+      auto made = planSync(Context::background(), index, indexURL, folder, *old);
+      only.reset();
+      ASSERT_OK(made);
+      made->jobs.sortByKey();
+      std::vector<std::string> downloads;
+      for (const job& j : made->jobs) {
+        downloads.push_back(j.target);
+        EXPECT_EQ(j.url, "http://x/pack/" + j.key);
+      }
+      EXPECT_EQ(downloads, wrong);
+      std::vector<std::string> resolved;
+      for (const metaTask& t : made->tasks) resolved.push_back(t.key);
+      EXPECT_EQ(resolved, metafiles);
+      EXPECT_EQ(made->files.size(), index.Files.size() - wrong.size() - metafiles.size());
+      const stateFile& kept = made->files.at("config/c01.txt");
+      EXPECT_EQ(kept.IndexHash, sha256("body 01"));
+      EXPECT_EQ(kept.Size, looked.at("config/c01.txt").size);
+      EXPECT_EQ(kept.ModTime, looked.at("config/c01.txt").mtime);
 
-    indexToml hostile = index;
-    hostile.Files[19].File = "../c19";
-    hostile.Files[5].File = "../c05";
-    EXPECT_ERROR(planSync(Context::background(), hostile, indexURL, folder, {}), ErrorKind::Other,
-                 "плохой путь в сборке: \"../c05\"");
+      indexToml hostile = index;
+      hostile.Files[19].File = "../c19";
+      hostile.Files[5].File = "../c05";
+      EXPECT_ERROR(planSync(Context::background(), hostile, indexURL, folder, *old),
+                   ErrorKind::Other, "плохой путь в сборке: \"../c05\"");
+    }
   }
 
   // An ended context reads nothing, and still reports a refused path.
