@@ -66,7 +66,6 @@ struct verdict {
   Look look = Look::NotTaken;
   const stateFile* recorded = nullptr;  // AsRecorded
   FileInfo found;                       // AsFound and ToRead: the size and time it was found with
-  std::string path;                     // ToRead
 };
 
 // How many tasks look at the files when the reads wait for the looks. Under
@@ -97,16 +96,19 @@ class entryLook {
 
   [[nodiscard]] bool refused() const { return refused_.load(); }
 
-  // Decides a ToRead entry by its file's digest.
+  // Decides a ToRead entry by its file's digest. Its path is made again
+  // rather than kept: most entries are never read.
   void read(const indexFile& entry, verdict& seen) {
+    const std::string target = normalTarget(plainTarget(entry));
     const std::string hashFmt = entryFormat(index_, entry);
-    auto have = hashFile(hashFmt, seen.path);
-    std::string().swap(seen.path);
-    if (have && digestMatches(*have, entry.Hash)) {
-      seen.look = Look::AsFound;
-      return;
+    if (auto path = targetPath(gameDir_, target)) {  // accepted when it was looked at
+      auto have = hashFile(hashFmt, *path);
+      if (have && digestMatches(*have, entry.Hash)) {
+        seen.look = Look::AsFound;
+        return;
+      }
     }
-    seen.look = download(entry, entryKey(entry), normalTarget(plainTarget(entry)), hashFmt);
+    seen.look = download(entry, entryKey(entry), target, hashFmt);
   }
 
   verdict operator()(const indexFile& entry) {
@@ -152,7 +154,7 @@ class entryLook {
     // player or the game left it: configs survive until the pack changes them.
     const bool trusted = unchanged && !startsWith(key, "mods/");
     if (info && (trusted || entry.Preserve)) return verdict{Look::AsFound, nullptr, *info};
-    if (info && !readAtOnce_) return verdict{Look::ToRead, nullptr, *info, std::move(*path)};
+    if (info && !readAtOnce_) return verdict{Look::ToRead, nullptr, *info};
     const std::string hashFmt = entryFormat(index_, entry);
     if (info) {
       auto have = hashFile(hashFmt, *path);
