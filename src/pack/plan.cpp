@@ -61,11 +61,12 @@ enum class Look : uint8_t {
 
 // The file table is filled on the plan's own task, in the index's order:
 // filled from eight tasks under Wine it left the re-verification's peak
-// working set about 10 MiB higher.
+// working set about 10 MiB higher. A verdict is kept for every entry, so it
+// holds no more than it must (24 bytes).
 struct verdict {
+  int64_t size = 0;  // AsFound and ToRead: the size and time the file was found with
+  int64_t mtime = 0;
   Look look = Look::NotTaken;
-  const stateFile* recorded = nullptr;  // AsRecorded
-  FileInfo found;                       // AsFound and ToRead: the size and time it was found with
 };
 
 // How many tasks look at the files when the reads wait for the looks. Under
@@ -95,6 +96,8 @@ class entryLook {
         jobs_(jobs) {}
 
   [[nodiscard]] bool refused() const { return refused_.load(); }
+  // The old table's record of the key (one of an AsRecorded verdict).
+  [[nodiscard]] const stateFile* recordOf(std::string_view key) const { return records_.find(key); }
 
   // Decides a ToRead entry by its file's digest. Its path is made again
   // rather than kept: most entries are never read.
@@ -120,18 +123,19 @@ class entryLook {
   }
 
  private:
-  static verdict asRecorded(const stateFile* recorded) {
-    return verdict{Look::AsRecorded, recorded, {}};
+  static verdict found(Look look, const FileInfo& info) {
+    return verdict{info.size, info.mtime, look};
   }
+  static verdict only(Look look) { return verdict{0, 0, look}; }
 
   verdict metafile(const stateFile* recorded, bool unchanged) {
-    if (!unchanged) return verdict{Look::Resolve};
+    if (!unchanged) return only(Look::Resolve);
     bool stillRight = recorded->Target.empty();
     if (!stillRight) {
       auto path = targetPath(gameDir_, recorded->Target);
       stillRight = path && folder_.matches(*path, *recorded);
     }
-    return stillRight ? asRecorded(recorded) : verdict{Look::Resolve};
+    return stillRight ? only(Look::AsRecorded) : only(Look::Resolve);
   }
 
   verdict plainFile(const indexFile& entry, const std::string& key, const stateFile* recorded,
@@ -140,12 +144,12 @@ class entryLook {
     auto path = targetPath(gameDir_, target);
     if (!path) {
       refused_.store(true, std::memory_order_relaxed);
-      return verdict{Look::Refused};
+      return only(Look::Refused);
     }
     // The run fails with a refusal: nothing more is worth reading.
-    if (refused_.load(std::memory_order_relaxed)) return verdict{Look::PathOnly};
+    if (refused_.load(std::memory_order_relaxed)) return only(Look::PathOnly);
 
-    if (unchanged && folder_.matches(*path, *recorded)) return asRecorded(recorded);
+    if (unchanged && folder_.matches(*path, *recorded)) return only(Look::AsRecorded);
     std::optional<FileInfo> info;
     if (lookForFiles_) {
       if (auto seen = folder_.stat(*path); seen && !seen->isDir) info = *seen;
@@ -153,14 +157,14 @@ class entryLook {
     // A file outside mods/ whose index entry did not change is trusted as the
     // player or the game left it: configs survive until the pack changes them.
     const bool trusted = unchanged && !startsWith(key, "mods/");
-    if (info && (trusted || entry.Preserve)) return verdict{Look::AsFound, nullptr, *info};
-    if (info && !readAtOnce_) return verdict{Look::ToRead, nullptr, *info};
+    if (info && (trusted || entry.Preserve)) return found(Look::AsFound, *info);
+    if (info && !readAtOnce_) return found(Look::ToRead, *info);
     const std::string hashFmt = entryFormat(index_, entry);
     if (info) {
       auto have = hashFile(hashFmt, *path);
-      if (have && digestMatches(*have, entry.Hash)) return verdict{Look::AsFound, nullptr, *info};
+      if (have && digestMatches(*have, entry.Hash)) return found(Look::AsFound, *info);
     }
-    return verdict{download(entry, key, target, hashFmt)};
+    return only(download(entry, key, target, hashFmt));
   }
 
   Look download(const indexFile& entry, const std::string& key, const std::string& target,
@@ -227,12 +231,14 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
       case Look::Resolve:
         out.tasks.push_back(metaTask{entryKey(entry), entry.Hash, entryFormat(index, entry)});
         break;
-      case Look::AsRecorded:
-        out.files[entryKey(entry)] = *seen.recorded;
+      case Look::AsRecorded: {
+        const std::string key = entryKey(entry);
+        out.files[key] = *look.recordOf(key);
         break;
+      }
       case Look::AsFound:
-        out.files[entryKey(entry)] = stateFile{entry.Hash, normalTarget(plainTarget(entry)),
-                                               seen.found.size, seen.found.mtime};
+        out.files[entryKey(entry)] =
+            stateFile{entry.Hash, normalTarget(plainTarget(entry)), seen.size, seen.mtime};
         break;
       case Look::ToRead:  // not read since the context ended or a path was refused
       case Look::Downloaded:
