@@ -1,5 +1,5 @@
 // Pools of worker threads: fed through a hand-over (the metafiles), or
-// taking turns at a list (the local files' checks, the downloads).
+// taking turns at a list (the plan's looks at the local files, the downloads).
 #pragma once
 
 #include <atomic>
