@@ -293,13 +293,15 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // Each of these can be tens of megabytes for a large pack: none of them is
   // kept past the step that needs it.
   std::string().swap(indexDocument.bytes);
-  // The first change to the game folder; everything above only read.
+  // The first change to the game folder; everything above only read. A
+  // folder made here holds no file of the pack to look for.
   const bool madeGameDir = !pathExists(gameDir);
   TRY(createDirs(gameDir));
   keepPack(kept, packURL, options.trust, fetched);
 
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
+  // A refused path fails the run here, before anything is downloaded or removed.
   plan work =
       TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir}, loaded.Files));
   // Files not looked at are neither recorded nor downloaded: the run ends here.
