@@ -21,18 +21,20 @@ Status writeFile(const std::string& path, std::string_view data, int perm) {
   return file.close();
 }
 
-Status writeFileAtomic(const std::string& path, std::string_view data, int perm) {
+Status writeFileAtomic(const std::string& path, std::string_view data, int perm,
+                       Durability durability) {
   return writeFileAtomicInParts(
-      path, [&](const FilePartWriter& write) { return write(data); }, perm);
+      path, [&](const FilePartWriter& write) { return write(data); }, perm, durability);
 }
 
 Status writeFileAtomicInParts(const std::string& path,
-                              const std::function<Status(const FilePartWriter&)>& fill, int perm) {
+                              const std::function<Status(const FilePartWriter&)>& fill, int perm,
+                              Durability durability) {
   const std::string tmp = path + ".tmp";
   Status written = [&]() -> Status {
     File file = TRY(File::open(tmp, File::Mode::ReadWriteTrunc, perm));
     TRY(fill([&](std::string_view part) { return file.writeAll(part.data(), part.size()); }));
-    TRY(file.sync());
+    if (durability == Durability::Flushed) TRY(file.sync());
     return file.close();
   }();
   if (written) written = renamePath(tmp, path);

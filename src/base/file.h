@@ -32,16 +32,23 @@ Status createDirs(const std::string& path);
 Result<std::string> readFile(const std::string& path);
 // Writes in place: created or truncated (perm where the platform has them).
 Status writeFile(const std::string& path, std::string_view data, int perm = 0644);
+// Cached leaves the new text to the system's cache instead of flushing it
+// first: a reader still finds the old file or the new one, and only a power
+// cut soon after can leave the new name with its text unwritten. For a file
+// whose loss costs only work, where a flush would wait for every other file
+// written lately (on some file systems it does).
+enum class Durability { Flushed, Cached };
 // Writes path + ".tmp", flushes it to disk, then renames it over path, so a
 // reader finds the old file or the new one, never a half-written one.
-Status writeFileAtomic(const std::string& path, std::string_view data, int perm = 0644);
+Status writeFileAtomic(const std::string& path, std::string_view data, int perm = 0644,
+                       Durability durability = Durability::Flushed);
 // The same with the text given in parts, for a text too large to hold whole:
 // fill passes each part to the writer in order. A failure of fill or of a
 // write leaves the old file as it was and is what this returns.
 using FilePartWriter = std::function<Status(std::string_view part)>;
 Status writeFileAtomicInParts(const std::string& path,
                               const std::function<Status(const FilePartWriter&)>& fill,
-                              int perm = 0644);
+                              int perm = 0644, Durability durability = Durability::Flushed);
 
 // Moves from over to, replacing to (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
 // Renaming and removing wait about 5 s for a file that another program holds

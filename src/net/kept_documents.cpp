@@ -96,7 +96,10 @@ void KeptDocuments::forget(const std::string& url) {
 Status KeptDocuments::save() {
   std::lock_guard lock(mu_);
   if (!changed_) return {};
-  TRY(writeFileAtomic(path_, encodeKeptDocuments(documents_)));
+  // Not flushed: a kept copy lost or cut short only costs a full fetch, while
+  // a flush after the first install waited for the whole pack to reach the
+  // disk.
+  TRY(writeFileAtomic(path_, encodeKeptDocuments(documents_), 0644, Durability::Cached));
   changed_ = false;
   return {};
 }

@@ -1,5 +1,6 @@
 #include "pack/formats.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -148,6 +149,102 @@ std::optional<indexPieces> cutIndex(std::string_view text, size_t runBytes) {
   return pieces;
 }
 
+// A run of entries read without the TOML reader when every line is written
+// in the plainest way: exactly "[[files]]", or a bare key, "=" and a value
+// that is true, false or text of printable ASCII without a quote or a
+// backslash (blanks and tabs around them), or nothing. Such a run means to
+// the reader exactly what is read here. Any other line (a comment, an
+// escape, another type, a letter outside ASCII, a key given twice, a
+// wrong type for a known key) leaves the run to the reader: false, with
+// out as it was. Under Wine the reader's trees took 16 to 28 ms for a
+// 3,000-entry index, and this 3 to 6.
+class plainRun {
+ public:
+  explicit plainRun(std::vector<indexFile>& out) : out_(out), before_(out.size()) {}
+
+  bool read(std::string_view run) {
+    for (size_t pos = 0; pos < run.size();) {
+      const size_t newline = run.find('\n', pos);
+      const size_t end = newline == std::string_view::npos ? run.size() : newline + 1;
+      std::string_view line = run.substr(pos, end - pos);
+      pos = end;
+      // A carriage return only ends a line before a line feed.
+      if (line.ends_with('\n')) {
+        line.remove_suffix(1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+      }
+      if (!readLine(line)) {
+        out_.resize(before_);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+  static bool isBareKey(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  }
+  static std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+  }
+
+  bool readLine(std::string_view line) {
+    if (line == kFilesHeader) {
+      out_.emplace_back();
+      seen_.clear();
+      return true;
+    }
+    line = trimmed(line);
+    if (line.empty()) return true;
+    if (out_.size() == before_) return false;  // a key before any header
+
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string_view key = trimmed(line.substr(0, equals));
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    if (key.empty() || !std::all_of(key.begin(), key.end(), isBareKey)) return false;
+    if (std::find(seen_.begin(), seen_.end(), key) != seen_.end()) return false;
+    seen_.push_back(key);
+
+    std::optional<bool> flag;
+    std::optional<std::string_view> text;
+    if (value == "true" || value == "false") {
+      flag = value == "true";
+    } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      text = value.substr(1, value.size() - 2);
+      const bool plain = std::all_of(text->begin(), text->end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+      });
+      if (!plain) return false;
+    } else {
+      return false;
+    }
+
+    indexFile& entry = out_.back();
+    if (key == "metafile" || key == "preserve") {
+      if (!flag) return false;
+      (key == "metafile" ? entry.Metafile : entry.Preserve) = *flag;
+    } else if (key == "file" || key == "hash" || key == "hash-format" || key == "alias") {
+      if (!text) return false;
+      std::string& field = key == "file"          ? entry.File
+                           : key == "hash"        ? entry.Hash
+                           : key == "hash-format" ? entry.HashFormat
+                                                  : entry.Alias;
+      field = *text;
+    }
+    return true;
+  }
+
+  std::vector<indexFile>& out_;
+  const size_t before_;
+  std::vector<std::string_view> seen_;  // the keys of the entry being read
+};
+
 // The index decoded one piece at a time, so that only one piece's tree is
 // held at once. Empty when the document cannot be cut or any piece fails:
 // the caller then decodes the whole document, whose error is the one to
@@ -164,6 +261,7 @@ std::optional<indexToml> decodeIndexInPieces(std::string_view text, size_t runBy
   }
   index.Files.reserve(pieces->Entries);
   for (const std::string_view run : pieces->Runs) {
+    if (plainRun(index.Files).read(run)) continue;
     auto root = parseDocument(run);
     if (!root.ok()) return std::nullopt;
     const toml::array* list = root->get_as<toml::array>("files");

@@ -11,10 +11,49 @@ namespace {
 
 size_t hashOf(std::string_view identity) { return std::hash<std::string_view>{}(identity); }
 
+// A spelling that is its own identity: ASCII without capitals, backslashes
+// or control characters, and already in the normal form (no empty, "." or
+// ".." element, nothing before the first or after the last name). Keys and
+// targets mostly are, and their identity then needs no text of its own.
+bool isOwnIdentity(std::string_view spelling) {
+  if (spelling.empty()) return false;
+  for (size_t start = 0;;) {
+    const size_t end = std::min(spelling.find('/', start), spelling.size());
+    const std::string_view name = spelling.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+      if (c < 0x20 || c >= 0x7F || (c >= 'A' && c <= 'Z') || c == '\\') return false;
+    }
+    if (end == spelling.size()) return true;
+    start = end + 1;
+  }
+}
+
+// The identity of a spelling, made only when it is not the spelling itself.
+class identityOf {
+ public:
+  explicit identityOf(std::string_view spelling) {
+    if (isOwnIdentity(spelling)) {
+      view_ = spelling;
+    } else {
+      made_ = targetIdentity(spelling);
+      view_ = made_;
+    }
+  }
+  identityOf(const identityOf&) = delete;
+  identityOf& operator=(const identityOf&) = delete;
+
+  [[nodiscard]] std::string_view view() const { return view_; }
+
+ private:
+  std::string made_;
+  std::string_view view_;
+};
+
 }  // namespace
 
 void identityIndex::add(std::string_view spelling, size_t tag) {
-  entries_.push_back(entry{hashOf(targetIdentity(spelling)), tag, spelling});
+  entries_.push_back(entry{hashOf(identityOf(spelling).view()), tag, spelling});
 }
 
 void identityIndex::seal() {
@@ -24,12 +63,12 @@ void identityIndex::seal() {
 }
 
 std::optional<size_t> identityIndex::find(std::string_view spelling) const {
-  const std::string identity = targetIdentity(spelling);
-  const size_t hash = hashOf(identity);
+  const identityOf identity(spelling);
+  const size_t hash = hashOf(identity.view());
   auto it = std::lower_bound(entries_.begin(), entries_.end(), hash,
                              [](const entry& e, size_t h) { return e.hash < h; });
   for (; it != entries_.end() && it->hash == hash; ++it) {
-    if (targetIdentity(it->spelling) == identity) return it->tag;
+    if (identityOf(it->spelling).view() == identity.view()) return it->tag;
   }
   return std::nullopt;
 }
@@ -43,9 +82,9 @@ std::optional<size_t> identityIndex::firstRepeat() const {
     // when their identities are the same, not only their hashes.
     for (size_t later = run + 1; later < end; ++later) {
       if (first && entries_[later].tag >= *first) break;
-      const std::string identity = targetIdentity(entries_[later].spelling);
+      const identityOf identity(entries_[later].spelling);
       for (size_t earlier = run; earlier < later; ++earlier) {
-        if (targetIdentity(entries_[earlier].spelling) == identity) {
+        if (identityOf(entries_[earlier].spelling).view() == identity.view()) {
           first = entries_[later].tag;
           break;
         }

@@ -36,14 +36,6 @@ struct job {
   std::string hash;  // expected digest of the downloaded file
 };
 
-// A plain file already in the game folder that the state does not vouch
-// for: its digest decides between recording it as it is and downloading it.
-struct fileCheck {
-  std::string path;  // where the file lies
-  FileInfo info;     // its size and time when it was looked at, recorded when it is right
-  job download;      // the download it gets when its digest differs
-};
-
 // What a metafile resolves to: a job to run, or a state entry to record.
 struct metaOutcome {
   std::optional<job> download;
@@ -60,8 +52,11 @@ inline constexpr int kServerWaitSteps = 30;
 Clock::duration retryWait(int attempt, Clock::duration retryStep,
                           std::optional<Clock::duration> serverWait);
 
+// A game folder that this run has just made holds nothing, so its file is
+// not looked for.
 Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
-                                const std::string& gameDir, const metaTask& task);
+                                const std::string& gameDir, const metaTask& task,
+                                bool gameDirMadeByThisRun = false);
 
 // What the downloads of one phase learn about the folders once instead of
 // each for itself (every file call is dear on Windows): the folders that

@@ -9,7 +9,7 @@ namespace tv {
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
                     const ProgressFn& progress, jobList& jobs,
-                    std::map<std::string, stateFile>& files) {
+                    std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun) {
   // Guards jobs, files and firstError while the workers run.
   std::mutex mu;
   Status firstError;  // the first failure; success while there is none
@@ -19,7 +19,7 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
   auto resolve = [&](const metaTask& task) {
     const int n = started.fetch_add(1) + 1;
     if (progress) progress(Progress{kPhaseCheckingMods, n, all, 0, 0, ""});
-    auto outcome = resolveMeta(ctx, indexURL, gameDir, task);
+    auto outcome = resolveMeta(ctx, indexURL, gameDir, task, gameDirMadeByThisRun);
     std::lock_guard lock(mu);
     if (!outcome) {
       if (firstError.ok()) firstError = outcome.error();

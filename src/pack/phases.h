@@ -28,16 +28,7 @@ inline constexpr const char* kPhaseDownloading = "Скачиваю обновл�
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
                     const ProgressFn& progress, jobList& jobs,
-                    std::map<std::string, stateFile>& files);
-
-// Reads and hashes the local files, in list order, on as many tasks as the
-// metafile phase has (fewer for fewer files). A file with its entry's digest
-// goes into files with the size and time it was looked at; any other gets its
-// download appended to jobs, in list order. Nothing more is read once ctx
-// ends, and a file not read gets neither: the caller then fails the run with
-// the context's error.
-void runCheckPhase(const ContextPtr& ctx, const std::vector<fileCheck>& checks, jobList& jobs,
-                   std::map<std::string, stateFile>& files);
+                    std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun = false);
 
 struct downloadOutcome {
   int finished = 0;   // jobs finished, failed ones included

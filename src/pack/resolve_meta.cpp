@@ -1,5 +1,7 @@
 #include "pack/jobs.h"
 
+#include <optional>
+
 #include "base/file.h"
 #include "base/text.h"
 #include "net/hash.h"
@@ -11,7 +13,8 @@
 namespace tv {
 
 Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
-                                const std::string& gameDir, const metaTask& task) {
+                                const std::string& gameDir, const metaTask& task,
+                                bool gameDirMadeByThisRun) {
   const std::string bytes = TRY(fetchBytes(ctx, resolveURL(indexURL, task.key), kMiB));
 
   auto digest = hashBytes(task.hashFmt, bytes);
@@ -34,7 +37,11 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   // A file already in place with the right digest needs no download, even
   // when the state knew nothing of it.
-  if (auto info = statPath(path); info && !info->isDir) {
+  std::optional<FileInfo> info;
+  if (!gameDirMadeByThisRun) {
+    if (auto seen = statPath(path); seen && !seen->isDir) info = *seen;
+  }
+  if (info) {
     auto have = hashFile(meta.Download.HashFormat, path);
     if (have && digestMatches(*have, meta.Download.Hash))
       return metaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime}};

@@ -1,5 +1,6 @@
 #include "pack/state.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -27,9 +28,21 @@ packState loadState(const std::string& path) {
 namespace {
 
 // A JSON string as the library writes it: escaped, not forced to ASCII,
-// broken UTF-8 replaced.
+// broken UTF-8 replaced. Printable ASCII without a quote or a backslash, as
+// keys, targets and digests nearly always are, stands as it is: under Wine a
+// library value made for every text took two thirds of the time a state of
+// 3,000 files took to save.
 void appendQuoted(std::string& out, const std::string& text) {
-  out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
+  const bool standsAsItIs = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (!standsAsItIs) {
+    out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
 }
 
 // The members of one object, indented by one blank per level, as the
@@ -124,6 +137,11 @@ std::string encodeState(const packState& state) {
   return out;
 }
 
+// Not flushed: the downloaded files are not flushed either, so after a power
+// cut a flushed state could only vouch for files whose bytes were lost, while
+// a state lost or cut short makes the next run verify the files by their
+// digests. The flush after a first install waited for the whole pack to reach
+// the disk (200 to 270 ms under Wine on Linux's ext4).
 Status saveState(const std::string& path, const packState& state) {
   return writeFileAtomicInParts(
       path,
@@ -142,7 +160,7 @@ Status saveState(const std::string& path, const packState& state) {
           return Error(e.what());
         }
       },
-      0644);
+      0644, Durability::Cached);
 }
 
 bool statMatches(const std::string& path, const stateFile& entry) {

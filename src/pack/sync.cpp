@@ -14,10 +14,10 @@
 #include "net/kept_documents.h"
 #include "net/signed_documents.h"
 #include "net/url.h"
-#include "pack/folder_look.h"
 #include "pack/formats.h"
 #include "pack/identity_index.h"
 #include "pack/phases.h"
+#include "pack/plan.h"
 #include "pack/quick_test.h"
 #include "pack/state.h"
 #include "pack/target.h"
@@ -150,100 +150,6 @@ bool quickTest(const packState& state, const packToml& pack, const std::string& 
                std::optional<bool> filesUnchanged) {
   if (state.IndexHash != pack.Index.Hash || state.Files.empty()) return false;
   return filesUnchanged ? *filesUnchanged : recordedFilesUnchanged(state.Files, gameDir);
-}
-
-// The decisions of one synchronisation before any network work: what is
-// right already, which metafiles to resolve and which files to download.
-struct plan {
-  explicit plan(std::string_view indexURL) : jobs(indexURL) {}
-  fileTable files;
-  std::vector<metaTask> tasks;
-  jobList jobs;
-  std::vector<fileCheck> checks;  // plain files to read and hash on the pool
-};
-
-// The old table by the identity of each key, so that a key written in
-// another spelling (Mods\A.jar, ./mods/a.jar) finds its record; of two
-// keys with one identity, the first in the table's order.
-class recordIndex {
- public:
-  explicit recordIndex(const fileTable& old) {
-    records_.reserve(old.size());
-    byIdentity_.reserve(old.size());
-    for (const auto& [key, entry] : old) {
-      byIdentity_.add(key, records_.size());
-      records_.push_back(&entry);
-    }
-    byIdentity_.seal();
-  }
-
-  // The record of the key, or null.
-  [[nodiscard]] const stateFile* find(std::string_view key) const {
-    if (records_.empty()) return nullptr;
-    const std::optional<size_t> found = byIdentity_.find(key);
-    return found ? records_[*found] : nullptr;
-  }
-
- private:
-  std::vector<const stateFile*> records_;
-  identityIndex byIdentity_;
-};
-
-// A local file left as it is, recorded with its current size and time.
-stateFile keptFile(const indexFile& entry, const std::string& target, const FileInfo& info) {
-  return stateFile{entry.Hash, target, info.size, info.mtime};
-}
-
-Status planEntry(const indexToml& index, const indexFile& entry, const std::string& indexURL,
-                 const std::string& gameDir, const FolderLook& folder, const recordIndex& old,
-                 plan& out) {
-  const std::string key = entryKey(entry);
-  const std::string hashFmt = entryFormat(index, entry);
-  const stateFile* recorded = old.find(key);
-  const bool unchanged = recorded != nullptr && recorded->IndexHash == entry.Hash;
-
-  if (entry.Metafile) {
-    if (unchanged) {
-      bool stillRight = recorded->Target.empty();
-      if (!stillRight) {
-        auto path = targetPath(gameDir, recorded->Target);
-        stillRight = path && folder.matches(*path, *recorded);
-      }
-      if (stillRight) {
-        out.files[key] = *recorded;
-        return {};
-      }
-    }
-    out.tasks.push_back(metaTask{key, entry.Hash, hashFmt});
-    return {};
-  }
-
-  const std::string target = normalTarget(plainTarget(entry));
-  const std::string path = TRY(targetPath(gameDir, target));
-  if (unchanged && folder.matches(path, *recorded)) {
-    out.files[key] = *recorded;
-    return {};
-  }
-  auto info = folder.stat(path);
-  const bool isFile = info && !info->isDir;
-  // A file outside mods/ whose index entry did not change is trusted as the
-  // player or the game left it: configs survive until the pack changes them.
-  if (unchanged && !startsWith(key, "mods/") && isFile) {
-    out.files[key] = keptFile(entry, target, *info);
-    return {};
-  }
-  if (isFile && entry.Preserve) {
-    out.files[key] = keptFile(entry, target, *info);
-    return {};
-  }
-  job download{key, entry.Hash, target, resolveURL(indexURL, key), hashFmt, entry.Hash};
-  if (isFile) {
-    // Read and hashed later, many at once: kept when right, else downloaded.
-    out.checks.push_back(fileCheck{path, *info, std::move(download)});
-    return {};
-  }
-  out.jobs.push_back(download);
-  return {};
 }
 
 Error namedTwice(std::string_view target) {
@@ -391,28 +297,25 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // Each of these can be tens of megabytes for a large pack: none of them is
   // kept past the step that needs it.
   std::string().swap(indexDocument.bytes);
-  // The first change to the game folder; everything above only read.
+  // The first change to the game folder; everything above only read. A
+  // folder made here holds no file of the pack to look for.
+  const bool madeGameDir = !pathExists(gameDir);
   TRY(createDirs(gameDir));
   keepPack(kept, packURL, options.trust, fetched);
 
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
-  const recordIndex records(loaded.Files);
-  plan work(indexDocument.url);
-  work.jobs.reserve(index.Files.size());
-  const FolderLook folder(gameDir);
-  for (const indexFile& entry : index.Files) {
-    // A refused path fails the run before anything is downloaded or removed.
-    TRY(planEntry(index, entry, indexDocument.url, gameDir, folder, records, work));
-  }
-  // Read one after the other, the local files and the metafiles' fetches
-  // each have the tasks to themselves: under Wine reading them at the same
-  // time was no faster and held more memory.
-  runCheckPhase(ctx, work.checks, work.jobs, work.files);
-  // Files not read are neither recorded nor downloaded: the run ends here.
+  // A refused path fails the run here, before anything is downloaded or removed.
+  plan work =
+      TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir}, loaded.Files));
+  // Files not looked at are neither recorded nor downloaded: the run ends here.
   if (auto why = ctx->err()) return *why;
+  // The local files are read before the metafiles are fetched, each with the
+  // tasks to itself: under Wine doing both at once was no faster and held
+  // more memory.
   if (!work.tasks.empty()) {
-    TRY(runMetaPhase(ctx, work.tasks, indexDocument.url, gameDir, progress, work.jobs, work.files));
+    TRY(runMetaPhase(ctx, work.tasks, indexDocument.url, gameDir, progress, work.jobs, work.files,
+                     madeGameDir));
     if (auto why = ctx->err()) return *why;
   }
 

@@ -1,5 +1,5 @@
 // Pools of worker threads: fed through a hand-over (the metafiles), or
-// taking turns at a list (the local files' checks, the downloads).
+// taking turns at a list (the plan's looks at the local files, the downloads).
 #pragma once
 
 #include <atomic>
@@ -57,9 +57,9 @@ void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items,
 // takes the next item in list order when it is free: for work where a
 // hand-over per item would cost more than it buys (local work of
 // microseconds an item, or thousands of small downloads, each of which
-// would wake every waiting thread). Nothing more is taken once ctx ends. When the system refuses
-// every thread, the calling thread works through the list itself. A list that makes its items when
-// asked (a packed one) hands each worker the item made.
+// would wake every waiting thread). Nothing more is taken once ctx ends. With no workers, or
+// when the system refuses every thread, the calling thread works through the list itself. A list
+// that makes its items when asked (a packed one) hands each worker the item made.
 template <class List, class Work>
 void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work) {
   // Asking the context for every item would have the workers queue at its lock.

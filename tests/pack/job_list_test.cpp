@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pack/identity_index.h"
+#include "pack/target.h"
 
 namespace tv {
 namespace {
@@ -80,6 +81,22 @@ TEST(IdentityIndex, FindsAndRepeatsByIdentityNotSpelling) {
   EXPECT_EQ(index.find("config/z.txt"), std::nullopt);
   // Entry 2 repeats entry 1 before entry 3 repeats entry 0.
   EXPECT_EQ(index.firstRepeat(), 2u);
+
+  // Every spelling finds the first one of its identity, whether or not it is
+  // written in the normal form.
+  const std::vector<std::string> odd = {"a",   "A",     ".",      "..",     "",       "a/./b",
+                                        "a/b", "a//b",  "/a",     "a/",     "a/../b", "b",
+                                        " a ", "a\\b",  "Ün.jar", "ün.jar", "a/..",   "...",
+                                        "a.",  "a.b/c", "A.B\\C", "x\x7f",  "x\x01"};
+  identityIndex all;
+  for (size_t i = 0; i < odd.size(); ++i) all.add(odd[i], i);
+  all.seal();
+  for (const std::string& spelling : odd) {
+    size_t first = 0;
+    while (targetIdentity(odd[first]) != targetIdentity(spelling)) ++first;
+    EXPECT_EQ(all.find(spelling), first) << spelling;
+  }
+  EXPECT_EQ(all.firstRepeat(), 1u);
 
   identityIndex unique;
   unique.add("a", 0);

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "net/http.h"
 #include "pack/hand_off.h"
+#include "pack/plan.h"
 #include "pack/target.h"
 #include "pack_site.h"
 #include "recorder.h"
@@ -366,52 +367,83 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
   }
 }
 
-// Local files read on the check phase's own tasks, or on the caller's when
-// the system gives none: right ones recorded as they were looked at, wrong
-// and unreadable ones downloaded in list order.
-TEST(CheckPhase, ReadsEveryFileWithAnyNumberOfTasks) {
+// The plan's looks and reads on its own tasks, or on the caller's when the
+// system gives none: right files recorded as they were looked at, wrong and
+// unreadable ones downloaded, metafiles resolved in the index's order, and
+// of two refused paths the first in the index's order reported.
+TEST(PlanSync, LooksAtEveryEntryWithAnyNumberOfTasks) {
   test::TempDir dir;
-  std::vector<fileCheck> checks;
-  std::vector<std::string> wrong;
+  indexToml index;
+  index.HashFormat = "sha256";
+  std::vector<std::string> wrong, metafiles;
+  std::map<std::string, FileInfo> looked;
   for (int i = 0; i < 30; ++i) {
     const std::string target = format("config/c%02d.txt", i);
     const std::string body = format("body %02d", i);
+    if (i % 7 == 6) {
+      const std::string key = format("mods/m%02d.pw.toml", i);
+      index.Files.push_back(indexFile{key, sha256(key), "", true, false, ""});
+      metafiles.push_back(key);
+      continue;
+    }
+    index.Files.push_back(indexFile{target, sha256(body), "", false, false, ""});
     dir.write(target, i % 3 == 0 ? "changed" : body);
     const std::string path = dir.join(target);
     auto info = statPath(path);
     ASSERT_OK(info);
-    if (i == 4) ASSERT_OK(removePath(path));  // gone before it is read
+    looked[target] = *info;
+    if (i == 4) ASSERT_OK(removePath(path));  // gone before it is looked at
     if (i % 3 == 0 || i == 4) wrong.push_back(target);
-    checks.push_back(fileCheck{
-        path, *info, job{target, "ih", target, "http://x/" + target, "sha256", sha256(body)}});
   }
-  for (int budget : {-1, 0, 2}) {
-    SCOPED_TRACE(testing::Message() << budget << " threads");
-    jobList jobs;
-    std::map<std::string, stateFile> files;
-    {
+  const std::string indexURL = "http://x/pack/index.toml";
+  const planFolder folder{dir.path(), false};
+  // With no state every file is read as it is looked at; with one, after the looks.
+  const std::map<std::string, stateFile> none;
+  const std::map<std::string, stateFile> stale = {
+      {"config/c01.txt", stateFile{"old", "config/c01.txt", 1, 1}}};
+  for (const auto* old : {&none, &stale}) {
+    for (int budget : {-1, 0, 2}) {
+      SCOPED_TRACE(testing::Message() << budget << " threads, state of " << old->size());
       std::optional<test::ThreadBudget> only;
       if (budget >= 0) only.emplace(budget);
-      runCheckPhase(Context::background(), checks, jobs, files);
+      auto made = planSync(Context::background(), index, indexURL, folder, *old);
+      only.reset();
+      ASSERT_OK(made);
+      made->jobs.sortByKey();
+      std::vector<std::string> downloads;
+      for (const job& j : made->jobs) {
+        downloads.push_back(j.target);
+        EXPECT_EQ(j.url, "http://x/pack/" + j.key);
+      }
+      EXPECT_EQ(downloads, wrong);
+      std::vector<std::string> resolved;
+      for (const metaTask& t : made->tasks) resolved.push_back(t.key);
+      EXPECT_EQ(resolved, metafiles);
+      EXPECT_EQ(made->files.size(), index.Files.size() - wrong.size() - metafiles.size());
+      const stateFile& kept = made->files.at("config/c01.txt");
+      EXPECT_EQ(kept.IndexHash, sha256("body 01"));
+      EXPECT_EQ(kept.Size, looked.at("config/c01.txt").size);
+      EXPECT_EQ(kept.ModTime, looked.at("config/c01.txt").mtime);
+
+      indexToml hostile = index;
+      hostile.Files[19].File = "../c19";
+      hostile.Files[5].File = "../c05";
+      EXPECT_ERROR(planSync(Context::background(), hostile, indexURL, folder, *old),
+                   ErrorKind::Other, "плохой путь в сборке: \"../c05\"");
     }
-    std::vector<std::string> downloads;
-    for (const job& j : jobs) downloads.push_back(j.target);
-    EXPECT_EQ(downloads, wrong);
-    EXPECT_EQ(files.size(), checks.size() - wrong.size());
-    const stateFile& kept = files.at("config/c01.txt");
-    EXPECT_EQ(kept.IndexHash, "ih");
-    EXPECT_EQ(kept.Size, checks[1].info.size);
-    EXPECT_EQ(kept.ModTime, checks[1].info.mtime);
   }
 
-  // An ended context reads nothing.
+  // An ended context reads nothing, and still reports a refused path.
   auto ctx = Context::withCancel(Context::background());
   ctx->cancel();
-  jobList jobs;
-  std::map<std::string, stateFile> files;
-  runCheckPhase(ctx, checks, jobs, files);
-  EXPECT_TRUE(jobs.empty());
-  EXPECT_TRUE(files.empty());
+  auto made = planSync(ctx, index, indexURL, folder, {});
+  ASSERT_OK(made);
+  EXPECT_TRUE(made->jobs.empty());
+  EXPECT_TRUE(made->files.empty());
+  indexToml hostile = index;
+  hostile.Files[29].File = "C:/c29";
+  EXPECT_ERROR(planSync(ctx, hostile, indexURL, folder, {}), ErrorKind::Other,
+               "плохой путь в сборке: \"C:/c29\"");
 }
 
 TEST(ResolveMeta, DecidesFromTheMetafile) {

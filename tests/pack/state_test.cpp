@@ -69,7 +69,8 @@ TEST(StateFile, IsWrittenInTheFixedForm) {
 TEST(StateFile, EscapesTextAsTheJSONLibraryWritesIt) {
   using orderedJson = nlohmann::ordered_json;
   const auto texts = std::to_array<std::string>(
-      {"", "a\"b\\c", "line\nnext\ttab\x01\x1f", "моды/Ключ.jar", "bad \xff\xc3 end", "/"});
+      {"", "a\"b\\c", "line\nnext\ttab\x01\x1f", "моды/Ключ.jar", "bad \xff\xc3 end", "/",
+       "del\x7f", " ~!#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}"});
   for (const std::string& text : texts) {
     packState state;
     state.PackVersion = text;
