@@ -14,6 +14,7 @@
 #include "art/image.h"
 #include "ui/fonts.h"
 #include "ui/input.h"
+#include "ui/paint_pace.h"
 #include "ui/screen.h"
 #include "ui/taskbar.h"
 #include "ui/ui_state.h"
@@ -63,6 +64,9 @@ class GUI : public Window {
   // download tasks then wait for the one message instead of each posting
   // its own, which would flood the queue with messages that each repaint.
   std::atomic<bool> refreshPosted{false};
+  // When the last paint began and whether a paint waits for the frame's
+  // end; window thread.
+  PaintPace pace;
 
   // tv::Window, callable from any thread.
   void refresh() override;

@@ -21,6 +21,7 @@ namespace {
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT_PTR kTaskbarTimer = 2;
+constexpr UINT_PTR kPaintTimer = 3;  // one-shot: the paint a refresh left for the frame's end
 constexpr UINT kTaskbarDelayMs = 1000;
 constexpr UINT kAnimationPeriodMs = 40;
 
@@ -133,6 +134,24 @@ void apply(GUI& gui, HWND hwnd, const InputAnswer& answer) {
   }
 }
 
+// A refresh's repaint: at once, or when the frame since the last paint is
+// over. True when the window is to be invalidated now.
+bool repaintNow(GUI& gui, HWND hwnd) {
+  switch (gui.pace.refresh(PaintPace::Clock::now())) {
+    case PaintPace::Step::PaintNow:
+      return true;
+    case PaintPace::Step::PaintLater:
+      if (SetTimer(hwnd, kPaintTimer, static_cast<UINT>(gui.pace.delay().count()), nullptr)) {
+        return false;
+      }
+      gui.pace.timerDone();  // no timer: nothing may wait for one
+      return true;
+    case PaintPace::Step::AlreadyLater:
+      return false;
+  }
+  return true;
+}
+
 // Runs one input rule under paintMu, then applies its answer.
 template <class Rule>
 LRESULT handle(GUI& gui, HWND hwnd, Rule rule) {
@@ -200,6 +219,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
+      gui->pace.painted(PaintPace::Clock::now());
       HDC dc = BeginPaint(hwnd, &ps);
       gui->paint(hwnd, dc);
       EndPaint(hwnd, &ps);
@@ -258,6 +278,12 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         startTaskbar(*gui);
         return 0;
       }
+      if (wParam == kPaintTimer) {
+        KillTimer(hwnd, kPaintTimer);
+        gui->pace.timerDone();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+      }
       return handle(*gui, hwnd, [&] { return onTimer(gui->mouse); });
     case WM_MOUSEMOVE:
       return handle(*gui, hwnd, [&] { return onMouseMove(gui->mouse, gui->buttons, point); });
@@ -276,7 +302,16 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       const auto [fraction, error] =
           gui->st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
       gui->taskbar.show(taskbarLookFor(fraction, error));
-      return handle(*gui, hwnd, [&] { return onRefresh(gui->mouse, fraction); });
+      InputAnswer answer;
+      {
+        std::lock_guard lock(gui->paintMu);
+        answer = onRefresh(gui->mouse, fraction);
+      }
+      // A stream of reports repaints at most once a frame; the timer rules
+      // apply to every refresh as it comes.
+      answer.invalidate = answer.invalidate && repaintNow(*gui, hwnd);
+      apply(*gui, hwnd, answer);
+      return 0;
     }
     default:
       break;
