@@ -60,9 +60,10 @@ class GUI : public Window {
   TaskbarProgress taskbar;                         // window thread
   std::function<void(const std::string& id)> onClick;
   std::mutex paintMu;
-  // A refresh message is posted and not yet handled: the reports of many
-  // download tasks then wait for the one message instead of each posting
-  // its own, which would flood the queue with messages that each repaint.
+  // A refresh message is posted and not yet handled, or the paint timer
+  // that stands for one runs: the reports of many download tasks then wait
+  // for the one refresh instead of each posting its own, which would flood
+  // the queue with messages that each repaint.
   std::atomic<bool> refreshPosted{false};
   // When the last paint began and whether a paint waits for the frame's
   // end; window thread.

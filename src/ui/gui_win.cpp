@@ -135,21 +135,43 @@ void apply(GUI& gui, HWND hwnd, const InputAnswer& answer) {
 }
 
 // A refresh's repaint: at once, or when the frame since the last paint is
-// over. True when the window is to be invalidated now.
+// over. True when the window is to be invalidated now. While the paint
+// timer runs it stands for a posted refresh: the flag stays set, so that
+// the reports until then post nothing, and the timer handles the refresh.
 bool repaintNow(GUI& gui, HWND hwnd) {
   switch (gui.pace.refresh(PaintPace::Clock::now())) {
     case PaintPace::Step::PaintNow:
       return true;
     case PaintPace::Step::PaintLater:
-      if (SetTimer(hwnd, kPaintTimer, static_cast<UINT>(gui.pace.delay().count()), nullptr)) {
-        return false;
+      if (!SetTimer(hwnd, kPaintTimer, static_cast<UINT>(gui.pace.delay().count()), nullptr)) {
+        gui.pace.timerDone();  // no timer: nothing may wait for one
+        return true;
       }
-      gui.pace.timerDone();  // no timer: nothing may wait for one
-      return true;
+      break;
     case PaintPace::Step::AlreadyLater:
-      return false;
+      break;
   }
-  return true;
+  gui.refreshPosted.store(true);
+  return false;
+}
+
+// The refresh message, or the paint timer that stood for it.
+void refreshFromState(GUI& gui, HWND hwnd) {
+  // Cleared before the state is read: a change made after this posts
+  // again, and one made before it is in what is read here.
+  gui.refreshPosted.store(false);
+  const auto [fraction, error] =
+      gui.st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
+  gui.taskbar.show(taskbarLookFor(fraction, error));
+  InputAnswer answer;
+  {
+    std::lock_guard lock(gui.paintMu);
+    answer = onRefresh(gui.mouse, fraction);
+  }
+  // A stream of reports repaints at most once a frame; the timer rules
+  // apply to every refresh as it comes.
+  answer.invalidate = answer.invalidate && repaintNow(gui, hwnd);
+  apply(gui, hwnd, answer);
 }
 
 // Runs one input rule under paintMu, then applies its answer.
@@ -281,7 +303,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam == kPaintTimer) {
         KillTimer(hwnd, kPaintTimer);
         gui->pace.timerDone();
-        InvalidateRect(hwnd, nullptr, FALSE);
+        refreshFromState(*gui, hwnd);
         return 0;
       }
       return handle(*gui, hwnd, [&] { return onTimer(gui->mouse); });
@@ -295,24 +317,9 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       });
     case WM_MOUSELEAVE:
       return handle(*gui, hwnd, [&] { return onMouseLeave(gui->mouse); });
-    case kRefreshMessage: {
-      // Cleared before the state is read: a change made after this posts
-      // again, and one made before it is in what is read here.
-      gui->refreshPosted.store(false);
-      const auto [fraction, error] =
-          gui->st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
-      gui->taskbar.show(taskbarLookFor(fraction, error));
-      InputAnswer answer;
-      {
-        std::lock_guard lock(gui->paintMu);
-        answer = onRefresh(gui->mouse, fraction);
-      }
-      // A stream of reports repaints at most once a frame; the timer rules
-      // apply to every refresh as it comes.
-      answer.invalidate = answer.invalidate && repaintNow(*gui, hwnd);
-      apply(*gui, hwnd, answer);
+    case kRefreshMessage:
+      refreshFromState(*gui, hwnd);
       return 0;
-    }
     default:
       break;
   }

@@ -199,6 +199,20 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         // The reports of six download tasks between two turns of the loop
         // leave one refresh message in the queue; once it is handled, the
         // next change posts again.
+        // (A frame after the last paint, with no paint timer left from the
+        // refreshes above: a refresh within a frame is handled by that timer.)
+        auto settle = [&] {
+          const auto giveUp = PaintPace::Clock::now() + std::chrono::seconds(5);
+          MSG msg;
+          do {
+            while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          } while ((gui.refreshPosted || gui.pace.timerPending() ||
+                    GetUpdateRect(hwnd, nullptr, FALSE)) &&
+                   PaintPace::Clock::now() < giveUp);
+        };
+        settle();
+        std::this_thread::sleep_for(PaintPace::kFrame + std::chrono::milliseconds(5));
         auto handleRefreshes = [&] {
           MSG msg;
           int handled = 0;
@@ -250,13 +264,7 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
           };
           while (reporting) pump();
           joiner.join();
-          const auto giveUp = PaintPace::Clock::now() + std::chrono::seconds(5);
-          while ((gui.refreshPosted || gui.pace.timerPending() ||
-                  GetUpdateRect(hwnd, nullptr, FALSE)) &&
-                 PaintPace::Clock::now() < giveUp) {
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          }
+          settle();
           EXPECT_FALSE(gui.refreshPosted);
           EXPECT_FALSE(gui.pace.timerPending());
           EXPECT_GE(gui.pace.lastPaint(),
