@@ -49,16 +49,20 @@ void App::attachWindow(Window* gui) { gui_ = gui; }
 
 void App::lookAhead() { early_ = std::make_shared<EarlyQuickTest>(config_.paths.MC); }
 
-void App::set(const std::function<void(UIData&)>& apply) { change(apply, true); }
-
-void App::change(const std::function<void(UIData&)>& apply, bool logShown) {
-  std::string shown;
+void App::set(const std::function<void(UIData&)>& apply) {
+  // The texts are taken under the lock; the log line is worded after it.
+  ShownTexts before, after;
   st_.update([&](UIData& data) {
-    const ShownTexts before = ShownTexts::of(data);
+    before = ShownTexts::of(data);
     apply(data);
-    if (logShown) shown = shownLine(before, ShownTexts::of(data));
+    after = ShownTexts::of(data);
   });
+  const std::string shown = shownLine(before, after);
   if (!shown.empty()) logLine(shown);
+  askRepaint();
+}
+
+void App::askRepaint() {
   // Posted, never sent: no task waits for the window. Before the window
   // exists the change simply waits for the first paint.
   if (gui_) gui_->refresh();
@@ -66,7 +70,9 @@ void App::change(const std::function<void(UIData&)>& apply, bool logShown) {
 
 // Reports come many times a second; the log gets the steps themselves.
 void App::progress(const Progress& p) {
-  change([&p](UIData& s) { applyProgress(s, p); }, false);
+  ProgressShown shown = progressShown(p);
+  st_.update([&shown](UIData& data) { showProgress(data, shown); });
+  askRepaint();
 }
 
 bool App::busy() {

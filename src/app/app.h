@@ -121,7 +121,7 @@ class App {
   std::shared_ptr<const ServerInfo> info();
 
  private:
-  void change(const std::function<void(UIData&)>& change, bool logShown);
+  void askRepaint();
   // SyncPack with its plan, retries and totals written to the log.
   Result<PackResult> syncLogged();
   Status ensurePrismLogged();

@@ -14,6 +14,7 @@
 #include "art/image.h"
 #include "ui/fonts.h"
 #include "ui/input.h"
+#include "ui/paint_pace.h"
 #include "ui/screen.h"
 #include "ui/taskbar.h"
 #include "ui/ui_state.h"
@@ -59,10 +60,14 @@ class GUI : public Window {
   TaskbarProgress taskbar;                         // window thread
   std::function<void(const std::string& id)> onClick;
   std::mutex paintMu;
-  // A refresh message is posted and not yet handled: the reports of many
-  // download tasks then wait for the one message instead of each posting
-  // its own, which would flood the queue with messages that each repaint.
+  // A refresh message is posted and not yet handled, or the paint timer
+  // that stands for one runs: the reports of many download tasks then wait
+  // for the one refresh instead of each posting its own, which would flood
+  // the queue with messages that each repaint.
   std::atomic<bool> refreshPosted{false};
+  // When the last paint began and whether a paint waits for the frame's
+  // end; window thread.
+  PaintPace pace;
 
   // tv::Window, callable from any thread.
   void refresh() override;

@@ -21,6 +21,7 @@ namespace {
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT_PTR kTaskbarTimer = 2;
+constexpr UINT_PTR kPaintTimer = 3;  // one-shot: the paint a refresh left for the frame's end
 constexpr UINT kTaskbarDelayMs = 1000;
 constexpr UINT kAnimationPeriodMs = 40;
 
@@ -133,6 +134,46 @@ void apply(GUI& gui, HWND hwnd, const InputAnswer& answer) {
   }
 }
 
+// A refresh's repaint: at once, or when the frame since the last paint is
+// over. True when the window is to be invalidated now. While the paint
+// timer runs it stands for a posted refresh: the flag stays set, so that
+// the reports until then post nothing, and the timer handles the refresh.
+bool repaintNow(GUI& gui, HWND hwnd) {
+  switch (gui.pace.refresh(PaintPace::Clock::now())) {
+    case PaintPace::Step::PaintNow:
+      return true;
+    case PaintPace::Step::PaintLater:
+      if (!SetTimer(hwnd, kPaintTimer, static_cast<UINT>(gui.pace.delay().count()), nullptr)) {
+        gui.pace.timerDone();  // no timer: nothing may wait for one
+        return true;
+      }
+      break;
+    case PaintPace::Step::AlreadyLater:
+      break;
+  }
+  gui.refreshPosted.store(true);
+  return false;
+}
+
+// The refresh message, or the paint timer that stood for it.
+void refreshFromState(GUI& gui, HWND hwnd) {
+  // Cleared before the state is read: a change made after this posts
+  // again, and one made before it is in what is read here.
+  gui.refreshPosted.store(false);
+  const auto [fraction, error] =
+      gui.st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
+  gui.taskbar.show(taskbarLookFor(fraction, error));
+  InputAnswer answer;
+  {
+    std::lock_guard lock(gui.paintMu);
+    answer = onRefresh(gui.mouse, fraction);
+  }
+  // A stream of reports repaints at most once a frame; the timer rules
+  // apply to every refresh as it comes.
+  answer.invalidate = answer.invalidate && repaintNow(gui, hwnd);
+  apply(gui, hwnd, answer);
+}
+
 // Runs one input rule under paintMu, then applies its answer.
 template <class Rule>
 LRESULT handle(GUI& gui, HWND hwnd, Rule rule) {
@@ -200,6 +241,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
+      gui->pace.painted(PaintPace::Clock::now());
       HDC dc = BeginPaint(hwnd, &ps);
       gui->paint(hwnd, dc);
       EndPaint(hwnd, &ps);
@@ -258,6 +300,12 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         startTaskbar(*gui);
         return 0;
       }
+      if (wParam == kPaintTimer) {
+        KillTimer(hwnd, kPaintTimer);
+        gui->pace.timerDone();
+        refreshFromState(*gui, hwnd);
+        return 0;
+      }
       return handle(*gui, hwnd, [&] { return onTimer(gui->mouse); });
     case WM_MOUSEMOVE:
       return handle(*gui, hwnd, [&] { return onMouseMove(gui->mouse, gui->buttons, point); });
@@ -269,15 +317,9 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       });
     case WM_MOUSELEAVE:
       return handle(*gui, hwnd, [&] { return onMouseLeave(gui->mouse); });
-    case kRefreshMessage: {
-      // Cleared before the state is read: a change made after this posts
-      // again, and one made before it is in what is read here.
-      gui->refreshPosted.store(false);
-      const auto [fraction, error] =
-          gui->st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
-      gui->taskbar.show(taskbarLookFor(fraction, error));
-      return handle(*gui, hwnd, [&] { return onRefresh(gui->mouse, fraction); });
-    }
+    case kRefreshMessage:
+      refreshFromState(*gui, hwnd);
+      return 0;
     default:
       break;
   }

@@ -10,6 +10,8 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -197,6 +199,20 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         // The reports of six download tasks between two turns of the loop
         // leave one refresh message in the queue; once it is handled, the
         // next change posts again.
+        // (A frame after the last paint, with no paint timer left from the
+        // refreshes above: a refresh within a frame is handled by that timer.)
+        auto settle = [&] {
+          const auto giveUp = PaintPace::Clock::now() + std::chrono::seconds(5);
+          MSG msg;
+          do {
+            while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          } while ((gui.refreshPosted || gui.pace.timerPending() ||
+                    GetUpdateRect(hwnd, nullptr, FALSE)) &&
+                   PaintPace::Clock::now() < giveUp);
+        };
+        settle();
+        std::this_thread::sleep_for(PaintPace::kFrame + std::chrono::milliseconds(5));
         auto handleRefreshes = [&] {
           MSG msg;
           int handled = 0;
@@ -218,6 +234,42 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         EXPECT_EQ(handleRefreshes(), 1);
         gui.refresh();
         EXPECT_EQ(handleRefreshes(), 1);
+
+        // Reports streaming in from six tasks while the loop turns are
+        // painted at most once a frame, and the last of them is painted:
+        // once the queue is quiet, a paint began after the last change was
+        // made (each task notes the time between its last change and its
+        // refresh, so a paint after it copied that change).
+        {
+          std::atomic<bool> reporting{true};
+          std::vector<PaintPace::Clock::time_point> lastChanges(6);
+          std::vector<std::thread> reporters;
+          for (int t = 0; t < 6; ++t) {
+            reporters.emplace_back([&, t] {
+              for (int i = 0; i <= 300; ++i) {
+                st.update([&](UIData& d) { d.Detail = std::to_string(t * 1000 + i); });
+                lastChanges[t] = PaintPace::Clock::now();
+                gui.refresh();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+            });
+          }
+          std::thread joiner([&] {
+            for (auto& reporter : reporters) reporter.join();
+            reporting = false;
+          });
+          auto pump = [&] {
+            MSG msg;
+            while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+          };
+          while (reporting) pump();
+          joiner.join();
+          settle();
+          EXPECT_FALSE(gui.refreshPosted);
+          EXPECT_FALSE(gui.pace.timerPending());
+          EXPECT_GE(gui.pace.lastPaint(),
+                    *std::max_element(lastChanges.begin(), lastChanges.end()));
+        }
 
         // The snapshot: the client size, drawn with the enabled play button.
         const std::string shot = dir.join("снимок окна.png");
