@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>  // sync: this benchmark runs on Linux only
+
 #include "base/context.h"
 #include "base/file.h"
 #include "base/path.h"
@@ -238,6 +240,10 @@ void reverify(const char* self) {
   std::string list;
   for (const auto& p : paths) list += p + std::string(1, '\0');
   writeFileOrDie(dir.join("files.list"), list);
+  // The gigabyte just written goes to the disk before the first round: read
+  // while the system still writes it back, the first side to read it paid
+  // for the write-back, and rounds took up to eight times as long.
+  ::sync();
 
   Rounds rounds;
   long peakKiB = 0;
