@@ -72,8 +72,8 @@ class DeadlineTimer {
     }
   }
 
-  std::mutex mu_;
-  std::condition_variable cv_;
+  SlimLock mu_;
+  SlimCondition cv_;
   std::set<std::pair<Clock::time_point, uint64_t>> queue_;
   std::map<uint64_t, Entry> entries_;
   uint64_t nextId_ = 1;

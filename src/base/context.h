@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "base/slim_lock.h"
 
 namespace tv {
 
@@ -97,8 +97,8 @@ class Context : public std::enable_shared_from_this<Context> {
 
   // Guards everything below. No two contexts' mutexes are ever held at once:
   // a parent copies its children out before ending them.
-  mutable std::mutex mu_;
-  std::condition_variable endedCv_;
+  mutable SlimLock mu_;
+  SlimCondition endedCv_;
   std::optional<ErrorKind> ended_;
   uint64_t nextHookId_ = 1;
   std::map<uint64_t, std::function<void()>> hooks_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "base/slim_lock.h"
 #include "base/text.h"
 
 namespace tv {
@@ -19,7 +20,7 @@ constexpr auto kLookStands = std::chrono::seconds(1);
 // for the sizes announced after it, up to what a running download writes
 // between two looks, and for a moment.
 struct LastLook {
-  std::mutex mu;
+  SlimLock mu;
   std::string folder;
   uint64_t free = 0;
   uint64_t admitted = 0;  // announced since the look

@@ -7,6 +7,7 @@
 
 #include "base/disk_space.h"
 #include "base/path.h"
+#include "base/slim_lock.h"
 
 namespace tv {
 namespace {
@@ -30,7 +31,7 @@ std::string mountPoint(const std::string& path) {
 // asks about the same partial folder, and finding the point takes a stat for
 // each folder above it.
 std::string cachedMountPoint(const std::string& folder) {
-  static std::mutex mu;
+  static SlimLock mu;
   static std::string lastFolder;
   static std::string lastPoint;
   {

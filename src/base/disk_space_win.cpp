@@ -4,6 +4,7 @@
 
 #include "base/disk_space.h"
 #include "base/long_path_win.h"
+#include "base/slim_lock.h"
 #include "base/utf.h"
 #include "base/win_error.h"
 
@@ -25,7 +26,7 @@ std::string driveName(std::wstring root) {
 // asks about the same partial folder, and finding the root walks the path
 // with a call for each of its folders.
 struct LastRoot {
-  std::mutex mu;
+  SlimLock mu;
   std::wstring folder;
   std::wstring root;
 };

@@ -5,12 +5,13 @@
 #include <mutex>
 #include <string>
 
+#include "base/slim_lock.h"
 #include "base/text.h"
 
 namespace tv {
 
 namespace {
-std::mutex logMu;
+SlimLock logMu;
 std::FILE* logOut = nullptr;  // standard error while unset
 }  // namespace
 

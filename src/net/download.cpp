@@ -7,6 +7,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "base/slim_lock.h"
 #include "net/download_resume.h"
 #include "net/hash.h"
 #include "net/http.h"
@@ -50,7 +51,7 @@ class ShelvedBuffer {
 
  private:
   struct Shelf {
-    std::mutex mu;
+    SlimLock mu;
     std::vector<std::unique_ptr<char[]>> kept;
   };
   static Shelf& shelf() {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "base/slim_lock.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "build_settings.h"
@@ -17,7 +18,7 @@ namespace tv {
 
 namespace {
 
-std::mutex limitsMu;  // guards limits
+SlimLock limitsMu;  // guards limits
 TransferLimits limits;
 
 std::string sizeText(int64_t bytes) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/slim_lock.h"
 #include "base/text.h"
 #include "base/utf.h"
 #include "base/win_error.h"
@@ -31,32 +32,6 @@ constexpr DWORD kNotifications =
     WINHTTP_CALLBACK_FLAG_DATA_AVAILABLE | WINHTTP_CALLBACK_FLAG_READ_COMPLETE |
     WINHTTP_CALLBACK_FLAG_REDIRECT | WINHTTP_CALLBACK_FLAG_REQUEST_ERROR |
     WINHTTP_CALLBACK_FLAG_HANDLES;
-
-// The system's slim lock and condition variable, which wait and wake
-// without a kernel object: the C++ library's build for this target waits on
-// semaphores, and under Wine every wait and wake on one is a round trip to
-// its server, which each step of a request would pay.
-class SlimLock {
- public:
-  void lock() { AcquireSRWLockExclusive(&lock_); }
-  void unlock() { ReleaseSRWLockExclusive(&lock_); }
-  PSRWLOCK native() { return &lock_; }
-
- private:
-  SRWLOCK lock_ = SRWLOCK_INIT;
-};
-
-class SlimCondition {
- public:
-  template <class Ready>
-  void wait(std::unique_lock<SlimLock>& held, Ready ready) {
-    while (!ready()) SleepConditionVariableSRW(&cv_, held.mutex()->native(), INFINITE, 0);
-  }
-  void notifyAll() { WakeAllConditionVariable(&cv_); }
-
- private:
-  CONDITION_VARIABLE cv_ = CONDITION_VARIABLE_INIT;
-};
 
 // The process's one session: the system's proxy settings with automatic
 // detection where the system has it, connections kept and reused by WinHTTP.
@@ -152,7 +127,7 @@ struct Exchange {
       stepError = error;
       stepBytes = bytes;
     }
-    cv.notifyAll();
+    cv.notify_all();
   }
 
   void released() {
@@ -174,7 +149,7 @@ struct Exchange {
         handle = request;
       }
     }
-    cv.notifyAll();
+    cv.notify_all();
     // Outside the lock: WinHTTP may call back from inside the close.
     if (handle) WinHttpCloseHandle(handle);
   }

@@ -15,6 +15,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/slim_lock.h"
 #include "net/http.h"
 
 namespace tv {
@@ -47,7 +48,7 @@ class KeptDocuments {
   void loadOnce();  // with mu_ held
 
   const std::string path_;
-  std::mutex mu_;  // guards everything below; held while the file is written
+  SlimLock mu_;  // guards everything below; held while the file is written
   bool loaded_ = false;
   bool changed_ = false;
   std::map<std::string, KeptDocument> documents_;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "base/process_thread.h"
+#include "base/slim_lock.h"
 #include "base/text.h"
 #include "net/http_transport.h"
 
@@ -165,8 +165,8 @@ class Watchdog {
     }
   }
 
-  std::mutex mu_;  // guards watched_, wakeAt_ and thread_; never held while a context ends
-  std::condition_variable cv_;
+  SlimLock mu_;  // guards watched_, wakeAt_ and thread_; never held while a context ends
+  SlimCondition cv_;
   std::map<const TransferWatch::State*, std::shared_ptr<TransferWatch::State>> watched_;
   ProcessThread thread_;
   // When the watchdog looks next on its own; min while it is looking.

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/slim_lock.h"
 #include "pack/phases.h"
 #include "pack/workers.h"
 
@@ -14,7 +15,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   const ScopedContext phase(Context::withCancel(ctx));
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
-  std::mutex mu;
+  SlimLock mu;
   Status firstError;  // the first failure; success while there is none
   std::atomic<int64_t> bytes{0};
   std::atomic<int> finished{0};

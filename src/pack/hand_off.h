@@ -3,12 +3,12 @@
 // than the workers get free.
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "base/context.h"
+#include "base/slim_lock.h"
 
 namespace tv {
 
@@ -65,8 +65,8 @@ class HandOff {
 
  private:
   // Guards every field below.
-  std::mutex mu_;
-  std::condition_variable changed_;
+  SlimLock mu_;
+  SlimCondition changed_;
   std::optional<T> slot_;
   unsigned long long given_ = 0;
   unsigned long long taken_ = 0;

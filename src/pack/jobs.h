@@ -13,6 +13,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/file.h"
+#include "base/slim_lock.h"
 #include "net/download.h"
 #include "pack/retry.h"
 #include "pack/state.h"
@@ -75,7 +76,7 @@ class DownloadFolders {
   bool keptBefore(const std::string& verifiedPath) const;
 
  private:
-  std::mutex mu_;  // guards made_
+  SlimLock mu_;  // guards made_
   std::set<std::string> made_;
   std::optional<std::set<std::string>> leftovers_;  // none: unknown
 };

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/slim_lock.h"
 #include "pack/phases.h"
 #include "pack/workers.h"
 
@@ -11,7 +12,7 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const ProgressFn& progress, jobList& jobs,
                     std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun) {
   // Guards jobs, files and firstError while the workers run.
-  std::mutex mu;
+  SlimLock mu;
   Status firstError;  // the first failure; success while there is none
   std::atomic<int> started{0};
   const int all = static_cast<int>(tasks.size());

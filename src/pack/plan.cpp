@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/slim_lock.h"
 #include "base/text.h"
 #include "net/hash.h"
 #include "net/url.h"
@@ -183,7 +184,7 @@ class entryLook {
   const FolderLook folder_;
   const recordIndex records_;
   std::atomic<bool> refused_{false};
-  std::mutex mu_;  // guards jobs_ while the tasks run
+  SlimLock mu_;  // guards jobs_ while the tasks run
   jobList& jobs_;
 };
 
