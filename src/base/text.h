@@ -27,6 +27,10 @@ std::string vformat(const char* fmt, va_list args) TV_PRINTF(1, 0);
 // Bytes that are not valid UTF-8 are written as \xNN.
 std::string quote(std::string_view text);
 
+// Printable ASCII without a quote or a backslash: text that a JSON or a TOML
+// string holds as it stands, with nothing to escape.
+bool isPlainASCII(std::string_view text);
+
 // ASCII lower case; other bytes unchanged.
 std::string lowerASCII(std::string_view text);
 bool equalFoldASCII(std::string_view a, std::string_view b);

@@ -217,10 +217,7 @@ class plainRun {
       flag = value == "true";
     } else if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       text = value.substr(1, value.size() - 2);
-      const bool plain = std::all_of(text->begin(), text->end(), [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-      });
-      if (!plain) return false;
+      if (!isPlainASCII(*text)) return false;
     } else {
       return false;
     }

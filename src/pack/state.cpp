@@ -1,6 +1,5 @@
 #include "pack/state.h"
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -33,10 +32,7 @@ namespace {
 // library value made for every text took two thirds of the time a state of
 // 3,000 files took to save.
 void appendQuoted(std::string& out, const std::string& text) {
-  const bool standsAsItIs = std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-  });
-  if (!standsAsItIs) {
+  if (!isPlainASCII(text)) {
     out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
     return;
   }
