@@ -105,14 +105,10 @@ class entryLook {
   void read(const indexFile& entry, verdict& seen) {
     const std::string target = normalTarget(plainTarget(entry));
     const std::string hashFmt = entryFormat(index_, entry);
-    if (auto path = targetPath(gameDir_, target)) {  // accepted when it was looked at
-      auto have = hashFile(hashFmt, *path);
-      if (have && digestMatches(*have, entry.Hash)) {
-        seen.look = Look::AsFound;
-        return;
-      }
-    }
-    seen.look = download(entry, entryKey(entry), target, hashFmt);
+    const std::string key = entryKey(entry);
+    auto path = targetPath(gameDir_, target);  // accepted when it was looked at
+    seen.look =
+        path ? byDigest(entry, key, target, *path, hashFmt) : download(entry, key, target, hashFmt);
   }
 
   verdict operator()(const indexFile& entry) {
@@ -161,11 +157,18 @@ class entryLook {
     if (info && (trusted || entry.Preserve)) return found(Look::AsFound, *info);
     if (info && !readAtOnce_) return found(Look::ToRead, *info);
     const std::string hashFmt = entryFormat(index_, entry);
-    if (info) {
-      auto have = hashFile(hashFmt, *path);
-      if (have && digestMatches(*have, entry.Hash)) return found(Look::AsFound, *info);
-    }
-    return only(download(entry, key, target, hashFmt));
+    if (!info) return only(download(entry, key, target, hashFmt));
+    const Look decided = byDigest(entry, key, target, *path, hashFmt);
+    return decided == Look::AsFound ? found(decided, *info) : only(decided);
+  }
+
+  // The digest of the file at path decides: right as it was found, or
+  // downloaded.
+  Look byDigest(const indexFile& entry, const std::string& key, const std::string& target,
+                const std::string& path, const std::string& hashFmt) {
+    auto have = hashFile(hashFmt, path);
+    if (have && digestMatches(*have, entry.Hash)) return Look::AsFound;
+    return download(entry, key, target, hashFmt);
   }
 
   Look download(const indexFile& entry, const std::string& key, const std::string& target,
