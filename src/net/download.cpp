@@ -13,12 +13,15 @@
 #include "net/http.h"
 
 namespace tv {
+
+std::string partialPathFor(const std::string& dest) { return dest + ".part"; }
+
 namespace {
 
 constexpr size_t kChunk = 65536;
 
 std::string partPathOf(const std::string& dest, const DownloadOptions& options) {
-  return options.partPath.empty() ? dest + ".part" : options.partPath;
+  return options.partPath.empty() ? partialPathFor(dest) : options.partPath;
 }
 
 // Read buffers of the platform's preferred size, handed back for the next

@@ -20,12 +20,16 @@
 
 namespace tv {
 
+// Where a download to dest keeps its body until it is verified, unless its
+// options name another place: dest + ".part".
+std::string partialPathFor(const std::string& dest);
+
 struct DownloadOptions {
   OnBytes onBytes;
   // Called once when the server agrees to continue a partial file, with the
   // bytes kept from earlier calls (which their own onBytes already saw).
   OnBytes onResumed;
-  // Where the partial file lives; empty: dest + ".part".
+  // Where the partial file lives; empty: partialPathFor(dest).
   std::string partPath;
   // The download stops with «Недостаточно места на диске» rather than leave
   // less than this free on the partial file's drive (see DiskRoom).

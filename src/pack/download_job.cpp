@@ -51,16 +51,15 @@ namespace {
 
 // Up to kDownloadAttempts tries; an attempt after one that broke off asks
 // only for the rest of the file. What the attempts kept is not left behind
-// when they all fail. On success the verified bytes lie at part, and
-// fetched holds them open when this call wrote them.
+// when they all fail. On success the verified bytes lie at
+// partialPathFor(verified), and fetched holds them open when this call wrote
+// them.
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
-                     const std::string& verified, const std::string& part, bool keptBefore,
-                     Clock::duration retryStep, uint64_t diskReserve, const RetryFn& onRetry,
-                     File& fetched) {
+                     const std::string& verified, bool keptBefore, Clock::duration retryStep,
+                     uint64_t diskReserve, const RetryFn& onRetry, File& fetched) {
   DownloadOptions options;
   options.verifiedFile = &fetched;
   options.onBytes = onBytes;
-  options.partPath = part;
   options.reserve = diskReserve;
   options.resumeFrom = kWorthContinuing;
   options.leaveAtPartPath = true;
@@ -149,8 +148,8 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   std::string placed = verified;
   File fetched;  // this run's download, still open, moved through its handle
   if (!kept || !verifiedBefore(verified, item)) {
-    placed = verified + ".part";
-    TRY(fetchVerified(ctx, onBytes, item, verified, placed, kept, retryStep, diskReserve, onRetry,
+    placed = partialPathFor(verified);
+    TRY(fetchVerified(ctx, onBytes, item, verified, kept, retryStep, diskReserve, onRetry,
                       fetched));
   }
   // A refused move keeps the verified bytes for the next run, under the name
