@@ -7,6 +7,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr DWORD kMaxRedirects = 10;
 constexpr DWORD kReadSize = 65536;
+// A read asked for without asking first what has arrived is at least this
+// large, or else the rest of the body: a smaller one saves no step worth it.
+constexpr double kLeastBlindRead = 4096;
 
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length);
 
@@ -298,6 +302,8 @@ class WinHttpRequest final : public TransportRequest {
       announced_ = _wcstoi64(length, nullptr, 10);
     }
     headers_.contentLength = announced_;
+    limits_ = transferLimits();
+    bodyStarted_ = Clock::now();
     headers_.etag = queryText(WINHTTP_QUERY_ETAG);
     headers_.lastModified = queryText(WINHTTP_QUERY_LAST_MODIFIED);
     headers_.contentRange = queryText(WINHTTP_QUERY_CONTENT_RANGE);
@@ -315,15 +321,18 @@ class WinHttpRequest final : public TransportRequest {
     if (pending_.empty()) {
       if (finished_) return size_t{0};
       Exchange& ex = *exchange_;
-      // A read waits until its whole buffer is filled, so it asks first how
-      // much has arrived: a slow stream is then passed on as it comes, and
-      // its progress is seen.
-      TRY(step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }));
-      DWORD got = stepBytes();
-      if (got > 0) {
-        const DWORD want = std::min<DWORD>(got, kReadSize);
-        TRY(step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); }));
+      DWORD got = 0;
+      if (const DWORD blind = blindReadSize(); blind > 0) {
+        TRY(step([&] { return WinHttpReadData(ex.request, ex.buffer, blind, nullptr); }));
         got = stepBytes();
+      } else {
+        TRY(step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }));
+        got = stepBytes();
+        if (got > 0) {
+          const DWORD want = std::min<DWORD>(got, kReadSize);
+          TRY(step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); }));
+          got = stepBytes();
+        }
       }
       if (got == 0) {
         if (announced_ >= 0 && received_ < announced_) {
@@ -367,6 +376,29 @@ class WinHttpRequest final : public TransportRequest {
     std::string location = queryText(WINHTTP_QUERY_LOCATION);
     if (!location.empty()) return lowersProtection(url_, location);
     return followed < kMaxRedirects;
+  }
+
+  // A read may wait until it has all it asked for (Wine's WinHTTP does), so
+  // a read that first asks how much has arrived passes a slow stream on as
+  // it comes and lets the transfer's watch see its progress; but that is
+  // two steps, each a hand-over between threads. A read is asked for blind,
+  // in one step, only when the rest of the body is announced and the read
+  // ends in time for the watch: a stream at the watch's least rate fills it
+  // within half the idle time, and this stream, at the rate it has shown,
+  // within a quarter of it. The first read of a body is blind only when it
+  // takes the whole body. So most files of a pack are one read, and a fast
+  // stream goes a read a step. 0: ask first.
+  DWORD blindReadSize() const {
+    const double idle = std::chrono::duration<double>(limits_.idle).count();
+    if (announced_ <= received_ || limits_.minRate <= 0 || idle <= 0) return 0;
+    const double rest = static_cast<double>(announced_ - received_);
+    const double inTime =
+        std::min<double>(kReadSize, static_cast<double>(limits_.minRate) * idle / 2);
+    if (received_ == 0) return rest <= inTime ? static_cast<DWORD>(rest) : 0;
+    const double shown = std::chrono::duration<double>(Clock::now() - bodyStarted_).count();
+    const double atItsRate = shown > 0 ? static_cast<double>(received_) / shown * idle / 4 : inTime;
+    const double size = std::min({rest, inTime, atItsRate});
+    return size == rest || size >= kLeastBlindRead ? static_cast<DWORD>(size) : 0;
   }
 
   DWORD stepBytes() {
@@ -482,6 +514,8 @@ class WinHttpRequest final : public TransportRequest {
   bool finished_ = false;
   int64_t announced_ = -1;  // Content-Length, -1 when none was sent
   int64_t received_ = 0;
+  TransferLimits limits_;          // the client's, as the body began
+  Clock::time_point bodyStarted_;  // when the headers had come
 };
 
 }  // namespace

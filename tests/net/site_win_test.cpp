@@ -216,8 +216,18 @@ TEST_F(Site, AQuietOrCrawlingTransferFailsWithinItsBound) {
       downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
   ASSERT_OK(second);
   EXPECT_EQ(dir.read("a.jar"), test::patternData(300000));
-  EXPECT_EQ(stat(stalled, "bytes"), "300000");
-  EXPECT_EQ(stat(stalled, "range"), "bytes=100000-");
+  // The second asks for the rest from where the first one's file ends: at
+  // the stall, or up to one read before it, since a read under way when
+  // the stream stopped holds back what had come for it (Wine's WinHTTP ends
+  // a read only once it is full). Such a read is at most what the least
+  // rate brings in half the idle time.
+  const int64_t oneRead = bounds.minRate * 300 / 1000 / 2;
+  const std::string range = stat(stalled, "range");
+  ASSERT_TRUE(range.starts_with("bytes=") && range.ends_with("-")) << range;
+  const int64_t kept = std::stoll(range.substr(6));
+  EXPECT_LE(kept, 100000);
+  EXPECT_GE(kept, 100000 - oneRead);
+  EXPECT_EQ(stat(stalled, "bytes"), std::to_string(100000 + 300000 - kept));
 
   const std::string crawl = file(id("crawl"), "size=100000&trickle=1024&pause=20");
   auto slow = fetchBytes(Context::background(), crawl, kMiB);
