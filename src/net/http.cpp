@@ -182,8 +182,7 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
   // the transfer stops moving; the caller's ending still reaches it.
   ContextPtr request = Context::withCancel(ctx);
   auto watch = std::make_unique<TransferWatch>(request, bounds);
-  auto response =
-      transportGet(request, url, TransportOptions{userAgent(), headers, bounds.connect});
+  auto response = transportGet(request, url, TransportOptions{userAgent(), headers, bounds});
   if (!response) {
     if (!ctx->done()) TRY(watch->verdict(url));
     return response.error();

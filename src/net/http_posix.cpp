@@ -392,7 +392,7 @@ size_t preferredBodyRead() { return kReadSize; }
 
 std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
                                                       const TransportOptions& options) {
-  return std::make_unique<CurlRequest>(ctx, url, options.connectTimeout);
+  return std::make_unique<CurlRequest>(ctx, url, options.limits.connect);
 }
 
 }  // namespace tv

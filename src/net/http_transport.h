@@ -17,7 +17,9 @@ namespace tv {
 struct TransportOptions {
   std::string userAgent;
   std::vector<std::string> headers;  // "Name: value", sent beside the identity
-  Clock::duration connectTimeout{};  // name lookup, connection and TLS; zero: none
+  // The limits the request's watch holds it to, read once for the request:
+  // limits.connect bounds name lookup, connection and TLS (zero: none).
+  TransferLimits limits;
 };
 
 // One request of the platform's client, which is then read as the body.

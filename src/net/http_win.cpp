@@ -194,10 +194,10 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
 
 class WinHttpRequest final : public TransportRequest {
  public:
-  WinHttpRequest(ContextPtr ctx, std::string url, Clock::duration connectTimeout)
+  WinHttpRequest(ContextPtr ctx, std::string url, const TransferLimits& limits)
       : ctx_(std::move(ctx)),
         url_(std::move(url)),
-        connectTimeout_(connectTimeout),
+        limits_(limits),
         exchange_(std::make_shared<Exchange>()) {}
 
   ~WinHttpRequest() override {
@@ -302,7 +302,6 @@ class WinHttpRequest final : public TransportRequest {
       announced_ = _wcstoi64(length, nullptr, 10);
     }
     headers_.contentLength = announced_;
-    limits_ = transferLimits();
     bodyStarted_ = Clock::now();
     headers_.etag = queryText(WINHTTP_QUERY_ETAG);
     headers_.lastModified = queryText(WINHTTP_QUERY_LAST_MODIFIED);
@@ -489,14 +488,14 @@ class WinHttpRequest final : public TransportRequest {
   // without a deadline none for sending and receiving (the context and the
   // transfer's watch decide).
   void setTimeouts() {
-    const TransportTimeouts limits = transportTimeouts(ctx_, connectTimeout_);
+    const TransportTimeouts limits = transportTimeouts(ctx_, limits_.connect);
     WinHttpSetTimeouts(exchange_->request, limits.connectMs, limits.connectMs, limits.transferMs,
                        limits.transferMs);
   }
 
   Error failure(DWORD code, Stage stage = Stage::Receiving) const {
     if (code == ERROR_WINHTTP_TIMEOUT) {
-      TRY(transportTimeout(ctx_, url_, stage == Stage::Connecting, connectTimeout_));
+      TRY(transportTimeout(ctx_, url_, stage == Stage::Connecting, limits_.connect));
     }
     if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
       return insecureRedirectError(url_);
@@ -506,7 +505,7 @@ class WinHttpRequest final : public TransportRequest {
 
   const ContextPtr ctx_;
   const std::string url_;
-  const Clock::duration connectTimeout_;
+  const TransferLimits limits_;  // the request's watch's
   std::shared_ptr<Exchange> exchange_;
   HttpResponse headers_;
   Context::Hook hook_;
@@ -514,7 +513,6 @@ class WinHttpRequest final : public TransportRequest {
   bool finished_ = false;
   int64_t announced_ = -1;  // Content-Length, -1 when none was sent
   int64_t received_ = 0;
-  TransferLimits limits_;          // the client's, as the body began
   Clock::time_point bodyStarted_;  // when the headers had come
 };
 
@@ -525,7 +523,7 @@ size_t preferredBodyRead() { return kReadSize; }
 
 std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
                                                       const TransportOptions& options) {
-  return std::make_unique<WinHttpRequest>(ctx, url, options.connectTimeout);
+  return std::make_unique<WinHttpRequest>(ctx, url, options.limits);
 }
 
 }  // namespace tv
