@@ -35,9 +35,4 @@ void showProgress(UIData& data, ProgressShown& shown) {
   data.Fraction = shown.Fraction;
 }
 
-void applyProgress(UIData& data, const Progress& p) {
-  ProgressShown shown = progressShown(p);
-  showProgress(data, shown);
-}
-
 }  // namespace tv

@@ -25,7 +25,4 @@ ProgressShown progressShown(const Progress& p);
 // the texts it replaced, so that they are freed after the lock is let go.
 void showProgress(UIData& data, ProgressShown& shown);
 
-// Both in one: for a caller that holds no lock.
-void applyProgress(UIData& data, const Progress& p);
-
 }  // namespace tv

@@ -23,7 +23,8 @@ TEST(ProgressView, ReportsBecomeLinesAndBar) {
     UIData d;
     d.Error = "Ошибка: старая";
     d.Detail = "старое";
-    applyProgress(d, c.p);
+    ProgressShown shown = progressShown(c.p);
+    showProgress(d, shown);
     EXPECT_EQ(d.Phase, c.p.Phase);
     EXPECT_EQ(d.Error, "");
     EXPECT_DOUBLE_EQ(d.Fraction, c.fraction);
