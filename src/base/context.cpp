@@ -101,6 +101,7 @@ ContextPtr Context::makeChild(const ContextPtr& parent) {
   auto child = std::make_shared<Context>(PrivateTag{}, parent);
   if (!parent) return child;
   child->deadline_ = parent->deadline();
+  child->limits_ = parent->limits_;
   std::optional<ErrorKind> parentEnded;
   {
     std::lock_guard lock(parent->mu_);
@@ -129,6 +130,17 @@ ContextPtr Context::withDeadline(const ContextPtr& parent, Clock::time_point dea
 
 ContextPtr Context::withTimeout(const ContextPtr& parent, Clock::duration timeout) {
   return withDeadline(parent, Clock::now() + timeout);
+}
+
+ContextPtr Context::withTransferLimits(const ContextPtr& parent, const TransferLimits& limits) {
+  ContextPtr child = makeChild(parent);
+  child->limits_ = std::make_shared<const TransferLimits>(limits);
+  return child;
+}
+
+const TransferLimits& Context::transferLimits() const {
+  static const TransferLimits defaults;
+  return limits_ ? *limits_ : defaults;
 }
 
 void Context::cancel() { end(ErrorKind::Cancelled); }

@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "base/slim_lock.h"
+#include "base/transfer_limits.h"
 
 namespace tv {
 
@@ -33,6 +34,9 @@ class Context : public std::enable_shared_from_this<Context> {
   static ContextPtr withCancel(const ContextPtr& parent);
   static ContextPtr withDeadline(const ContextPtr& parent, Clock::time_point deadline);
   static ContextPtr withTimeout(const ContextPtr& parent, Clock::duration timeout);
+  // A child under which every transfer is held to limits instead of the
+  // ones its parent holds them to.
+  static ContextPtr withTransferLimits(const ContextPtr& parent, const TransferLimits& limits);
 
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -48,6 +52,8 @@ class Context : public std::enable_shared_from_this<Context> {
   std::optional<Clock::time_point> deadline() const;
   // Time left until the deadline; none without a deadline; zero or less when past.
   std::optional<Clock::duration> remaining() const;
+  // The limits of the nearest context that set them; the defaults when none did.
+  const TransferLimits& transferLimits() const;
 
   // Registration of a hook that runs once when the context ends; at once, on
   // the calling thread, when it has already ended. Destroying the handle
@@ -94,6 +100,8 @@ class Context : public std::enable_shared_from_this<Context> {
 
   const ContextPtr parent_;
   std::optional<Clock::time_point> deadline_;
+  // Shared with the children, which take it as they are made; never changed.
+  std::shared_ptr<const TransferLimits> limits_;
 
   // Guards everything below. No two contexts' mutexes are ever held at once:
   // a parent copies its children out before ending them.

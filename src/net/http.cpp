@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <mutex>
 
-#include "base/slim_lock.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "build_settings.h"
@@ -17,9 +15,6 @@
 namespace tv {
 
 namespace {
-
-SlimLock limitsMu;  // guards limits
-TransferLimits limits;
 
 std::string sizeText(int64_t bytes) {
   if (bytes >= kMiB && bytes % kMiB == 0)
@@ -87,16 +82,6 @@ int clampedMs(int64_t ms) { return static_cast<int>(std::clamp<int64_t>(ms, 1, 0
 constexpr auto kDeadlineSlack = std::chrono::milliseconds(200);
 
 }  // namespace
-
-TransferLimits transferLimits() {
-  std::lock_guard lock(limitsMu);
-  return limits;
-}
-
-void setTransferLimits(const TransferLimits& value) {
-  std::lock_guard lock(limitsMu);
-  limits = value;
-}
 
 std::string userAgent() {
   return std::string("Torvelund-Launcher/") + launcherVersion + " (+" + settings::kDefaultSite +
@@ -177,7 +162,7 @@ Error httpStatusError(const std::string& url, int status) {
 Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
                                  const std::vector<std::string>& headers) {
   if (auto ended = ctx->err()) return ended->wrap("запрос " + url);
-  const TransferLimits bounds = transferLimits();
+  const TransferLimits bounds = ctx->transferLimits();
   // The request runs under a context of its own, which the watch ends when
   // the transfer stops moving; the caller's ending still reaches it.
   ContextPtr request = Context::withCancel(ctx);

@@ -2,7 +2,7 @@
 // libcurl elsewhere), with the launcher's identity, redirects followed
 // (at most 10, never from https down to http), every deadline taken from
 // the caller's context, and every transfer bounded by its progress
-// (TransferLimits) rather than by a total time.
+// (the TransferLimits of the request's context) rather than by a total time.
 #pragma once
 
 #include <chrono>
@@ -16,6 +16,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/transfer_limits.h"
 
 namespace tv {
 
@@ -41,25 +42,6 @@ struct HttpResponse {
   std::string contentEncoding;
   std::unique_ptr<HttpBody> body;
 };
-
-// How long a transfer may go without progress. A request fails when it
-// cannot connect in `connect`, when no byte of the response arrives for
-// `idle`, or when fewer than `minRate` bytes a second arrive on average over
-// `slowWindow`; a body without Content-Length fails once it passes
-// `unsizedCap`. A slow transfer that keeps moving has no time limit. A zero
-// duration or rate switches its rule off.
-struct TransferLimits {
-  Clock::duration connect = std::chrono::seconds(15);
-  Clock::duration idle = std::chrono::seconds(30);
-  Clock::duration slowWindow = std::chrono::seconds(60);
-  int64_t minRate = 1024;
-  int64_t unsizedCap = 1024 * kMiB;
-};
-
-// The client's limits, read by every request as it starts. Set once at
-// start-up (tests set short ones).
-TransferLimits transferLimits();
-void setTransferLimits(const TransferLimits& limits);
 
 // "Torvelund-Launcher/1.0.0 (+<default site>)".
 std::string userAgent();

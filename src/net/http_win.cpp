@@ -24,9 +24,10 @@ namespace {
 
 constexpr DWORD kMaxRedirects = 10;
 constexpr DWORD kReadSize = 65536;
-// A read asked for without asking first what has arrived is at least this
-// large, or else the rest of the body: a smaller one saves no step worth it.
-constexpr double kLeastBlindRead = 4096;
+// How much longer than the idle limit WinHTTP itself waits for a byte: the
+// watch ends a quiet transfer first, and this only ends a read that Wine
+// left running inside WinHTTP after the request was given up.
+constexpr int kReceiveSlackMs = 5000;
 
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length);
 
@@ -302,7 +303,6 @@ class WinHttpRequest final : public TransportRequest {
       announced_ = _wcstoi64(length, nullptr, 10);
     }
     headers_.contentLength = announced_;
-    bodyStarted_ = Clock::now();
     headers_.etag = queryText(WINHTTP_QUERY_ETAG);
     headers_.lastModified = queryText(WINHTTP_QUERY_LAST_MODIFIED);
     headers_.contentRange = queryText(WINHTTP_QUERY_CONTENT_RANGE);
@@ -320,18 +320,17 @@ class WinHttpRequest final : public TransportRequest {
     if (pending_.empty()) {
       if (finished_) return size_t{0};
       Exchange& ex = *exchange_;
-      DWORD got = 0;
-      if (const DWORD blind = blindReadSize(); blind > 0) {
-        TRY(step([&] { return WinHttpReadData(ex.request, ex.buffer, blind, nullptr); }));
+      // Ask first how much has arrived, then read just that: a read may wait
+      // until it has all it asked for (Wine's WinHTTP does, on the calling
+      // thread, where closing the request cannot end it), so a read asked for
+      // blind could outlast the transfer's watch by as long as the server
+      // holds the connection.
+      TRY(step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }));
+      DWORD got = stepBytes();
+      if (got > 0) {
+        const DWORD want = std::min<DWORD>(got, kReadSize);
+        TRY(step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); }));
         got = stepBytes();
-      } else {
-        TRY(step([&] { return WinHttpQueryDataAvailable(ex.request, nullptr); }));
-        got = stepBytes();
-        if (got > 0) {
-          const DWORD want = std::min<DWORD>(got, kReadSize);
-          TRY(step([&] { return WinHttpReadData(ex.request, ex.buffer, want, nullptr); }));
-          got = stepBytes();
-        }
       }
       if (got == 0) {
         if (announced_ >= 0 && received_ < announced_) {
@@ -375,29 +374,6 @@ class WinHttpRequest final : public TransportRequest {
     std::string location = queryText(WINHTTP_QUERY_LOCATION);
     if (!location.empty()) return lowersProtection(url_, location);
     return followed < kMaxRedirects;
-  }
-
-  // A read may wait until it has all it asked for (Wine's WinHTTP does), so
-  // a read that first asks how much has arrived passes a slow stream on as
-  // it comes and lets the transfer's watch see its progress; but that is
-  // two steps, each a hand-over between threads. A read is asked for blind,
-  // in one step, only when the rest of the body is announced and the read
-  // ends in time for the watch: a stream at the watch's least rate fills it
-  // within half the idle time, and this stream, at the rate it has shown,
-  // within a quarter of it. The first read of a body is blind only when it
-  // takes the whole body. So most files of a pack are one read, and a fast
-  // stream goes a read a step. 0: ask first.
-  DWORD blindReadSize() const {
-    const double idle = std::chrono::duration<double>(limits_.idle).count();
-    if (announced_ <= received_ || limits_.minRate <= 0 || idle <= 0) return 0;
-    const double rest = static_cast<double>(announced_ - received_);
-    const double inTime =
-        std::min<double>(kReadSize, static_cast<double>(limits_.minRate) * idle / 2);
-    if (received_ == 0) return rest <= inTime ? static_cast<DWORD>(rest) : 0;
-    const double shown = std::chrono::duration<double>(Clock::now() - bodyStarted_).count();
-    const double atItsRate = shown > 0 ? static_cast<double>(received_) / shown * idle / 4 : inTime;
-    const double size = std::min({rest, inTime, atItsRate});
-    return size == rest || size >= kLeastBlindRead ? static_cast<DWORD>(size) : 0;
   }
 
   DWORD stepBytes() {
@@ -485,12 +461,20 @@ class WinHttpRequest final : public TransportRequest {
   }
 
   // Per-stage limits, so that WinHTTP itself gives up at the deadline too;
-  // without a deadline none for sending and receiving (the context and the
-  // transfer's watch decide).
+  // without a deadline none for sending, and for receiving a while past the
+  // idle limit (the context and the transfer's watch decide; WinHTTP's own
+  // limit only frees what a given-up request left waiting).
   void setTimeouts() {
     const TransportTimeouts limits = transportTimeouts(ctx_, limits_.connect);
+    int receiveMs = limits.transferMs;
+    if (limits_.idle > Clock::duration::zero()) {
+      const auto idleMs = std::chrono::duration_cast<std::chrono::milliseconds>(limits_.idle);
+      const int bound =
+          static_cast<int>(std::min<int64_t>(idleMs.count() + kReceiveSlackMs, 0x7fffffff));
+      if (receiveMs == 0 || bound < receiveMs) receiveMs = bound;
+    }
     WinHttpSetTimeouts(exchange_->request, limits.connectMs, limits.connectMs, limits.transferMs,
-                       limits.transferMs);
+                       receiveMs);
   }
 
   Error failure(DWORD code, Stage stage = Stage::Receiving) const {
@@ -513,7 +497,6 @@ class WinHttpRequest final : public TransportRequest {
   bool finished_ = false;
   int64_t announced_ = -1;  // Content-Length, -1 when none was sent
   int64_t received_ = 0;
-  Clock::time_point bodyStarted_;  // when the headers had come
 };
 
 }  // namespace

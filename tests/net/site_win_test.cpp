@@ -11,13 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "base/scoped_handle.h"
 #include "base/utf.h"
 #include "net/download.h"
 #include "net/hash.h"
 #include "net/http.h"
-#include "support/short_limits.h"
 #include "support/site_file.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
@@ -72,9 +72,12 @@ class Site : public ::testing::Test {
   static std::string file(const std::string& id, const std::string& query) {
     return http("/file?id=" + id + "&" + query);
   }
-  // What the site's route for id sent: "requests", "bytes" and "range".
-  static std::string stat(const std::string& id, const std::string& key) {
-    auto text = fetchBytes(Context::background(), http("/file-stats?id=" + id), kMiB);
+  // What the site's route for id sent: "requests", "bytes" and "range", and
+  // how many of its responses are "holding" a stalled body open now. Each of
+  // the plain and the TLS site keeps its own.
+  static std::string stat(const std::string& id, const std::string& key, bool tls = false) {
+    const std::string path = "/file-stats?id=" + id;
+    auto text = fetchBytes(Context::background(), tls ? site_->httpsUrl(path) : http(path), kMiB);
     if (!text) return "?";
     const std::string prefix = key + "=";
     size_t at = text->find(prefix);
@@ -204,35 +207,87 @@ TEST_F(Site, AQuietOrCrawlingTransferFailsWithinItsBound) {
   bounds.idle = 300ms;
   bounds.slowWindow = 300ms;
   bounds.minRate = 200 * 1024;
-  test::ShortLimits limits(bounds);
+  const ContextPtr ctx = Context::withTransferLimits(Context::background(), bounds);
   test::TempDir dir;
   const std::string want = *hashBytes("sha256", test::patternData(300000));
   const std::string stalled = id("stall");
   const std::string url = file(stalled, "size=300000&faulty=1&stall=100000");
-  Status first =
-      downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
+  Status first = downloadVerified(ctx, url, dir.join("a.jar"), "sha256", nullptr, want);
   EXPECT_ERROR(first, ErrorKind::Other, "запрос " + url + ": сервер не присылает данных 0,3 с");
-  Status second =
-      downloadVerified(Context::background(), url, dir.join("a.jar"), "sha256", nullptr, want);
+  Status second = downloadVerified(ctx, url, dir.join("a.jar"), "sha256", nullptr, want);
   ASSERT_OK(second);
   EXPECT_EQ(dir.read("a.jar"), test::patternData(300000));
   // The second asks for the rest from where the first one's file ends: at
-  // the stall, or up to one read before it, since a read under way when
-  // the stream stopped holds back what had come for it (Wine's WinHTTP ends
-  // a read only once it is full). Such a read is at most what the least
-  // rate brings in half the idle time.
-  const int64_t oneRead = bounds.minRate * 300 / 1000 / 2;
+  // the stall, since every read passes on what has arrived.
   const std::string range = stat(stalled, "range");
-  ASSERT_TRUE(range.starts_with("bytes=") && range.ends_with("-")) << range;
-  const int64_t kept = std::stoll(range.substr(6));
-  EXPECT_LE(kept, 100000);
-  EXPECT_GE(kept, 100000 - oneRead);
-  EXPECT_EQ(stat(stalled, "bytes"), std::to_string(100000 + 300000 - kept));
+  EXPECT_EQ(range, "bytes=100000-");
+  EXPECT_EQ(stat(stalled, "bytes"), "300000");
 
   const std::string crawl = file(id("crawl"), "size=100000&trickle=1024&pause=20");
-  auto slow = fetchBytes(Context::background(), crawl, kMiB);
+  auto slow = fetchBytes(ctx, crawl, kMiB);
   EXPECT_ERROR(slow, ErrorKind::Other,
                "запрос " + crawl + ": слишком медленно, меньше 200 КиБ/с за 0,3 с");
+}
+
+// Every rule of the transfer's watch at the limits players run with, on the
+// real client: the cases run side by side, so the whole costs about the
+// longest bound. A stalled server still holds its connection when the
+// client gives up (it would let go 30 s later), so the client ended the
+// transfer itself, within its bound, wherever in the body the stall came.
+TEST_F(Site, EveryRuleOfTheWatchHoldsAtThePlayersLimits) {
+  struct Case {
+    const char* name;
+    std::string id;
+    std::string url;
+    int64_t size;
+    std::string reason;
+    bool stalls;
+    bool tls = false;
+  };
+  const std::string quiet = ": сервер не присылает данных 30 с";
+  auto stalled = [&](const char* name, int64_t size, int64_t after, bool tls = false) {
+    const std::string route = id(name);
+    const std::string query = "/file?id=" + route + "&size=" + std::to_string(size) +
+                              "&faulty=1&stall=" + std::to_string(after) + "&hold=60000";
+    return Case{name, route, tls ? site_->httpsUrl(query) : http(query), size, quiet, true, tls};
+  };
+  const std::string crawl = id("crawl");
+  const std::string dead = "http://127.0.0.1:" + std::to_string(site_->dead) + "/mods/a.jar";
+  const auto cases = std::to_array<Case>({
+      stalled("before-the-first-byte", 262144, 0),
+      stalled("inside-the-first-read", 10240, 1000),
+      stalled("after-64-KiB", 262144, 65536),
+      stalled("after-1-MiB-of-2", 2 * kMiB, kMiB),
+      stalled("after-64-KiB-over-tls", 262144, 65536, true),
+      // About 640 bytes a second, for minutes.
+      {"crawling", crawl, file(crawl, "size=262144&trickle=64&pause=100"), 262144,
+       ": слишком медленно, меньше 1 КиБ/с за 60 с", false},
+      {"dead-host", "", dead, 1000, ": не удалось подключиться за 15 с", false},
+  });
+  ASSERT_GT(site_->dead, 0);
+  test::TempDir dir;
+  std::array<Status, cases.size()> results;
+  std::array<std::string, cases.size()> held;  // the server's holds when the client gave up
+  std::vector<std::thread> transfers;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    transfers.emplace_back([&, i] {
+      const Case& c = cases[i];
+      const std::string want = *hashBytes("sha256", test::patternData(static_cast<size_t>(c.size)));
+      results[i] =
+          downloadVerified(Context::background(), c.url, dir.join(c.name + std::string(".jar")),
+                           "sha256", nullptr, want);
+      if (c.stalls) held[i] = stat(c.id, "holding", c.tls);
+    });
+  }
+  for (std::thread& t : transfers) t.join();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_ERROR(results[i], ErrorKind::Other, "запрос " + c.url + c.reason);
+    if (c.stalls) {
+      EXPECT_EQ(held[i], "1");
+    }
+  }
 }
 
 TEST_F(Site, ACutDownloadContinuesOnlyWhereTheServerCanContinueIt) {

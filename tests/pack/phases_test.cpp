@@ -16,7 +16,6 @@
 #include "pack/target.h"
 #include "pack_site.h"
 #include "recorder.h"
-#include "support/short_limits.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -142,12 +141,12 @@ TEST(DownloadJob, ACutSmallFileIsFetchedWholeAgain) {
 TEST(DownloadJob, AStalledAttemptEndsWithinTheBoundAndTheNextCompletesTheFile) {
   TransferLimits bounds;
   bounds.idle = 300ms;
-  test::ShortLimits limits(bounds);
+  const ContextPtr ctx = Context::withTransferLimits(Context::background(), bounds);
   test::TestSite site;
   test::TempDir dir;
   site.serveFile("/files/a.jar", {.size = 300000, .faulty = 1, .stallAfter = 1000});
-  auto got = downloadJob(Context::background(), dir.path(), nullptr,
-                         jobFor(site, "a.jar", test::patternData(300000)), 1ms);
+  auto got =
+      downloadJob(ctx, dir.path(), nullptr, jobFor(site, "a.jar", test::patternData(300000)), 1ms);
   ASSERT_OK(got);
   EXPECT_EQ(site.hits("/files/a.jar"), 2);
   EXPECT_EQ(site.bytesSent("/files/a.jar"), 300000);

@@ -15,6 +15,7 @@ struct SiteFile {
   int http = 0;
   int https = 0;
   int untrusted = 0;
+  int dead = 0;          // a port that never lets a connection through
   std::string caFile;    // a path this program can open
   std::string filesDir;  // what /files/ serves, a path this program can open
 
@@ -46,6 +47,7 @@ inline std::optional<SiteFile> readSiteFile() {
   site.http = std::atoi(values["http"].c_str());
   site.https = std::atoi(values["https"].c_str());
   site.untrusted = std::atoi(values["untrusted"].c_str());
+  site.dead = std::atoi(values["dead"].c_str());
   site.caFile = values["ca"];
   site.filesDir = values["files"];
 #ifdef _WIN32

@@ -30,6 +30,10 @@ TestSite::TestSite(Options options) : options_(options) {
   // The server waits for the next request on an idle connection before it
   // looks at a stop; with keep-alive that wait is kept short.
   server_->set_keep_alive_timeout(1);
+  if (options_.threads > 0) {
+    const auto threads = static_cast<size_t>(options_.threads);
+    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  }
   if (!options_.keepAlive) server_->set_keep_alive_max_count(1);
   server_->Get(R"(.*)",
                [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
@@ -276,7 +280,8 @@ void TestSite::serveFilesByQuery() {
       std::lock_guard lock(mu_);
       text = "requests=" + std::to_string(state->requests) +
              "\nbytes=" + std::to_string(state->bytes.load()) + "\nrange=" + state->lastRange +
-             "\naccept=" + state->lastAcceptEncoding + "\n";
+             "\naccept=" + state->lastAcceptEncoding +
+             "\nholding=" + std::to_string(state->holding.load()) + "\n";
     }
     res.set_content(text, "text/plain");
   });
@@ -286,6 +291,12 @@ int64_t TestSite::bytesSent(const std::string& path) const {
   std::lock_guard lock(mu_);
   auto it = fileStates_.find(path);
   return it == fileStates_.end() ? 0 : it->second->bytes.load();
+}
+
+int TestSite::holding(const std::string& path) const {
+  std::lock_guard lock(mu_);
+  auto it = fileStates_.find(path);
+  return it == fileStates_.end() ? 0 : it->second->holding.load();
 }
 
 void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
@@ -342,7 +353,11 @@ void TestSite::respondFile(const httplib::Request& req, httplib::Response& res,
     if (faulty && options.cutAfter >= 0) limit = std::min(limit, options.cutAfter);
     if (faulty && options.stallAfter >= 0) limit = std::min(limit, options.stallAfter);
     if (offset >= limit) {
-      if (faulty && options.stallAfter >= 0 && offset < length) pauseUnlessStopping(options.hold);
+      if (faulty && options.stallAfter >= 0 && offset < length) {
+        ++state->holding;
+        pauseUnlessStopping(options.hold);
+        --state->holding;
+      }
       return false;
     }
     if (options.trickle > 0 && !pauseUnlessStopping(options.pause)) return false;

@@ -34,6 +34,10 @@ class TestSite {
     // then closes each connection after its response, so that stopping never
     // waits for a connection a client keeps idle in its pool.
     bool keepAlive = false;
+    // Requests served at once; 0: the server library's own count. A site
+    // that many test programs share while some of its routes hold
+    // connections for a long time needs more.
+    int threads = 0;
   };
 
   TestSite();
@@ -126,6 +130,7 @@ class TestSite {
   // "accept=<last Accept-Encoding>".
   void serveFilesByQuery();
   int64_t bytesSent(const std::string& path) const;  // body bytes a file route wrote
+  int holding(const std::string& path) const;  // its responses holding a stalled body open now
 
   int hits(const std::string& path) const;  // GETs seen for path
   // A header of the last GET of path; empty when none.
@@ -152,6 +157,7 @@ class TestSite {
     int requests = 0;
     int responses = 0;
     std::atomic<int64_t> bytes{0};
+    std::atomic<int> holding{0};  // responses in a stall's hold now
     std::string lastRange;
     std::string lastAcceptEncoding;
   };

@@ -7,8 +7,9 @@
 //
 // <dir>/site.txt then holds "key=value" lines: http, https and untrusted (the
 // ports of a plain site, a TLS site whose CA is in <dir>/ca.pem, and a TLS
-// site whose CA nobody trusts) and ca (the path of ca.pem). Each of the three
-// serves the same routes:
+// site whose CA nobody trusts), dead (a port whose connections never get
+// through, as a dead host's) and ca (the path of ca.pem). Each of the three
+// sites serves the same routes:
 //
 //   /hello                 "hello from the test site"
 //   /empty                 an empty body
@@ -23,7 +24,8 @@
 //   /trickle               kBlobSize bytes of the pattern, 4 KiB per 50 ms
 //   /redirect/plain        302 to the plain site's /hello (from TLS: lowers the protection)
 //   /file?id=<name>&...    a file of the pattern with the faults the query names, and
-//   /file-stats?id=<name>  what that file's route sent (TestSite::serveFilesByQuery)
+//   /file-stats?id=<name>  what that file's route sent, and how many of its
+//                          responses hold a stalled body open now (TestSite::serveFilesByQuery)
 //   /doc/etag              kDocSize bytes of the pattern as a static web server serves a
 //                          document: ETag "doc-1", 304 for it, gzip when asked
 //   /doc/lastmod           the same with Last-Modified kDocDate and no ETag
@@ -49,6 +51,7 @@
 #include <string>
 #include <thread>
 
+#include "support/full_listener.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
 
@@ -122,8 +125,11 @@ int run(const std::string& dir) {
   // Blocked before any thread starts, so only sigtimedwait below sees them.
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  TestSite plain;
-  TestSite secure(TestSite::Options{.https = true});
+  // Every Windows test program shares these sites, while the cases of the
+  // transfer's watch keep stalled connections open for a whole bound.
+  constexpr int kThreads = 48;
+  TestSite plain(TestSite::Options{.threads = kThreads});
+  TestSite secure(TestSite::Options{.https = true, .threads = kThreads});
   TestSite untrusted(TestSite::Options{.https = true});
   const std::string files = dir + "/files";
   mkdir(files.c_str(), 0755);
@@ -138,9 +144,11 @@ int run(const std::string& dir) {
     std::ofstream out(ca, std::ios::trunc);
     out << in.rdbuf();
   }
+  tv::test::FullListener dead;
   std::ostringstream info;
   info << "http=" << plain.port() << "\nhttps=" << secure.port()
-       << "\nuntrusted=" << untrusted.port() << "\nca=" << ca << "\nfiles=" << files << "\n";
+       << "\nuntrusted=" << untrusted.port() << "\ndead=" << dead.port() << "\nca=" << ca
+       << "\nfiles=" << files << "\n";
   if (!writeAtomically(dir + "/pid", std::to_string(getpid()) + "\n") ||
       !writeAtomically(dir + "/site.txt", info.str())) {
     std::fprintf(stderr, "tv-test-site: cannot write into %s\n", dir.c_str());
