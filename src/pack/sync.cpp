@@ -297,11 +297,9 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // Each of these can be tens of megabytes for a large pack: none of them is
   // kept past the step that needs it.
   std::string().swap(indexDocument.bytes);
-  // The first change to the game folder; everything above only read. A
-  // folder made here holds no file of the pack to look for.
+  // The folder is made once the pack is accepted, before the downloads; one
+  // that is not there yet holds no file of the pack to look for.
   const bool madeGameDir = !pathExists(gameDir);
-  TRY(createDirs(gameDir));
-  keepPack(kept, packURL, options.trust, fetched);
 
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
@@ -321,6 +319,10 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
 
   work.jobs.sortByKey();
   TRY(refuseSharedTargets(index, work));
+  // The pack is accepted: the first change to the game folder, everything
+  // above only read. A refused pack leaves no folder and no kept file.
+  TRY(createDirs(gameDir));
+  keepPack(kept, packURL, options.trust, fetched);
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
                                 static_cast<int>(work.jobs.size()), fetched.notModified});

@@ -568,7 +568,7 @@ TEST_F(SyncPackTest, MetafileFailureIsReportedAfterEveryMetafileWasHandled) {
   }
   EXPECT_EQ(site.hits("/pack/z.txt"), 0);
   EXPECT_FALSE(exists(kStateFileName));
-  EXPECT_TRUE(pathExists(gameDir));
+  EXPECT_FALSE(pathExists(gameDir));  // a first install that failed before its downloads
 }
 
 TEST_F(SyncPackTest, FileThatCannotBeRemovedFailsTheRunAndKeepsTheState) {
