@@ -136,7 +136,11 @@ Result<fetchedIndex> fetchIndex(const ContextPtr& ctx, const std::string& packUR
                                 const packToml& pack) {
   fetchedIndex out;
   out.url = resolveURL(packURL, pack.Index.File);
-  out.bytes = TRY_WRAP(fetchBytes(ctx, out.url, kIndexTomlCap), "index.toml");
+  // One byte past the cap tells a body over it from one of exactly its size,
+  // which fetchBytes would otherwise hand over cut to the cap.
+  out.bytes = TRY_WRAP(fetchBytes(ctx, out.url, kIndexTomlCap + 1), "index.toml");
+  if (static_cast<int64_t>(out.bytes.size()) > kIndexTomlCap)
+    return Error(format("index.toml больше %lld МБ", static_cast<long long>(kIndexTomlCap / kMiB)));
   auto digest = hashBytes(pack.Index.HashFormat, out.bytes);
   if (!digest || !digestMatches(*digest, pack.Index.Hash))
     return Error("index.toml повреждён (хеш не совпал), попробуйте позже");

@@ -1,5 +1,6 @@
 // A pack that the run refuses writes nothing: no game folder on a first
-// install, no kept pack.toml, no state.
+// install, no kept pack.toml, no state. And an index.toml too large to take
+// is told as too large.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -87,6 +88,33 @@ TEST(RefusedPack, AnInstalledFolderKeepsItsStateAndItsKeptPack) {
     EXPECT_TRUE(f.exists("old.txt"));
     EXPECT_FALSE(f.exists("mods/a.jar"));
   }
+}
+
+// index.toml of the given size that decodes to a pack without files, and a
+// pack.toml with its digest.
+std::string publishIndexOfSize(SyncedFolder& f, size_t size) {
+  const std::string head = "hash-format = \"sha256\"\n#";
+  std::string index = head + std::string(size - head.size() - 1, 'x') + "\n";
+  f.site.serve("/pack/pack.toml",
+               "version = \"1\"\n[index]\nfile = \"index.toml\"\nhash-format = \"sha256\"\n"
+               "hash = \"" +
+                   test::sha256(index) + "\"\n");
+  f.site.serve("/pack/index.toml", std::move(index));
+  return f.site.url("/pack/pack.toml");
+}
+
+TEST(IndexCap, AnIndexOfTheCapIsTakenAndOneByteMoreIsToldAsTooLarge) {
+  constexpr size_t kCap = 32 * 1024 * 1024;
+  SyncedFolder over;
+  EXPECT_ERROR(over.sync(publishIndexOfSize(over, kCap + 1)), ErrorKind::Other,
+               "index.toml больше 32 МБ");
+  EXPECT_FALSE(pathExists(over.gameDir));
+
+  SyncedFolder atCap;
+  auto run = atCap.sync(publishIndexOfSize(atCap, kCap));
+  ASSERT_OK(run);
+  EXPECT_EQ(run->Version, "1");
+  EXPECT_TRUE(atCap.exists(kStateFileName));
 }
 
 }  // namespace
