@@ -138,6 +138,9 @@ class entryLook {
   verdict plainFile(const indexFile& entry, const std::string& key, const stateFile* recorded,
                     bool unchanged) {
     const std::string target = normalTarget(plainTarget(entry));
+    // A record vouches for the file at its own target: after a new alias the
+    // file at the new one is decided as if nothing were recorded.
+    unchanged = unchanged && sameTarget(recorded->Target, target);
     auto path = targetPath(gameDir_, target);
     if (!path) {
       refused_.store(true, std::memory_order_relaxed);

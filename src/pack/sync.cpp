@@ -136,7 +136,11 @@ Result<fetchedIndex> fetchIndex(const ContextPtr& ctx, const std::string& packUR
                                 const packToml& pack) {
   fetchedIndex out;
   out.url = resolveURL(packURL, pack.Index.File);
-  out.bytes = TRY_WRAP(fetchBytes(ctx, out.url, kIndexTomlCap), "index.toml");
+  // One byte past the cap tells a body over it from one of exactly its size,
+  // which fetchBytes would otherwise hand over cut to the cap.
+  out.bytes = TRY_WRAP(fetchBytes(ctx, out.url, kIndexTomlCap + 1), "index.toml");
+  if (static_cast<int64_t>(out.bytes.size()) > kIndexTomlCap)
+    return Error(format("index.toml больше %lld МБ", static_cast<long long>(kIndexTomlCap / kMiB)));
   auto digest = hashBytes(pack.Index.HashFormat, out.bytes);
   if (!digest || !digestMatches(*digest, pack.Index.Hash))
     return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
@@ -191,43 +195,84 @@ Status refuseSharedTargets(const indexToml& index, const plan& work) {
   return {};
 }
 
+// An old record whose file the new one does not name: the entry now has
+// another target (a mod's new version, a moved alias) or none (server-only).
+bool movedAway(const stateFile& old, const stateFile& renewed) {
+  return !old.Target.empty() && !sameTarget(old.Target, renewed.Target);
+}
+
 // After a failed download phase: everything already right is recorded, and
 // the dropped files of the previous pack stay listed so a later run removes
-// them. The empty index hash makes the next quick test fail.
+// them. So does the previous file of an entry whose target changed: its
+// old record stays in place of the new one, and the next run finds the new
+// file by its digest and removes the old. The empty index hash makes the
+// next quick test fail.
 packState recoveryState(const packState& loaded, const fileTable& files) {
   packState state = loaded;
-  std::set<std::string> renewed;
-  for (const auto& [key, entry] : files) renewed.insert(targetIdentity(key));
+  std::map<std::string, const stateFile*> renewed;  // by the key's identity
+  for (const auto& [key, entry] : files) renewed[targetIdentity(key)] = &entry;
+  std::set<std::string> held;  // key identities whose old record stays
   std::erase_if(state.Files, [&](const auto& member) {
-    return renewed.count(targetIdentity(member.first)) > 0;
+    const std::string identity = targetIdentity(member.first);
+    auto it = renewed.find(identity);
+    if (it == renewed.end()) return false;
+    if (!movedAway(member.second, *it->second)) return true;
+    held.insert(identity);
+    return false;
   });
-  for (const auto& [key, entry] : files) state.Files[key] = entry;
+  for (const auto& [key, entry] : files) {
+    if (held.count(targetIdentity(key)) == 0) state.Files[key] = entry;
+  }
   state.IndexHash.clear();
   return state;
 }
 
-// Removes the files that the old table records and the pack no longer has.
-// A file whose key or target another entry still uses, in any spelling,
-// stays.
-Status removeDropped(const fileTable& old, const fileTable& files, const std::string& gameDir,
+// The keys of the plain entries that keep the player's copy (preserve).
+std::vector<std::string> preservedEntryKeys(const indexToml& index) {
+  std::vector<std::string> keys;
+  for (const indexFile& entry : index.Files) {
+    if (!entry.Metafile && entry.Preserve) keys.push_back(entryKey(entry));
+  }
+  return keys;
+}
+
+// Removes each file that the old table records and the new one no longer
+// has: the file of an entry the pack dropped, and the previous file of an
+// entry whose target changed. A file that an entry of the pack has, in any
+// spelling, stays. So does the previous file of an entry that now installs
+// nothing (server-only) or keeps the player's copy (preserve): it is the
+// player's from now on, no longer recorded.
+Status removeDropped(const fileTable& old, const fileTable& files,
+                     const std::vector<std::string>& preserved, const std::string& gameDir,
                      int& removed) {
-  // Made only when a recorded key is not in the new table as written: most
-  // runs keep their keys, and a first install has no old table at all.
-  std::optional<identityIndex> keptKeys, keptTargets;
-  auto kept = [&](const std::string& key, const stateFile& entry) {
-    if (files.count(key) > 0) return true;
-    if (!keptKeys) {
-      keptKeys.emplace();
-      keptTargets.emplace();
-      keptKeys->reserve(files.size());
-      for (const auto& [newKey, newEntry] : files) {
-        keptKeys->add(newKey, 0);
-        if (!newEntry.Target.empty()) keptTargets->add(newEntry.Target, 0);
-      }
-      keptKeys->seal();
-      keptTargets->seal();
+  // Made only when a recorded file is not in the new table as written: most
+  // runs keep their keys and targets, and a first install has no old table.
+  std::optional<identityIndex> newKeys, newTargets, preservedKeys;
+  std::vector<const stateFile*> entries;  // by the tag of newKeys
+  auto makeIndexes = [&] {
+    newKeys.emplace();
+    newTargets.emplace();
+    preservedKeys.emplace();
+    newKeys->reserve(files.size());
+    entries.reserve(files.size());
+    for (const auto& [newKey, newEntry] : files) {
+      newKeys->add(newKey, entries.size());
+      entries.push_back(&newEntry);
+      if (!newEntry.Target.empty()) newTargets->add(newEntry.Target, 0);
     }
-    return keptKeys->find(key).has_value() || keptTargets->find(entry.Target).has_value();
+    for (const std::string& key : preserved) preservedKeys->add(key, 0);
+    newKeys->seal();
+    newTargets->seal();
+    preservedKeys->seal();
+  };
+  auto kept = [&](const std::string& key, const stateFile& entry) {
+    if (auto it = files.find(key); it != files.end() && it->second.Target == entry.Target)
+      return true;
+    if (!newKeys) makeIndexes();
+    if (newTargets->find(entry.Target)) return true;
+    const std::optional<size_t> renewed = newKeys->find(key);
+    if (renewed && entries[*renewed]->Target.empty()) return true;
+    return renewed && preservedKeys->find(key).has_value();
   };
   for (const auto& [key, entry] : old) {
     if (entry.Target.empty() || kept(key, entry)) continue;
@@ -297,11 +342,9 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // Each of these can be tens of megabytes for a large pack: none of them is
   // kept past the step that needs it.
   std::string().swap(indexDocument.bytes);
-  // The first change to the game folder; everything above only read. A
-  // folder made here holds no file of the pack to look for.
+  // The folder is made once the pack is accepted, before the downloads; one
+  // that is not there yet holds no file of the pack to look for.
   const bool madeGameDir = !pathExists(gameDir);
-  TRY(createDirs(gameDir));
-  keepPack(kept, packURL, options.trust, fetched);
 
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
@@ -321,6 +364,11 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
 
   work.jobs.sortByKey();
   TRY(refuseSharedTargets(index, work));
+  // The pack is accepted: the first change to the game folder, everything
+  // above only read. A refused pack leaves no folder and no kept file.
+  TRY(createDirs(gameDir));
+  keepPack(kept, packURL, options.trust, fetched);
+  const std::vector<std::string> preserved = preservedEntryKeys(index);
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
                                 static_cast<int>(work.jobs.size()), fetched.notModified});
@@ -341,7 +389,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     if (auto why = ctx->err()) return *why;
   }
 
-  TRY(removeDropped(loaded.Files, work.files, gameDir, result.Removed));
+  TRY(removeDropped(loaded.Files, work.files, preserved, gameDir, result.Removed));
   removeLeftoverDownloads(gameDir);
 
   packState next;

@@ -28,6 +28,10 @@ std::string normalTarget(std::string_view target) {
 
 std::string targetIdentity(std::string_view target) { return foldCase(normalTarget(target)); }
 
+bool sameTarget(std::string_view a, std::string_view b) {
+  return a == b || targetIdentity(a) == targetIdentity(b);
+}
+
 Result<std::string> targetPath(const std::string& gameDir, std::string_view target) {
   std::string path = TRY(safeJoin(gameDir, target));
   const std::string normal = normalTarget(target);

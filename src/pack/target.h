@@ -24,6 +24,8 @@ inline constexpr const char* kPartialFolderName = ".torvelund-partial";
 std::string normalTarget(std::string_view target);
 // The form two targets are compared in: the normal form, case-folded.
 std::string targetIdentity(std::string_view target);
+// The two targets name one file.
+bool sameTarget(std::string_view a, std::string_view b);
 
 // The platform path of a target inside the game folder; refused with
 // "плохой путь в сборке: %q" like safeJoin, and also when it names one of

@@ -519,7 +519,7 @@ TEST_F(SyncPackTest, DroppedFilesAreRemovedAndMovedOnesKept) {
   EXPECT_EQ(state().Files.count("x.txt"), 0u);
 }
 
-TEST_F(SyncPackTest, EntryWhoseTargetChangesGetsTheNewFileAndLeavesTheOld) {
+TEST_F(SyncPackTest, EntryWhoseTargetChangesGetsTheNewFileAndLosesTheOld) {
   pack.plain("opts.txt", "O", {.alias = "config/old-opts.txt"});
   pack.meta("mods/m.toml", "M1", {.filename = "m-1.jar"});
   ASSERT_OK(sync(pack.publish("1")));
@@ -529,12 +529,11 @@ TEST_F(SyncPackTest, EntryWhoseTargetChangesGetsTheNewFileAndLeavesTheOld) {
   auto run = sync(pack.publish("2"));
   ASSERT_OK(run);
   EXPECT_EQ(run->Downloaded, 2);
-  EXPECT_EQ(run->Removed, 0);
+  EXPECT_EQ(run->Removed, 2);
   EXPECT_EQ(read("config/new-opts.txt"), "O");
   EXPECT_EQ(read("mods/m-2.jar"), "M2");
-  // The files of the previous targets stay, no longer recorded.
-  EXPECT_TRUE(exists("config/old-opts.txt"));
-  EXPECT_TRUE(exists("mods/m-1.jar"));
+  EXPECT_FALSE(exists("config/old-opts.txt"));
+  EXPECT_FALSE(exists("mods/m-1.jar"));
   EXPECT_EQ(state().Files.at("opts.txt").Target, "config/new-opts.txt");
   EXPECT_EQ(state().Files.at("mods/m.toml").Target, "mods/m-2.jar");
 }
@@ -568,7 +567,7 @@ TEST_F(SyncPackTest, MetafileFailureIsReportedAfterEveryMetafileWasHandled) {
   }
   EXPECT_EQ(site.hits("/pack/z.txt"), 0);
   EXPECT_FALSE(exists(kStateFileName));
-  EXPECT_TRUE(pathExists(gameDir));
+  EXPECT_FALSE(pathExists(gameDir));  // a first install that failed before its downloads
 }
 
 TEST_F(SyncPackTest, FileThatCannotBeRemovedFailsTheRunAndKeepsTheState) {

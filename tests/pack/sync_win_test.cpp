@@ -237,6 +237,31 @@ TEST_F(PackOnWindows, AFolderWhereAFileBelongsIsToldAsAFolder) {
   EXPECT_EQ(read("mods/b.jar"), "B");
 }
 
+// Where names differ only in letter case they name one file: a previous
+// target that another entry now has in another spelling is that entry's file.
+TEST_F(PackOnWindows, AMovedTargetGoesUnlessAnotherEntryHasItInAnySpelling) {
+  pack.plain("opts.txt", "O", "config/Old-opts.txt");
+  pack.plain("x.txt", "X", "config/x.txt");
+  ASSERT_OK(sync(pack.publish("1")));
+
+  pack.plain("opts.txt", "O", "config/new-opts.txt");
+  pack.plain("x.txt", "X", "config/x2.txt");
+  pack.plain("y.txt", "Y", "CONFIG/X.TXT");
+  const std::string url = pack.publish("2");
+  auto run = sync(url);
+  ASSERT_OK(run);
+  EXPECT_EQ(run->Downloaded, 3);
+  EXPECT_EQ(run->Removed, 1);
+  EXPECT_FALSE(pathExists(game("config/old-opts.txt")));
+  EXPECT_EQ(read("config/new-opts.txt"), "O");
+  EXPECT_EQ(read("config/x.txt"), "Y");
+  EXPECT_EQ(read("config/x2.txt"), "X");
+  expectStateMatchesFolder();
+  auto again = sync(url);
+  ASSERT_OK(again);
+  EXPECT_TRUE(again->UpToDate);
+}
+
 TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
   pack.plain("a.txt", "A");
   pack.plain("mods/old.jar", "OLD");
