@@ -7,6 +7,7 @@
 #include <array>
 
 #include "base/log.h"
+#include "base/utf.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -97,6 +98,58 @@ TEST(LogFile, AMessageIsOneLineWhateverItHolds) {
   // No forged start line for the next start's cut to keep from.
   const std::string second = text.substr(text.find('\n') + 1);
   EXPECT_EQ(keptLog(text, text.size() - 1), second);
+}
+
+// Where a reader that splits on every Unicode line break (Python's
+// splitlines, many viewers) ends lines: the text decoded as UTF-8, CR LF
+// counted once.
+size_t linesAsSplitOnEveryBreak(const std::string& text) {
+  const std::u16string units = utf8ToUtf16(text);
+  size_t lines = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    switch (units[i]) {
+      case u'\r':
+        if (i + 1 < units.size() && units[i + 1] == u'\n') ++i;
+        ++lines;
+        break;
+      case u'\n':
+      case u'\v':
+      case u'\f':
+      case 0x1C:
+      case 0x1D:
+      case 0x1E:
+      case 0x85:
+      case 0x2028:
+      case 0x2029:
+        ++lines;
+        break;
+      default:
+        break;
+    }
+  }
+  return lines;
+}
+
+TEST(LogFile, NoReaderFindsALineBreakInsideAMessage) {
+  test::TempDir dir;
+  const std::string path = dir.join("launcher.log");
+  std::FILE* file = openLogFile(path);
+  ASSERT_NE(file, nullptr);
+  logSetOutput(file);
+  const std::string forged = " 2026/12/31 09:00:00 Torvelund launcher 9.9.9";
+  for (const char* separator : {"\v", "\f", "\x1c", "\x1d", "\x1e", "\xc2\x85", "\xe2\x80\xa8",
+                                "\xe2\x80\xa9", "\x85", "\xc0\x8a", "\r\n", "\x1b[2J"}) {
+    logLine("сайт: " + std::string(separator) + forged);
+  }
+  logSetOutput(nullptr);
+  std::fclose(file);
+  const std::string text = dir.read("launcher.log");
+  EXPECT_EQ(linesAsSplitOnEveryBreak(text), 12u) << text;
+  EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }),
+            0)
+      << text;
+  EXPECT_NE(text.find(" сайт: \\u2028 2026/12/31"), std::string::npos) << text;
 }
 
 }  // namespace
