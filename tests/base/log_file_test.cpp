@@ -79,6 +79,37 @@ TEST(LogFile, EachStartAppendsAndTheFileStaysNearTheLimit) {
   EXPECT_FALSE(dir.exists("Иван/launcher.log.tmp"));
 }
 
+// A log far past its limit is read only at its end, and cut as if it had
+// been read whole: where the newest start begins right at the limit, just
+// after it, and where one start is larger than the limit.
+TEST(LogFile, ALogFarPastItsLimitIsCutAsIfReadWhole) {
+  const std::string a = start('a', 400), b = start('b', 3), c = start('c', 3);
+  const std::string big = start('d', 400);
+  const size_t lineSize = line("строка d").size();
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t limit;
+  };
+  const auto cases = std::to_array<Case>({
+      {"the newest start begins at the limit", a + b + c, b.size() + c.size()},
+      {"the newest start begins a byte past it", a + b + c, b.size() + c.size() - 1},
+      {"one start, the limit at a line start", big, 10 * lineSize},
+      {"one start, the limit inside a line", big, 10 * lineSize + 3},
+      {"a cut last line", a + b + "2026/12/31 09:00:00 обрыв", b.size() + 30},
+  });
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    test::TempDir dir;
+    ASSERT_GT(test.text.size(), 2 * test.limit);
+    dir.write("launcher.log", test.text);
+    std::FILE* file = openLogFile(dir.join("launcher.log"), test.limit);
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(dir.read("launcher.log"), keptLog(test.text, test.limit));
+  }
+}
+
 TEST(LogFile, AMessageIsOneLineWhateverItHolds) {
   test::TempDir dir;
   const std::string path = dir.join("launcher.log");
