@@ -93,7 +93,9 @@ void App::update() {
       s.PlayEnabled = true;
       if (fallback) {
         s.Error = "Не удалось обновить сборку: " + message;
-        s.Detail = "Можно играть на прежней версии или нажать «Повторить» позже.";
+        // The button reads «Играть» here, and a press on it tries the update
+        // once more before the game starts (play resynchronises first).
+        s.Detail = "Можно играть на прежней версии: «Играть» сначала попробует снова.";
         s.PlayLabel = "Играть";
       } else {
         s.Error = "Ошибка: " + message;

@@ -1,6 +1,10 @@
 // File operations that are the same on every platform, built on File.
 #include "base/file.h"
 
+#include <algorithm>
+
+#include "base/text.h"
+
 namespace tv {
 
 Result<std::string> readFile(const std::string& path) {
@@ -13,6 +17,28 @@ Result<std::string> readFile(const std::string& path) {
     data.append(buffer, n);
   }
   return data;
+}
+
+Result<std::string> readFileUpTo(const std::string& path, int64_t cap) {
+  const uint64_t limit = cap > 0 ? static_cast<uint64_t>(cap) : 0;
+  auto tooLarge = [&] {
+    return Error(format("read %s: больше %lld байт", path.c_str(), static_cast<long long>(limit)));
+  };
+  File file = TRY(File::open(path, File::Mode::Read));
+  std::string data;
+  if (Result<uint64_t> size = file.size()) {
+    if (*size > limit) return tooLarge();
+    data.reserve(static_cast<size_t>(*size));
+  }
+  char buffer[65536];
+  while (data.size() <= limit) {
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(sizeof buffer, limit + 1 - data.size()));
+    const size_t n = TRY(file.read(buffer, want));
+    if (n == 0) return data;
+    data.append(buffer, n);
+  }
+  return tooLarge();
 }
 
 Status writeFile(const std::string& path, std::string_view data, int perm) {

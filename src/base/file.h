@@ -29,7 +29,15 @@ bool pathExists(const std::string& path);
 // Creates the folder and its missing parents (0755); an existing folder is fine.
 Status createDirs(const std::string& path);
 
+// The whole file, however large: for files whose size the caller bounds
+// itself. A file of the launcher's own is read with readFileUpTo.
 Result<std::string> readFile(const std::string& path);
+// The file's text when it holds at most cap bytes; a larger one is the error
+// "read <path>: больше <cap> байт", found from its size before anything is
+// read, and never more than cap + 1 bytes of it are read (it may grow
+// meanwhile). So a damaged or runaway file costs no more memory than a full
+// one of its kind.
+Result<std::string> readFileUpTo(const std::string& path, int64_t cap);
 // Writes in place: created or truncated (perm where the platform has them).
 Status writeFile(const std::string& path, std::string_view data, int perm = 0644);
 // Cached leaves the new text to the system's cache instead of flushing it

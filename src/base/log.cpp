@@ -31,17 +31,11 @@ void logLine(std::string_view message) {
   std::string line =
       format("%04d/%02d/%02d %02d:%02d:%02d ", local.tm_year + 1900, local.tm_mon + 1,
              local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  // One message is one line: a line end inside it (a text from the site, say)
-  // is written as \n, so it can never pass for a line of its own.
+  // One message is one line: a line end or any other break inside it (a text
+  // from the site, say) is written as an escape, so that no reader, whatever
+  // it splits lines on, finds a line of its own there.
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-  for (char c : message) {
-    if (c == '\n')
-      line += "\\n";
-    else if (c == '\r')
-      line += "\\r";
-    else
-      line += c;
-  }
+  line += oneLine(message);
   line += '\n';
   std::lock_guard lock(logMu);
   std::FILE* out = logOut ? logOut : stderr;

@@ -1,5 +1,6 @@
 // The launcher's log: "2026/12/31 04:55:00 message", a line end added when
-// missing; line ends inside a message are written as \n and \r.
+// missing; line ends and other controls inside a message are written as
+// escapes (\n, \r, \xNN, \u2028...), as oneLine in base/text.h says.
 #pragma once
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "base/log_file.h"
 
+#include <optional>
+
 #include "base/file.h"
 #include "base/utf.h"
 
@@ -42,12 +44,31 @@ std::string keptLog(std::string_view text, size_t limit) {
   return out;
 }
 
+namespace {
+
+// What the log at path is to be cut to, or none when it is that already or
+// cannot be read. Only its last limit + 1 bytes are read, which keptLog
+// cuts as it would the whole text (the byte before the newest limit tells
+// whether they begin a line): a log grown far past its limit, by a start
+// that never stopped writing, is never read whole.
+std::optional<std::string> cutLog(const std::string& path, size_t limit) {
+  Result<File> file = File::open(path, File::Mode::Read);
+  if (!file) return std::nullopt;
+  Result<uint64_t> size = file->size();
+  if (!size) return std::nullopt;
+  const uint64_t from = *size > limit + 1 ? *size - (limit + 1) : 0;
+  std::string tail(static_cast<size_t>(*size - from), '\0');
+  if (!file->readAt(from, tail.data(), tail.size())) return std::nullopt;
+  std::string kept = keptLog(tail, limit);
+  if (from == 0 && kept == tail) return std::nullopt;
+  return kept;
+}
+
+}  // namespace
+
 std::FILE* openLogFile(const std::string& path, size_t limit) {
-  if (Result<std::string> old = readFile(path)) {
-    std::string kept = keptLog(*old, limit);
-    // Rewritten only when it changes: an atomic write costs a flush to disk.
-    if (kept != *old) (void)writeFileAtomic(path, kept);
-  }
+  // Rewritten only when it changes: an atomic write costs a flush to disk.
+  if (std::optional<std::string> kept = cutLog(path, limit)) (void)writeFileAtomic(path, *kept);
 #ifdef _WIN32
   const auto wide = wideForCall(path);
   return wide ? _wfopen(wide->c_str(), L"ab") : nullptr;

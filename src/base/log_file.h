@@ -25,7 +25,8 @@ std::string keptLog(std::string_view text, size_t limit = kLogKeep);
 
 // Cuts the file at path as keptLog says (rewriting it atomically, so a
 // failure leaves the old log), then opens it for appending, creating it when
-// missing. Null when it cannot be opened; the caller closes the file.
+// missing. Only the last limit + 1 bytes of a longer file are read. Null
+// when it cannot be opened; the caller closes the file.
 std::FILE* openLogFile(const std::string& path, size_t limit = kLogKeep);
 
 }  // namespace tv

@@ -95,19 +95,66 @@ bool isPrintable(char32_t r) {
   return true;
 }
 
+constexpr const char* kHexDigits = "0123456789abcdef";
+
+void appendByteEscape(std::string& out, unsigned char b) {
+  out += "\\x";
+  out += kHexDigits[b >> 4];
+  out += kHexDigits[b & 15];
+}
+
+// A character that is not to stand as it is: \n, \t and the other C escapes
+// where there is one, else \xNN, \uNNNN or \UNNNNNNNN.
+void appendEscape(std::string& out, char32_t r) {
+  switch (r) {
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    default:
+      break;
+  }
+  if (r < 0x80) {
+    appendByteEscape(out, static_cast<unsigned char>(r));
+  } else if (r < 0x10000) {
+    out += format("\\u%04x", static_cast<unsigned>(r));
+  } else {
+    out += format("\\U%08x", static_cast<unsigned>(r));
+  }
+}
+
+// What a reader may take for the end of a line or act on: the C0 and C1
+// controls, DEL, and the Unicode line and paragraph separators.
+bool breaksLines(char32_t r) {
+  return r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0x2028 || r == 0x2029;
+}
+
 }  // namespace
 
 std::string quote(std::string_view text) {
-  static const char* hex = "0123456789abcdef";
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
     char32_t r = 0;
     size_t len = decodeRune(text, i, r);
     if (len == 0) {
-      unsigned char b = static_cast<unsigned char>(text[i]);
-      out += "\\x";
-      out += hex[b >> 4];
-      out += hex[b & 15];
+      appendByteEscape(out, static_cast<unsigned char>(text[i]));
       ++i;
       continue;
     }
@@ -116,32 +163,35 @@ std::string quote(std::string_view text) {
       out += static_cast<char>(r);
     } else if (isPrintable(r)) {
       out.append(text.substr(i, len));
-    } else if (r == '\a') {
-      out += "\\a";
-    } else if (r == '\b') {
-      out += "\\b";
-    } else if (r == '\f') {
-      out += "\\f";
-    } else if (r == '\n') {
-      out += "\\n";
-    } else if (r == '\r') {
-      out += "\\r";
-    } else if (r == '\t') {
-      out += "\\t";
-    } else if (r == '\v') {
-      out += "\\v";
-    } else if (r < 0x80) {
-      out += "\\x";
-      out += hex[r >> 4];
-      out += hex[r & 15];
-    } else if (r < 0x10000) {
-      out += format("\\u%04x", static_cast<unsigned>(r));
     } else {
-      out += format("\\U%08x", static_cast<unsigned>(r));
+      appendEscape(out, r);
     }
     i += len;
   }
   out += '"';
+  return out;
+}
+
+std::string oneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t r = 0;
+    const size_t len = decodeRune(text, i, r);
+    if (len == 0) {
+      // A reader that decodes broken bytes its own way could find a break
+      // in them (a lone 0x85 read as Latin-1 is one).
+      appendByteEscape(out, static_cast<unsigned char>(text[i]));
+      ++i;
+      continue;
+    }
+    if (breaksLines(r)) {
+      appendEscape(out, r);
+    } else {
+      out.append(text.substr(i, len));
+    }
+    i += len;
+  }
   return out;
 }
 

@@ -27,6 +27,12 @@ std::string vformat(const char* fmt, va_list args) TV_PRINTF(1, 0);
 // Bytes that are not valid UTF-8 are written as \xNN.
 std::string quote(std::string_view text);
 
+// The text made safe to stand as one line among others: line breaks and
+// other controls (C0, DEL, C1, U+2028, U+2029) are written as quote writes
+// them (\n, \r, \t, \xNN, \uNNNN), and so is every byte that is not valid
+// UTF-8. The rest, quotes and backslashes included, stands as it is.
+std::string oneLine(std::string_view text);
+
 // Printable ASCII without a quote or a backslash: text that a JSON or a TOML
 // string holds as it stands, with nothing to escape.
 bool isPlainASCII(std::string_view text);

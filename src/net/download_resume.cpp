@@ -11,8 +11,11 @@ namespace tv {
 std::string resumeRecordPath(const std::string& partPath) { return partPath + ".resume"; }
 
 std::optional<ResumeRecord> loadResumeRecord(const std::string& partPath, bool* present) {
-  auto text = readFile(resumeRecordPath(partPath));
-  if (present) *present = text.ok();
+  const std::string path = resumeRecordPath(partPath);
+  auto text = readFileUpTo(path, kResumeRecordCap);
+  // Only a read that failed asks whether the file is there: one too large
+  // to read is removed like one that does not decode.
+  if (present) *present = text.ok() || pathExists(path);
   if (!text) return std::nullopt;
   auto json = parseJSON(*text);
   if (!json) return std::nullopt;

@@ -20,11 +20,16 @@ struct ResumeRecord {
   int64_t size = 0;       // the whole file's
 };
 
+// The most a record file may hold: an address and a validator, each of
+// which travels in a request line or header that servers refuse far sooner
+// (8 KiB is a common limit). A larger file is no record.
+inline constexpr int64_t kResumeRecordCap = 64 * 1024;
+
 // partPath + ".resume".
 std::string resumeRecordPath(const std::string& partPath);
 // None when there is no record or it does not read; present, when given,
-// tells whether a record file was there at all (one that does not read is
-// still there to remove).
+// tells whether a record file was there at all (one that does not read, or
+// is too large to be a record, is still there to remove).
 std::optional<ResumeRecord> loadResumeRecord(const std::string& partPath, bool* present = nullptr);
 Status saveResumeRecord(const std::string& partPath, const ResumeRecord& record);
 void removeResumeRecord(const std::string& partPath);

@@ -67,7 +67,9 @@ KeptDocuments::KeptDocuments(std::string path) : path_(std::move(path)) {}
 void KeptDocuments::loadOnce() {
   if (loaded_) return;
   loaded_ = true;
-  if (Result<std::string> text = readFile(path_)) documents_ = decodeKeptDocuments(*text);
+  if (Result<std::string> text = readFileUpTo(path_, kKeptDocumentsFileCap)) {
+    documents_ = decodeKeptDocuments(*text);
+  }
 }
 
 std::optional<KeptDocument> KeptDocuments::find(const std::string& url) {

@@ -20,6 +20,13 @@
 
 namespace tv {
 
+// The most a file of kept documents may hold. It keeps a few documents, each
+// fetched with a cap of 1 MiB (pack.toml and the site's four records; a
+// signature is 4 KiB), and base64 makes them a third larger: the site's
+// records come to 5.4 MiB at the very most. A larger file is nothing kept,
+// and the next save replaces it.
+inline constexpr int64_t kKeptDocumentsFileCap = 8 * kMiB;
+
 class KeptDocuments {
  public:
   explicit KeptDocuments(std::string path);

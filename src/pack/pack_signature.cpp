@@ -51,8 +51,8 @@ void rememberPackSigned(const PackTrust& trust, std::optional<int64_t> time) {
 
 std::optional<int64_t> lastPackSigned(const std::string& signedFile) {
   if (signedFile.empty()) return std::nullopt;
-  Result<std::string> text = readFile(signedFile);
-  if (!text || text->size() < 2 || text->size() > 19 || text->back() != '\n') return std::nullopt;
+  Result<std::string> text = readFileUpTo(signedFile, kPackSignedFileCap);
+  if (!text || text->size() < 2 || text->back() != '\n') return std::nullopt;
   int64_t value = 0;
   for (size_t i = 0; i + 1 < text->size(); ++i) {
     const char c = (*text)[i];

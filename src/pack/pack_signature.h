@@ -19,6 +19,9 @@ namespace tv {
 // The file in the data folder that holds the signing time of the last pack
 // installed: one decimal number and a line end.
 inline constexpr const char* kPackSignedFileName = "pack-signed.txt";
+// Its most: 18 digits, which no signing time outgrows and no sum overflows,
+// and the line end. A larger file is no record.
+inline constexpr int64_t kPackSignedFileCap = 19;
 
 struct PackTrust {
   std::vector<SigningKey> keys;  // none: packs are taken unsigned

@@ -19,7 +19,7 @@ packState decodeState(std::string_view text) {
 }
 
 packState loadState(const std::string& path) {
-  auto text = readFile(path);
+  auto text = readFileUpTo(path, kStateFileCap);
   if (!text) return packState{};
   return decodeState(*text);
 }

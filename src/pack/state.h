@@ -27,7 +27,14 @@ struct packState {
   std::map<std::string, stateFile> Files;                      // "files", by entry key
 };
 
-// Never fails: a missing or unreadable file gives an empty state, and keys
+// The most a state file may hold, twice index.toml's cap of 32 MiB: the state
+// has one entry per entry of the index, with its key and digest as the index
+// writes them and its target, size and time besides, which comes to less than
+// twice the index's entry for sha256 digests. A larger file reads as no state
+// (every file is checked by its digest) and the next save replaces it.
+inline constexpr int64_t kStateFileCap = int64_t{64} << 20;
+
+// Never fails: a missing, unreadable or too large file gives an empty state, and keys
 // are matched whatever their letter case (the exact key first, as the site's
 // records are read).
 packState loadState(const std::string& path);

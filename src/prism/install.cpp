@@ -32,7 +32,7 @@ bool cachedArchiveMatches(const std::string& archive, const std::string& sha256)
 }  // namespace
 
 bool prismInstalled(const Paths& paths) {
-  auto marker = readFile(joinPath(paths.Prism, kPrismMarkerName));
+  auto marker = readFileUpTo(joinPath(paths.Prism, kPrismMarkerName), kPrismMarkerCap);
   if (!marker) return false;
   if (!statPath(paths.prismExe())) return false;
   return trimSpace(*marker) == kPrismVersion;

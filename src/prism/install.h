@@ -18,6 +18,9 @@ inline constexpr int64_t kPrismArchiveSize = 24776780;
 // The installation marker in Paths.Prism and the archive cache in Paths.Root.
 inline constexpr const char* kPrismMarkerName = ".torvelund-prism";
 inline constexpr const char* kPrismArchiveName = "prism-12.0.0.zip";
+// The most the marker may hold: it is the version, blanks around it allowed.
+// A larger one is no marker, and the installation is made again.
+inline constexpr int64_t kPrismMarkerCap = 1024;
 
 // A complete installation of the pinned version is in Paths.Prism. Reads only.
 bool prismInstalled(const Paths& paths);

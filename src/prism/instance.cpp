@@ -96,7 +96,7 @@ std::optional<std::map<std::string, std::string>> componentVersions(const std::s
 }
 
 bool mmcPackNames(const std::string& path, const std::string& game, const std::string& neoforge) {
-  auto text = readFile(path);
+  auto text = readFileUpTo(path, kMmcPackCap);
   if (!text) return false;
   auto versions = componentVersions(*text);
   if (!versions) return false;

@@ -12,6 +12,9 @@ namespace tv {
 
 inline constexpr const char* kInstanceName = "Torvelund";
 inline constexpr const char* kDefaultGameVersion = "1.21.1";
+// The most mmc-pack.json may hold to be read: the component list, which
+// Prism fills out to a few KiB. A larger file is written anew.
+inline constexpr int64_t kMmcPackCap = int64_t{1} << 20;
 
 // Writes prismlauncher.cfg and instance.cfg when they are missing, and
 // mmc-pack.json when it does not name the pack's game and NeoForge versions

@@ -227,8 +227,10 @@ TEST(UpdateCycle, LaterFailureStillPlaysTheInstalledPack) {
   UIData failed = l.st.copy();
   EXPECT_TRUE(startsWith(failed.Error, "Не удалось обновить сборку: ")) << failed.Error;
   EXPECT_NE(failed.Error.find("ответ 404"), std::string::npos) << failed.Error;
-  EXPECT_EQ(failed.Detail, "Можно играть на прежней версии или нажать «Повторить» позже.");
+  EXPECT_EQ(failed.Detail, "Можно играть на прежней версии: «Играть» сначала попробует снова.");
   EXPECT_EQ(failed.PlayLabel, "Играть");
+  EXPECT_NE(failed.Detail.find("«" + failed.PlayLabel + "»"), std::string::npos)
+      << "the hint names the button the player sees";
   EXPECT_TRUE(l.app->ready());
 
   l.app->onClick("play");
@@ -239,6 +241,29 @@ TEST(UpdateCycle, LaterFailureStillPlaysTheInstalledPack) {
   EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"),
             "pack file");
   EXPECT_FALSE(l.app->busy());
+}
+
+// The fallback hint says «Играть» tries the update first: a pack published
+// again by then is what the game starts with.
+TEST(UpdateCycle, PlayAfterAFailedUpdateTriesTheUpdateFirst) {
+  LauncherSite site;
+  site.publishPack("1.0");
+  Launcher l;
+  l.start(l.config(site));
+  l.app->update();
+  ASSERT_TRUE(l.app->ready());
+  l.makePrismRunnable();
+
+  site.site.remove("/pack/pack.toml");
+  l.app->update();
+  ASSERT_TRUE(startsWith(l.st.copy().Error, "Не удалось обновить сборку: "));
+  site.publishPack("1.1", "new pack file");
+
+  l.app->onClick("play");
+  ASSERT_EQ(l.awaitPrismStarts(1).size(), 1u);
+  EXPECT_EQ(l.dir.read("Torvelund/prism/instances/Torvelund/minecraft/config/torvelund.txt"),
+            "new pack file");
+  EXPECT_EQ(l.st.copy().PackVersion, "1.1");
 }
 
 // Stands in for the window and, at every repaint request (the first moment

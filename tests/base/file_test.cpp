@@ -56,6 +56,32 @@ TEST_F(FileTest, WritesAtomicallyInPartsOrLeavesTheOldFile) {
   EXPECT_FALSE(pathExists(path + ".tmp"));
 }
 
+// A file of the launcher's own is read up to its cap; a larger one is an
+// error, also when it is far larger than any memory could hold.
+TEST(ReadFileUpTo, ReadsUpToTheCapAndRefusesALargerFile) {
+  test::TempDir dir;
+  constexpr int64_t kCap = 100000;
+  const std::string atCap(kCap, 'x');
+  dir.write("Иван/at cap", atCap);
+  dir.write("Иван/empty", "");
+  dir.write("Иван/over", atCap + "y");
+  dir.write("Иван/sparse", "");
+  dir.resize("Иван/sparse", uint64_t{200} << 20);  // 200 MiB of nothing
+
+  EXPECT_EQ(readFileUpTo(dir.join("Иван/at cap"), kCap).value(), atCap);
+  EXPECT_EQ(readFileUpTo(dir.join("Иван/empty"), kCap).value(), "");
+  EXPECT_EQ(readFileUpTo(dir.join("Иван/empty"), 0).value(), "");
+  EXPECT_ERROR(readFileUpTo(dir.join("Иван/over"), kCap), ErrorKind::Other,
+               "read " + dir.join("Иван/over") + ": больше 100000 байт");
+  EXPECT_ERROR(readFileUpTo(dir.join("Иван/sparse"), kCap), ErrorKind::Other,
+               "read " + dir.join("Иван/sparse") + ": больше 100000 байт");
+  const std::string missing = dir.join("Иван/missing");
+  auto read = readFileUpTo(missing, kCap);
+  ASSERT_FALSE(read.ok());
+  EXPECT_TRUE(startsWith(read.error().message(), "open " + missing + ": "))
+      << read.error().message();
+}
+
 TEST_F(FileTest, RemoveTellsMissingFromRemoved) {
   std::string path = joinPath(dir_, "a", "b", "x.txt");
   ASSERT_OK(writeFile(path, "x"));

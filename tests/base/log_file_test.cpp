@@ -7,6 +7,7 @@
 #include <array>
 
 #include "base/log.h"
+#include "base/utf.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -78,6 +79,37 @@ TEST(LogFile, EachStartAppendsAndTheFileStaysNearTheLimit) {
   EXPECT_FALSE(dir.exists("Иван/launcher.log.tmp"));
 }
 
+// A log far past its limit is read only at its end, and cut as if it had
+// been read whole: where the newest start begins right at the limit, just
+// after it, and where one start is larger than the limit.
+TEST(LogFile, ALogFarPastItsLimitIsCutAsIfReadWhole) {
+  const std::string a = start('a', 400), b = start('b', 3), c = start('c', 3);
+  const std::string big = start('d', 400);
+  const size_t lineSize = line("строка d").size();
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t limit;
+  };
+  const auto cases = std::to_array<Case>({
+      {"the newest start begins at the limit", a + b + c, b.size() + c.size()},
+      {"the newest start begins a byte past it", a + b + c, b.size() + c.size() - 1},
+      {"one start, the limit at a line start", big, 10 * lineSize},
+      {"one start, the limit inside a line", big, 10 * lineSize + 3},
+      {"a cut last line", a + b + "2026/12/31 09:00:00 обрыв", b.size() + 30},
+  });
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    test::TempDir dir;
+    ASSERT_GT(test.text.size(), 2 * test.limit);
+    dir.write("launcher.log", test.text);
+    std::FILE* file = openLogFile(dir.join("launcher.log"), test.limit);
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(dir.read("launcher.log"), keptLog(test.text, test.limit));
+  }
+}
+
 TEST(LogFile, AMessageIsOneLineWhateverItHolds) {
   test::TempDir dir;
   const std::string path = dir.join("launcher.log");
@@ -97,6 +129,58 @@ TEST(LogFile, AMessageIsOneLineWhateverItHolds) {
   // No forged start line for the next start's cut to keep from.
   const std::string second = text.substr(text.find('\n') + 1);
   EXPECT_EQ(keptLog(text, text.size() - 1), second);
+}
+
+// Where a reader that splits on every Unicode line break (Python's
+// splitlines, many viewers) ends lines: the text decoded as UTF-8, CR LF
+// counted once.
+size_t linesAsSplitOnEveryBreak(const std::string& text) {
+  const std::u16string units = utf8ToUtf16(text);
+  size_t lines = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    switch (units[i]) {
+      case u'\r':
+        if (i + 1 < units.size() && units[i + 1] == u'\n') ++i;
+        ++lines;
+        break;
+      case u'\n':
+      case u'\v':
+      case u'\f':
+      case 0x1C:
+      case 0x1D:
+      case 0x1E:
+      case 0x85:
+      case 0x2028:
+      case 0x2029:
+        ++lines;
+        break;
+      default:
+        break;
+    }
+  }
+  return lines;
+}
+
+TEST(LogFile, NoReaderFindsALineBreakInsideAMessage) {
+  test::TempDir dir;
+  const std::string path = dir.join("launcher.log");
+  std::FILE* file = openLogFile(path);
+  ASSERT_NE(file, nullptr);
+  logSetOutput(file);
+  const std::string forged = " 2026/12/31 09:00:00 Torvelund launcher 9.9.9";
+  for (const char* separator : {"\v", "\f", "\x1c", "\x1d", "\x1e", "\xc2\x85", "\xe2\x80\xa8",
+                                "\xe2\x80\xa9", "\x85", "\xc0\x8a", "\r\n", "\x1b[2J"}) {
+    logLine("сайт: " + std::string(separator) + forged);
+  }
+  logSetOutput(nullptr);
+  std::fclose(file);
+  const std::string text = dir.read("launcher.log");
+  EXPECT_EQ(linesAsSplitOnEveryBreak(text), 12u) << text;
+  EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                          [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }),
+            0)
+      << text;
+  EXPECT_NE(text.find(" сайт: \\u2028 2026/12/31"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "base/text.h"
 #include "base/utf.h"
 
@@ -22,6 +24,69 @@ TEST(Quote, EscapesWhatCannotBeSeen) {
       {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
   };
   for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.out) << c.in;
+}
+
+// Every character a reader may split a line on, or act on, is escaped; the
+// rest of a message stands as it was written.
+TEST(OneLine, EscapesEveryBreakAndControl) {
+  struct Case {
+    std::string in, out;
+  };
+  const auto cases = std::to_array<Case>({
+      {std::string(1, '\0'), "\\x00"},
+      {"\x01", "\\x01"},
+      {"\x02", "\\x02"},
+      {"\x03", "\\x03"},
+      {"\x04", "\\x04"},
+      {"\x05", "\\x05"},
+      {"\x06", "\\x06"},
+      {"\x07", "\\a"},
+      {"\x08", "\\b"},
+      {"\x09", "\\t"},
+      {"\x0a", "\\n"},
+      {"\x0b", "\\v"},
+      {"\x0c", "\\f"},
+      {"\x0d", "\\r"},
+      {"\x0e", "\\x0e"},
+      {"\x0f", "\\x0f"},
+      {"\x10", "\\x10"},
+      {"\x11", "\\x11"},
+      {"\x12", "\\x12"},
+      {"\x13", "\\x13"},
+      {"\x14", "\\x14"},
+      {"\x15", "\\x15"},
+      {"\x16", "\\x16"},
+      {"\x17", "\\x17"},
+      {"\x18", "\\x18"},
+      {"\x19", "\\x19"},
+      {"\x1a", "\\x1a"},
+      {"\x1b", "\\x1b"},
+      {"\x1c", "\\x1c"},
+      {"\x1d", "\\x1d"},
+      {"\x1e", "\\x1e"},
+      {"\x1f", "\\x1f"},
+      {"\x7f", "\\x7f"},
+      {"\r\n", "\\r\\n"},
+      {"\xc2\x80", "\\u0080"},
+      {"\xc2\x85", "\\u0085"},  // NEL
+      {"\xc2\x9f", "\\u009f"},
+      {"\xe2\x80\xa8", "\\u2028"},  // line separator
+      {"\xe2\x80\xa9", "\\u2029"},  // paragraph separator
+      // Bytes that are not UTF-8 never pass as a break in some other reading.
+      {"\x85", "\\x85"},
+      {"\xc0\x8a", "\\xc0\\x8a"},           // an overlong LF
+      {"\xe0\x80\x8d", "\\xe0\\x80\\x8d"},  // an overlong CR
+      {"\xe2\x80", "\\xe2\\x80"},           // a separator cut short
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"\xff", "\\xff"},
+      // What stands as it is.
+      {"C:\\Users\\Иван \"a\" 1,5 МБ", "C:\\Users\\Иван \"a\" 1,5 МБ"},
+      {"nb\xc2\xa0sp \xe2\x80\xa7 \xf0\x9f\x98\x80", "nb\xc2\xa0sp \xe2\x80\xa7 \xf0\x9f\x98\x80"},
+      {"", ""},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(oneLine("a" + cases[i].in + "b"), "a" + cases[i].out + "b") << "case " << i;
+  }
 }
 
 TEST(Text, TrimSpaceKnowsUnicodeBlanks) {

@@ -215,6 +215,37 @@ TEST(KeptDocuments, TheFileKeepsDocumentsAcrossStartsAndADamagedOneKeepsNothing)
   }
 }
 
+// A file grown past its cap (a damaged disk, a tool gone wrong) is nothing
+// kept: the record is asked for in full rather than answered 304 for ever,
+// and the file is written anew. One at the cap still reads.
+TEST(KeptDocuments, AFileOverItsCapIsNothingKeptAndTheNextAnswerReplacesIt) {
+  TestSite site;
+  test::TempDir dir;
+  site.serveDocument("/api/info", R"({"address":"play.example"})", {.etag = "\"i1\""});
+  const std::string url = site.url("/api/info");
+  const std::string text =
+      encodeKeptDocuments({{url, KeptDocument{R"({"address":"kept.example"})", "\"i1\"", ""}}});
+  for (const int64_t size : {kKeptDocumentsFileCap, kKeptDocumentsFileCap + 1}) {
+    SCOPED_TRACE(size);
+    // Blanks after the JSON keep it valid at any size.
+    dir.write("records.json", text + std::string(static_cast<size_t>(size) - text.size(), ' '));
+    KeptDocuments kept(dir.join("records.json"));
+    ServerInfo info;
+    ASSERT_OK(getJSON(background(), url, info, &kept));
+    if (size == kKeptDocumentsFileCap) {
+      EXPECT_EQ(info.Address, "kept.example") << "the kept copy stood for a 304";
+      EXPECT_EQ(site.lastHeader("/api/info", "If-None-Match"), "\"i1\"");
+      EXPECT_EQ(statPath(dir.join("records.json"))->size, size) << "nothing changed";
+    } else {
+      EXPECT_EQ(info.Address, "play.example");
+      EXPECT_EQ(site.lastHeader("/api/info", "If-None-Match"), "");
+      EXPECT_LT(statPath(dir.join("records.json"))->size, 1000);
+      EXPECT_EQ(KeptDocuments(dir.join("records.json")).find(url)->bytes,
+                R"({"address":"play.example"})");
+    }
+  }
+}
+
 TEST(KeptDocuments, RecordsAreAskedConditionallyAndAKeptCopyThatNoLongerReadsIsAskedForAgain) {
   TestSite site;
   test::TempDir dir;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/download.h"
+#include "net/download_resume.h"
 #include "net/hash.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
@@ -136,6 +137,36 @@ TEST_F(Resume, APartialFromAnotherAddressIsNotContinued) {
   ASSERT_OK(download("/mirror/a.jar"));
   EXPECT_EQ(site.lastHeader("/mirror/a.jar", "Range"), "");
   EXPECT_EQ(site.bytesSent("/mirror/a.jar"), kSize);
+}
+
+// A record file grown past its cap is no record: the file is fetched whole
+// and the record goes with the partial file. One at the cap still reads.
+TEST_F(Resume, ARecordOverItsCapIsNoRecord) {
+  for (const int64_t size : {kResumeRecordCap, kResumeRecordCap + 1}) {
+    SCOPED_TRACE(size);
+    const std::string path = "/cap" + std::to_string(size) + ".jar";
+    site.serveFile(path, {.size = kSize, .faulty = 1, .cutAfter = kCut});
+    ASSERT_FALSE(download(path).ok());
+    const std::string record = dir.read("a.jar.part.resume");
+    ASSERT_FALSE(record.empty());
+    // Blanks after the JSON keep it valid at any size.
+    dir.write("a.jar.part.resume",
+              record + std::string(static_cast<size_t>(size) - record.size(), ' '));
+    // Without a validator now, the new download writes no record of its own
+    // over the one it found.
+    if (size > kResumeRecordCap) site.serveFile(path, {.size = kSize, .etag = ""});
+    resumedFrom.clear();
+    const int64_t before = site.bytesSent(path);
+    ASSERT_OK(download(path));
+    EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
+    EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+    if (size == kResumeRecordCap) {
+      EXPECT_EQ(resumedFrom, std::vector<int64_t>{kCut});
+    } else {
+      EXPECT_TRUE(resumedFrom.empty());
+      EXPECT_GE(site.bytesSent(path) - before, kSize);
+    }
+  }
 }
 
 TEST_F(Resume, NothingIsKeptAfterTheCallersEndOrWhenTheCallerDiscardsIt) {

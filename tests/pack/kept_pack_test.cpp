@@ -150,6 +150,12 @@ TEST_F(KeptPack, AMissingOrDamagedKeptFileWorksLikeNone) {
          text[body + 4] = text[body + 4] == 'A' ? 'B' : 'A';
          ASSERT_OK(writeFile(file, text));
        }},
+      {"larger than its cap",
+       [&] {
+         // Blanks after the JSON keep it valid at any size.
+         const auto size = static_cast<size_t>(kKeptDocumentsFileCap) + 1;
+         ASSERT_OK(writeFile(file, good + std::string(size - good.size(), ' ')));
+       }},
       {"a kept copy, whole, that does not decode",
        [&] {
          std::map<std::string, KeptDocument> kept = decodeKeptDocuments(good);
@@ -170,6 +176,7 @@ TEST_F(KeptPack, AMissingOrDamagedKeptFileWorksLikeNone) {
     EXPECT_EQ(ifNoneMatch(), "") << "nothing usable kept: asked in full";
     if (pathExists(file) && !statPath(file)->isDir) {
       EXPECT_EQ(KeptDocuments(file).find(url)->bytes, pack.packToml()) << "kept again, whole";
+      EXPECT_LT(statPath(file)->size, kKeptDocumentsFileCap);
     }
     (void)removePath(file);
   }

@@ -107,6 +107,13 @@ TEST(PackSignature, AnUnreadableRecordCountsAsNone) {
     dir.write(kPackSignedFileName, text);
     EXPECT_EQ(lastPackSigned(file), std::nullopt) << text;
   }
+  dir.write(kPackSignedFileName, "999999999999999999\n");  // at the cap
+  EXPECT_EQ(lastPackSigned(file), int64_t{999999999999999999});
+  // One byte over it is no record, and the next pack installed writes one.
+  dir.write(kPackSignedFileName, "0999999999999999999\n");
+  EXPECT_EQ(lastPackSigned(file), std::nullopt);
+  rememberPackSigned(PackTrust{.signedFile = file}, 1767139200);
+  EXPECT_EQ(dir.read(kPackSignedFileName), "1767139200\n");
 }
 
 }  // namespace

@@ -129,6 +129,24 @@ TEST(StateFile, ALargeStateIsSavedAsTheSameText) {
   EXPECT_FALSE(dir.exists(".torvelund-state.json.tmp"));
 }
 
+// A state file grown past its cap reads as no state, and the next save
+// replaces it; one at the cap is read.
+TEST(StateFile, AFileOverItsCapIsNoStateAndTheNextSaveReplacesIt) {
+  test::TempDir dir;
+  const std::string path = dir.join(".torvelund-state.json");
+  const std::string text = encodeState(sampleState());
+  for (const int64_t size : {kStateFileCap, kStateFileCap + 1}) {
+    SCOPED_TRACE(size);
+    // Blanks after the JSON keep it valid at any size.
+    dir.write(".torvelund-state.json",
+              text + std::string(static_cast<size_t>(size) - text.size(), ' '));
+    EXPECT_EQ(loadState(path).Files.size(), size == kStateFileCap ? 3u : 0u);
+  }
+  ASSERT_OK(saveState(path, sampleState()));
+  EXPECT_EQ(dir.read(".torvelund-state.json"), text);
+  EXPECT_EQ(loadState(path).Files.size(), 3u);
+}
+
 TEST(StateFile, SaveIntoAMissingFolderFails) {
   test::TempDir dir;
   EXPECT_FALSE(saveState(dir.join("no/such/state.json"), sampleState()).ok());

@@ -57,6 +57,8 @@ TEST(PrismInstalled, NeedsTheMarkerOfThisVersionAndTheProgram) {
       {"marker and program", "12.0.0", true, true},
       {"marker with a line end", "12.0.0\r\n", true, true},
       {"marker with blanks around", "  12.0.0\t ", true, true},
+      {"marker at its cap", "12.0.0" + std::string(kPrismMarkerCap - 6, ' '), true, true},
+      {"marker over its cap", "12.0.0" + std::string(kPrismMarkerCap - 5, ' '), true, false},
       {"another version", "11.0.2", true, false},
       {"empty marker", "", true, false},
       {"no marker", std::nullopt, true, false},
@@ -180,17 +182,22 @@ TEST(EnsurePrism, ACachedArchiveWithAnotherDigestIsDownloadedAgain) {
 }
 
 TEST(EnsurePrism, AMarkerOfAnotherVersionMakesItUnpackOverTheFolder) {
-  Fixture f;
-  ASSERT_TRUE(createDirs(f.paths.Prism));
-  ASSERT_TRUE(writeFile(f.markerPath(), "11.0.2"));
-  ASSERT_TRUE(writeFile(f.paths.prismExe(), "old exe"));
-  ASSERT_TRUE(writeFile(joinPath(f.paths.Prism, "accounts.json"), "player's accounts"));
-  const std::string archive = standInArchive();
-  f.site.serve("/prism.zip", archive);
-  ASSERT_TRUE(f.ensure(sha256(archive)));
-  EXPECT_EQ(readFile(f.paths.prismExe()).value(), "stand-in exe");
-  EXPECT_EQ(readFile(f.markerPath()).value(), "12.0.0");
-  EXPECT_EQ(readFile(joinPath(f.paths.Prism, "accounts.json")).value(), "player's accounts");
+  // A marker too large to be one counts as none, and is written anew.
+  for (const std::string& marker :
+       {std::string("11.0.2"), "12.0.0" + std::string(kPrismMarkerCap, ' ')}) {
+    SCOPED_TRACE(marker.size());
+    Fixture f;
+    ASSERT_TRUE(createDirs(f.paths.Prism));
+    ASSERT_TRUE(writeFile(f.markerPath(), marker));
+    ASSERT_TRUE(writeFile(f.paths.prismExe(), "old exe"));
+    ASSERT_TRUE(writeFile(joinPath(f.paths.Prism, "accounts.json"), "player's accounts"));
+    const std::string archive = standInArchive();
+    f.site.serve("/prism.zip", archive);
+    ASSERT_TRUE(f.ensure(sha256(archive)));
+    EXPECT_EQ(readFile(f.paths.prismExe()).value(), "stand-in exe");
+    EXPECT_EQ(readFile(f.markerPath()).value(), "12.0.0");
+    EXPECT_EQ(readFile(joinPath(f.paths.Prism, "accounts.json")).value(), "player's accounts");
+  }
 }
 
 TEST(EnsurePrism, FailuresAreReportedAndLeaveNoMarker) {

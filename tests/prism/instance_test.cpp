@@ -220,6 +220,8 @@ TEST(EnsureInstance, TheComponentListIsRewrittenOnlyWhenItNamesOtherVersions) {
                           {"uid": "net.neoforged", "version": "21.1.77"}]})",
        true},
       {"the template itself", kMmcPack, true},
+      {"at its cap", extra + std::string(kMmcPackCap - extra.size(), ' '), true},
+      {"over its cap", extra + std::string(kMmcPackCap + 1 - extra.size(), ' '), false},
       {"only NeoForge differs",
        R"({"components": [{"uid": "net.minecraft", "version": "1.21.1"},
                           {"uid": "net.neoforged", "version": "21.1.76"},

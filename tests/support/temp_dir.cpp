@@ -68,6 +68,16 @@ void TempDir::write(std::string_view rel, std::string_view data) {
   }
 }
 
+void TempDir::resize(std::string_view rel, uint64_t size) {
+  std::error_code ec;
+  fs::resize_file(fromUtf8(join(rel)), size, ec);
+  if (ec) {
+    std::fprintf(stderr, "TempDir: cannot resize %s: %s\n", join(rel).c_str(),
+                 ec.message().c_str());
+    std::abort();
+  }
+}
+
 std::string TempDir::read(std::string_view rel) const {
   std::ifstream in(fromUtf8(join(rel)), std::ios::binary);
   std::ostringstream data;
