@@ -343,8 +343,8 @@ TEST_F(OperatorPack, BrokenPacksAreRefusedWithWhatIsWrong) {
     } else {
       EXPECT_EQ(refreshed.status, 1);
       EXPECT_EQ(refreshed.err, findings +
-                                   "torvelund-sign: сборка не обновлена и не подписана: исправьте "
-                                   "файлы, хеши тут ни при чём\n");
+                                   "torvelund-sign: сборка не обновлена и не подписана: этого "
+                                   "обновление хешей не исправит\n");
       EXPECT_FALSE(isSigned());
       EXPECT_EQ(read("index.toml"), index);
       EXPECT_EQ(read("pack.toml"), pack);

@@ -124,7 +124,7 @@ Result<tv::sign::packSurvey> packToSign(const Command& c) {
   if (c.refresh && !survey.clean()) {
     if (!survey.onlyStale()) {
       printFindings(survey);
-      return Error("сборка не обновлена и не подписана: исправьте файлы, хеши тут ни при чём");
+      return Error("сборка не обновлена и не подписана: этого обновление хешей не исправит");
     }
     const tv::sign::refreshedPack done = TRY(tv::sign::refreshPack(survey));
     std::fprintf(stderr, "Хеши обновлены: записей index.toml — %zu, pack.toml — %s.\n",
