@@ -3,8 +3,12 @@
 //   torvelund-sign keygen <key.pem> [--no-passphrase]
 //       makes a private key (keep it off the web server) and prints the
 //       public key for the build setting TORVELUND_SIGNING_KEY
-//   torvelund-sign pack <pack.toml> --key <key.pem>
-//       writes pack.toml.sig beside pack.toml, signed now
+//   torvelund-sign pack <pack.toml> --key <key.pem> [--refresh]
+//       checks the pack as a launcher would (index.toml's digest, every
+//       file of the index beside it with its digest, every metafile
+//       readable) and, when nothing is wrong, writes pack.toml.sig beside
+//       pack.toml, signed now; --refresh first writes the files' digests
+//       into index.toml and index.toml's into pack.toml
 //   torvelund-sign release <exe> --version <v> --url <u> --key <key.pem> [--out <file>]
 //       writes the signed version record (launcher.json beside the exe by default)
 //
@@ -24,6 +28,8 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "pack_refresh.h"
+#include "pack_survey.h"
 #include "signer.h"
 
 namespace {
@@ -36,7 +42,7 @@ using tv::sign::PrivateKey;
 constexpr const char* kUsage =
     "использование:\n"
     "  torvelund-sign keygen <key.pem> [--no-passphrase]\n"
-    "  torvelund-sign pack <pack.toml> --key <key.pem>\n"
+    "  torvelund-sign pack <pack.toml> --key <key.pem> [--refresh]\n"
     "  torvelund-sign release <exe> --version <v> --url <u> --key <key.pem> [--out <file>]\n"
     "Пароль ключа: переменная TORVELUND_SIGN_PASSPHRASE или запрос в терминале.\n";
 
@@ -45,15 +51,18 @@ struct Command {
   std::string file;
   std::map<std::string, std::string> values;
   bool noPassphrase = false;
+  bool refresh = false;
 };
 
 std::optional<Command> parse(int argc, char** argv) {
   if (argc < 3) return std::nullopt;
-  Command c{argv[1], argv[2], {}, false};
+  Command c{argv[1], argv[2], {}, false, false};
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-passphrase") {
       c.noPassphrase = true;
+    } else if (arg == "--refresh" && c.name == "pack") {
+      c.refresh = true;
     } else if ((arg == "--key" || arg == "--version" || arg == "--url" || arg == "--out") &&
                i + 1 < argc) {
       c.values[arg.substr(2)] = argv[++i];
@@ -103,12 +112,41 @@ Result<PrivateKey> loadKey(const Command& c) {
   return PrivateKey::load(path->second, environmentPassphrase());
 }
 
+void printFindings(const tv::sign::packSurvey& survey) {
+  for (const tv::sign::packFinding& finding : survey.findings)
+    std::fprintf(stderr, "%s\n", finding.text.c_str());
+}
+
+// The pack as it must be signed: its survey finds nothing wrong, after a
+// refresh when one is asked for.
+Result<tv::sign::packSurvey> packToSign(const Command& c) {
+  tv::sign::packSurvey survey = TRY(tv::sign::surveyPack(c.file));
+  if (c.refresh && !survey.clean()) {
+    if (!survey.onlyStale()) {
+      printFindings(survey);
+      return Error("сборка не обновлена и не подписана: этого обновление хешей не исправит");
+    }
+    const tv::sign::refreshedPack done = TRY(tv::sign::refreshPack(survey));
+    std::fprintf(stderr, "Хеши обновлены: записей index.toml — %zu, pack.toml — %s.\n",
+                 done.entries, done.pack ? "да" : "нет");
+    survey = TRY(tv::sign::surveyPack(c.file));
+  }
+  if (!survey.clean()) {
+    printFindings(survey);
+    return Error(survey.onlyStale() ? "сборка не подписана: хеши устарели (обновите их: --refresh)"
+                                    : "сборка не подписана: игроки её не установят");
+  }
+  return survey;
+}
+
 Status pack(const Command& c) {
   if (c.values.size() != 1) return Error("pack: нужен только --key");
-  const std::string bytes = TRY(tv::readFile(c.file));
+  // The key first: a wrong passphrase then changes nothing, refresh or not.
   const PrivateKey key = TRY(loadKey(c));
+  const tv::sign::packSurvey survey = TRY(packToSign(c));
   const auto now = static_cast<int64_t>(std::time(nullptr));
-  const std::string sig = TRY(tv::sign::signPack(key, bytes, now));
+  // The bytes judged are the bytes signed.
+  const std::string sig = TRY(tv::sign::signPack(key, survey.packText, now));
   const std::string out = tv::joinPath(tv::parentPath(c.file), "pack.toml.sig");
   TRY(tv::writeFileAtomic(out, sig));
   std::fprintf(stderr, "Подпись записана в %s (время подписи %lld).\n", out.c_str(),
