@@ -9,6 +9,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "disk_reserve_case.h"
 #include "file_times.h"
 #include "pack/quick_test.h"
 #include "pack/state.h"
@@ -743,22 +744,8 @@ TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
 }
 
 TEST_F(SyncPackTest, NoDownloadEatsIntoTheDiskReserve) {
-  pack.plain("a.txt", "A");
-  ASSERT_OK(sync(pack.publish("1")));
-  pack.plain("b.txt", "B");
-  auto run = SyncPack(
-      Context::background(), pack.publish("2"), gameDir, nullptr,
-      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
-  ASSERT_FALSE(run.ok());
-  EXPECT_TRUE(run.error().message().starts_with("b.txt: Недостаточно места на диске /"))
-      << run.error().message();
-  EXPECT_NE(run.error().message().find(" (нужно "), std::string::npos);
-  EXPECT_EQ(site.hits("/pack/b.txt"), 1);  // asked, but not one byte stored
-  EXPECT_FALSE(exists("b.txt"));
-  auto leftovers = listFolder(game(kPartialFolderName));
-  EXPECT_TRUE(!leftovers || leftovers->empty());
-  EXPECT_EQ(state().IndexHash, "");
-  expectStateMatchesFolder();
+  test::expectNoDownloadEatsIntoTheDiskReserve(
+      pack, gameDir, [&](const std::string& file) { return site.hits("/pack/" + file); });
 }
 
 }  // namespace
