@@ -470,13 +470,13 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
     retries.push_back(target + " " + std::to_string(attempt) + " " + why.message());
   };
   auto failed = SyncPack(Context::background(), url, gameDir, nullptr, options);
-  ASSERT_FALSE(failed.ok());
+  const std::string why = notFound("/pack/c.txt");
+  EXPECT_ERROR(failed, ErrorKind::Other, "c.txt: " + why);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].version, "5");
   EXPECT_FALSE(checks[0].upToDate);
   EXPECT_EQ(checks[0].entries, 3);
   EXPECT_EQ(checks[0].toFetch, 3);
-  const std::string why = notFound("/pack/c.txt");
   EXPECT_EQ(retries, (std::vector<std::string>{"c.txt 2 " + why, "c.txt 3 " + why}));
 
   site.serve("/pack/c.txt", "C");
