@@ -18,9 +18,9 @@ TEST(WideForCall, GivesTheTextAsUtf16) {
   };
   const auto cases = std::to_array<Case>({
       {"C:\\Users\\Иван\\моды", L"C:\\Users\\Иван\\моды"},
-      {"", L""},                             // an empty text is still a text
+      {"", L""},                              // an empty text is still a text
       {"\xF0\x9D\x84\x9E", L"\xD834\xDD1E"},  // past U+FFFF: a surrogate pair
-      {"a\xFF" "b", L"a\xFFFD" L"b"},        // broken UTF-8 reaches the call as U+FFFD
+      {"a\xFF!", L"a\xFFFD!"},                // broken UTF-8 reaches the call as U+FFFD
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
