@@ -31,7 +31,14 @@ TEST(ReplaceExecutable, OldFileThatCannotMoveAsideDropsTheDownload) {
   dir.write("launcher.exe.new", "new build");
   dir.write("launcher.exe.old/busy", "a folder that is not empty stands in the way");
 
-  EXPECT_FALSE(replaceExecutable(dir.join("launcher.exe")).ok());
+  // After the path comes the system's reason, in its own words; Windows
+  // refuses the folder as access denied, which the launcher reads as a
+  // file held by another program, so only the text is the same everywhere.
+  const std::string exe = dir.join("launcher.exe");
+  Status swapped = replaceExecutable(exe);
+  ASSERT_FALSE(swapped.ok());
+  EXPECT_TRUE(swapped.error().message().starts_with("rename " + exe + " " + exe + ".old: "))
+      << swapped.error().message();
 
   EXPECT_EQ(dir.read("launcher.exe"), "old build");
   EXPECT_FALSE(dir.exists("launcher.exe.new"));
@@ -41,7 +48,12 @@ TEST(ReplaceExecutable, NewFileThatCannotMoveInPutsTheOldOneBack) {
   test::TempDir dir;
   dir.write("launcher.exe", "old build");  // and no launcher.exe.new to move in
 
-  EXPECT_FALSE(replaceExecutable(dir.join("launcher.exe")).ok());
+  const std::string exe = dir.join("launcher.exe");
+  Status swapped = replaceExecutable(exe);
+  ASSERT_FALSE(swapped.ok());
+  EXPECT_EQ(swapped.error().kind(), ErrorKind::Other);
+  EXPECT_TRUE(swapped.error().message().starts_with("rename " + exe + ".new " + exe + ": "))
+      << swapped.error().message();
 
   EXPECT_EQ(dir.read("launcher.exe"), "old build");
   EXPECT_FALSE(dir.exists("launcher.exe.old"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "app/self_update.h"
@@ -124,7 +126,8 @@ TEST(SelfUpdate, FailuresLeaveTheRunningExecutable) {
   struct Case {
     const char* name;
     std::string manifest;
-    std::string error;  // the exact text; empty: any failure
+    std::string error;
+    bool atSite = false;  // the text follows the site's address
   };
   const std::string goodDigest = sha256Of(kNew);
   const auto cases = std::to_array<Case>({
@@ -133,9 +136,10 @@ TEST(SelfUpdate, FailuresLeaveTheRunningExecutable) {
       {"no digest", R"({"version": "1.0.1", "url": "new.exe"})", "launcher.json: нет url/sha256"},
       {"a digest that does not match",
        R"({"version": "1.0.1", "url": "new.exe", "sha256": ")" + std::string(64, 'a') + R"("})",
-       ""},
+       "файл повреждён при скачивании (хеш не совпал)"},
       {"a build that is not there",
-       R"({"version": "1.0.1", "url": "gone.exe", "sha256": ")" + goodDigest + R"("})", ""},
+       R"({"version": "1.0.1", "url": "gone.exe", "sha256": ")" + goodDigest + R"("})",
+       "/download/gone.exe: ответ 404", true},
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -143,11 +147,7 @@ TEST(SelfUpdate, FailuresLeaveTheRunningExecutable) {
     s.site.serve("/download/new.exe", kNew);
     s.manifest(test.manifest);
     Result<std::string> replaced = s.run();
-    if (test.error.empty()) {
-      EXPECT_FALSE(replaced.ok());
-    } else {
-      EXPECT_ERROR(replaced, ErrorKind::Other, test.error);
-    }
+    EXPECT_ERROR(replaced, ErrorKind::Other, test.atSite ? s.site.host() + test.error : test.error);
     EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
     EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
     EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));
@@ -163,7 +163,9 @@ TEST(SelfUpdate, SwapThatCannotMoveTheOldFileRemovesTheDownload) {
 
   Result<std::string> replaced = s.run();
 
-  ASSERT_FALSE(replaced.ok());
+  // The file cannot take the folder's name: the system's own refusal.
+  EXPECT_ERROR(replaced, ErrorKind::Other,
+               "rename " + s.exe + " " + s.exe + ".old: " + std::strerror(EISDIR));
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
   EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
 }
@@ -228,6 +230,7 @@ TEST(SelfUpdate, RecordsTheKeyDidNotSignAreRefused) {
     const char* name;
     std::string (*record)(SignedSwap&);
     std::string error;
+    bool atSite = false;  // the text follows the site's address
   };
   const auto cases = std::to_array<Case>({
       {"unsigned",
@@ -283,7 +286,7 @@ TEST(SelfUpdate, RecordsTheKeyDidNotSignAreRefused) {
     SignedSwap s;
     s.manifest(test.record(s));
     Result<std::string> replaced = s.run();
-    EXPECT_ERROR(replaced, ErrorKind::Other, test.error);
+    EXPECT_ERROR(replaced, ErrorKind::Other, test.atSite ? s.site.host() + test.error : test.error);
     EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kOld);
     EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.new"));
     EXPECT_FALSE(s.dir.exists("Торвелунд/torvelund-launcher.exe.old"));

@@ -19,31 +19,35 @@ TEST(FetchNews, ReadsABareListOrAnObjectWithItems) {
   struct Case {
     const char* name;
     std::optional<std::string> body;  // none: the site answers 404
-    bool ok;
     size_t items;
+    std::string error;    // the text of the refusal; empty: the list is read
+    bool atSite = false;  // the text follows the site's address
   };
   const auto cases = std::to_array<Case>({
-      {"a bare list", std::string(kNews), true, 2},
-      {"an object with items", R"({"items": )" + std::string(kNews) + "}", true, 2},
-      {"items in another letter case", R"({"ok": true, "ITEMS": [{"title": "a"}]})", true, 1},
-      {"an empty list", std::string("[]"), true, 0},
-      {"null", std::string("null"), true, 0},
-      {"an object without items", std::string(R"({"news": []})"), true, 0},
-      {"neither", std::string("42"), false, 0},
-      {"items of the wrong kind", std::string(R"({"items": "none"})"), false, 0},
-      {"not JSON", std::string("<html>"), false, 0},
-      {"missing", std::nullopt, false, 0},
+      {"a bare list", std::string(kNews), 2, ""},
+      {"an object with items", R"({"items": )" + std::string(kNews) + "}", 2, ""},
+      {"items in another letter case", R"({"ok": true, "ITEMS": [{"title": "a"}]})", 1, ""},
+      {"an empty list", std::string("[]"), 0, ""},
+      {"null", std::string("null"), 0, ""},
+      {"an object without items", std::string(R"({"news": []})"), 0, ""},
+      {"neither", std::string("42"), 0, "неверный JSON: ожидается объект, а пришло: целое число"},
+      {"items of the wrong kind", std::string(R"({"items": "none"})"), 0,
+       "неверный JSON: поле \"items\": ожидается массив, а пришло: строка"},
+      {"not JSON", std::string("<html>"), 0,
+       "неверный JSON: parse error at line 1, column 1: syntax error while parsing value - "
+       "invalid literal; last read: '<'"},
+      {"missing", std::nullopt, 0, "/api/news: ответ 404", true},
   });
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     TestSite site;
     if (test.body) site.serve("/api/news", *test.body, 200, "application/json");
     Result<std::vector<NewsItem>> news = FetchNews(Context::background(), site.url());
-    if (test.ok) {
+    if (test.error.empty()) {
       ASSERT_OK(news);
       EXPECT_EQ(news->size(), test.items);
     } else {
-      EXPECT_FALSE(news.ok());
+      EXPECT_ERROR(news, ErrorKind::Other, test.atSite ? site.host() + test.error : test.error);
     }
   }
 }

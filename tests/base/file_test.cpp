@@ -91,17 +91,26 @@ TEST_F(FileTest, RemoveTellsMissingFromRemoved) {
   EXPECT_EQ(removePath(joinPath(dir_, "a")).value(), Removal::Removed);
 }
 
+// The reason after the path is the system's own, in its words and language,
+// so the text is matched up to it.
+template <class R>
+void expectRefusalNaming(const R& result, const std::string& operationAndPath) {
+  ASSERT_FALSE(result.ok()) << "succeeded; expected: " << operationAndPath;
+  EXPECT_EQ(result.error().kind(), ErrorKind::Other);
+  EXPECT_TRUE(startsWith(result.error().message(), operationAndPath + ": "))
+      << result.error().message();
+}
+
 TEST_F(FileTest, ErrorsNameTheOperationAndThePath) {
   std::string missing = joinPath(dir_, "нет", "x");
-  auto read = readFile(missing);
-  ASSERT_FALSE(read.ok());
-  EXPECT_TRUE(startsWith(read.error().message(), "open " + missing + ": "))
-      << read.error().message();
-  EXPECT_FALSE(statPath(missing).ok());
-  EXPECT_FALSE(renamePath(missing, joinPath(dir_, "y")).ok());
+  expectRefusalNaming(readFile(missing), "open " + missing);
+  expectRefusalNaming(statPath(missing), "stat " + missing);
+  const std::string other = joinPath(dir_, "y");
+  expectRefusalNaming(renamePath(missing, other), "rename " + missing + " " + other);
   // A file in the way of a folder.
-  ASSERT_OK(writeFile(joinPath(dir_, "locked"), "x"));
-  EXPECT_FALSE(createDirs(joinPath(dir_, "locked", "sub")).ok());
+  const std::string locked = joinPath(dir_, "locked");
+  ASSERT_OK(writeFile(locked, "x"));
+  expectRefusalNaming(createDirs(joinPath(locked, "sub")), "mkdir " + locked);
 }
 
 TEST_F(FileTest, ReadAtLeavesTheSequentialPositionAlone) {
@@ -164,7 +173,7 @@ TEST_F(FileTest, ListsAFolder) {
   std::sort(names->begin(), names->end());
   EXPECT_EQ(*names, (std::vector<std::string>{"b", "файл.txt"}));
   EXPECT_TRUE(listFolder(joinPath(dir_, "a", "b"))->empty());
-  EXPECT_FALSE(listFolder(joinPath(dir_, "нет")).ok());
+  expectRefusalNaming(listFolder(joinPath(dir_, "нет")), "list " + joinPath(dir_, "нет"));
 }
 
 TEST(File, ExecutablePathResolves) {

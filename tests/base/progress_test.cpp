@@ -25,9 +25,16 @@ TEST(ReportBytes, StartsAtZeroAndEveryCopyAddsToOneSum) {
   }
 }
 
+// A caller that shows no progress still hands the counter to its download,
+// which calls it for every chunk; calling the empty receiver would throw
+// std::bad_function_call out of the download. Without a receiver the sum
+// has no reader, so what the counter owes is to take every call quietly.
 TEST(ReportBytes, WithoutAReceiverTheCounterStillRuns) {
   OnBytes counter = reportBytes(nullptr, "Скачиваю…", 0);
-  counter(10);
+  ASSERT_TRUE(counter);
+  OnBytes resumed = counter;
+  EXPECT_NO_THROW(resumed(40));
+  EXPECT_NO_THROW(counter(10));
 }
 
 }  // namespace

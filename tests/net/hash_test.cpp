@@ -54,7 +54,7 @@ TEST(Hash, UnknownNamesAreRefusedWithTheNameAsPassed) {
     SCOPED_TRACE(i);
     auto hasher = newHasher(cases[i].name);
     EXPECT_ERROR(hasher, ErrorKind::Other, cases[i].message);
-    EXPECT_FALSE(hashBytes(cases[i].name, "abc").ok());
+    EXPECT_ERROR(hashBytes(cases[i].name, "abc"), ErrorKind::Other, cases[i].message);
   }
 }
 

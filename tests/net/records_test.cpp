@@ -117,7 +117,8 @@ TEST(Records, NewsList) {
   EXPECT_TRUE(news.empty());
 
   // An object is no bare list; the caller then tries its "items".
-  EXPECT_FALSE(decodeJSON(R"({"items": []})", news).ok());
+  EXPECT_ERROR(decodeJSON(R"({"items": []})", news), ErrorKind::Other,
+               "неверный JSON: ожидается массив новостей, а пришло: объект");
   Status bad = decodeJSON(R"([{"title": 1}])", news);
   EXPECT_ERROR(bad, ErrorKind::Other,
                "неверный JSON: поле \"title\": ожидается строка, а пришло: целое число");
@@ -162,26 +163,36 @@ namespace {
 TEST(Records, NewsInsideAnObject) {
   struct Case {
     const char* json;
-    size_t items;  // the list's length when the decode succeeds
-    bool ok;
-  } cases[] = {
-      {R"({"items": [{"title": "a"}, {"title": "b"}]})", 2, true},
-      {R"({"Items": [{"title": "a]}"}], "other": 1})", 1, true},
-      {R"({"ITEMS": null})", 0, true},
-      {R"({"x": [1, {"y": 2}]})", 0, true},
-      {"{}", 0, true},
-      {"42", 0, false},
-      {R"({"items": "b"})", 0, false},
-      {R"({"items": [1, 2]})", 0, false},
-      {R"({"items": [{"title": "a"}})", 0, false},
-      {R"({"items": []} {"items": []})", 0, false},
+    size_t items;       // the list's length when the decode succeeds
+    const char* error;  // the refusal; none: the decode succeeds
   };
-  for (const auto& c : cases) {
+  const auto cases = std::to_array<Case>({
+      {R"({"items": [{"title": "a"}, {"title": "b"}]})", 2, nullptr},
+      {R"({"Items": [{"title": "a]}"}], "other": 1})", 1, nullptr},
+      {R"({"ITEMS": null})", 0, nullptr},
+      {R"({"x": [1, {"y": 2}]})", 0, nullptr},
+      {"{}", 0, nullptr},
+      {"42", 0, "неверный JSON: ожидается объект, а пришло: целое число"},
+      {R"({"items": "b"})", 0, "неверный JSON: поле \"items\": ожидается массив, а пришло: строка"},
+      {R"({"items": [1, 2]})", 0, "неверный JSON: ожидается объект, а пришло: целое число"},
+      {R"({"items": [{"title": "a"}})", 0,
+       "неверный JSON: parse error at line 1, column 26: syntax error while parsing array - "
+       "unexpected '}'; expected ']'"},
+      {R"({"items": []} {"items": []})", 0,
+       "неверный JSON: parse error at line 1, column 15: syntax error while parsing value - "
+       "unexpected '{'; expected end of input"},
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
     std::vector<NewsItem> items{NewsItem{"d", "old", "t"}};
     Status s = decodeNewsObject(c.json, items);
-    EXPECT_EQ(s.ok(), c.ok) << c.json;
-    if (c.ok) {
-      EXPECT_EQ(items.size(), c.items) << c.json;
+    if (c.error) {
+      EXPECT_ERROR(s, ErrorKind::Other, c.error);
+      ASSERT_EQ(items.size(), 1u) << "a refused object leaves the list as it was";
+      EXPECT_EQ(items[0].Title, "old");
+    } else {
+      ASSERT_OK(s);
+      EXPECT_EQ(items.size(), c.items);
     }
   }
 }

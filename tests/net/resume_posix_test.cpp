@@ -31,6 +31,13 @@ class Resume : public ::testing::Test {
                             want, options);
   }
 
+  // A first attempt that the site breaks off after kCut bytes.
+  void expectCut(const std::string& path) {
+    EXPECT_ERROR(download(path), ErrorKind::Other,
+                 "запрос " + site.url(path) + ": transfer closed with " +
+                     std::to_string(kSize - kCut) + " bytes remaining to read");
+  }
+
   test::TestSite site;
   test::TempDir dir;
   const std::string want = *hashBytes("sha256", test::patternData(kSize));
@@ -106,7 +113,7 @@ TEST_F(Resume, TheAttemptAfterACutFetchesOnlyTheRestWhenTheServerCanContinue) {
 
 TEST_F(Resume, AFileChangedOnTheServerOrOnTheDiskIsTakenWhole) {
   site.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
-  ASSERT_FALSE(download("/a.jar").ok());
+  expectCut("/a.jar");
 
   // A new version at the same address: If-Range no longer matches.
   site.serveFile("/a.jar", {.size = kSize, .etag = "\"v2\""});
@@ -118,7 +125,7 @@ TEST_F(Resume, AFileChangedOnTheServerOrOnTheDiskIsTakenWhole) {
   // which drops it; the attempt after that starts over.
   site.serveFile("/b.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
   dir.write("a.jar", "old");
-  ASSERT_FALSE(download("/b.jar").ok());
+  expectCut("/b.jar");
   dir.write("a.jar.part", std::string(kCut, 'x'));
   Status spoilt = download("/b.jar");
   EXPECT_ERROR(spoilt, ErrorKind::Other, "файл повреждён при скачивании (хеш не совпал)");
@@ -132,7 +139,7 @@ TEST_F(Resume, AFileChangedOnTheServerOrOnTheDiskIsTakenWhole) {
 TEST_F(Resume, APartialFromAnotherAddressIsNotContinued) {
   site.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
   site.serveFile("/mirror/a.jar", {.size = kSize});
-  ASSERT_FALSE(download("/a.jar").ok());
+  expectCut("/a.jar");
   ASSERT_TRUE(dir.exists("a.jar.part"));
   ASSERT_OK(download("/mirror/a.jar"));
   EXPECT_EQ(site.lastHeader("/mirror/a.jar", "Range"), "");
@@ -183,7 +190,7 @@ TEST_F(Resume, NothingIsKeptAfterTheCallersEndOrWhenTheCallerDiscardsIt) {
   EXPECT_FALSE(dir.exists("a.jar.part.resume"));
 
   site.serveFile("/c.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
-  ASSERT_FALSE(download("/c.jar").ok());
+  expectCut("/c.jar");
   ASSERT_TRUE(dir.exists("a.jar.part"));
   discardPartial(dir.join("a.jar"));
   EXPECT_FALSE(dir.exists("a.jar.part"));

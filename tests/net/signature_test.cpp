@@ -175,7 +175,8 @@ TEST(Signature, PackSignatureTextIsStrict) {
                           "1: "
                           "Mv+KzXZAq6rZKZHTjUsFP8/"
                           "PIO4AGrnHhTpnnNjf7VinDv6qno94P3gej3RSZgkFp6pqhdeuECmzzehUslICSg=="}) {
-    EXPECT_FALSE(parseReleaseSignature(bad).ok()) << bad;
+    SCOPED_TRACE(bad);
+    EXPECT_ERROR(parseReleaseSignature(bad), ErrorKind::Other, "неверный формат подписи");
   }
 }
 

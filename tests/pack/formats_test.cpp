@@ -167,6 +167,9 @@ std::string generatedIndex(size_t n, std::string_view eol, size_t odd = SIZE_MAX
 TEST(IndexToml, DecodesLikeTheWholeDocumentWhateverItsShape) {
   struct Case {
     std::string doc;
+    // Whether the whole document decodes. A broken one may fail with any
+    // error of the whole decoder's: the case is that the decoder by pieces
+    // gives the same one, text for text (the texts are tested above).
     bool ok;
   };
   const std::vector<Case> cases = {

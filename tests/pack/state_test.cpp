@@ -149,7 +149,13 @@ TEST(StateFile, AFileOverItsCapIsNoStateAndTheNextSaveReplacesIt) {
 
 TEST(StateFile, SaveIntoAMissingFolderFails) {
   test::TempDir dir;
-  EXPECT_FALSE(saveState(dir.join("no/such/state.json"), sampleState()).ok());
+  const std::string path = dir.join("no/such/state.json");
+  Status saved = saveState(path, sampleState());
+  // The system's reason follows, in its own words.
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().kind(), ErrorKind::Other);
+  EXPECT_TRUE(saved.error().message().starts_with("open " + path + ".tmp: "))
+      << saved.error().message();
 }
 
 TEST(StateFile, LoadsLenientlyAndNeverFails) {

@@ -9,6 +9,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "disk_reserve_case.h"
 #include "file_times.h"
 #include "pack/quick_test.h"
 #include "pack/state.h"
@@ -469,13 +470,13 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
     retries.push_back(target + " " + std::to_string(attempt) + " " + why.message());
   };
   auto failed = SyncPack(Context::background(), url, gameDir, nullptr, options);
-  ASSERT_FALSE(failed.ok());
+  const std::string why = notFound("/pack/c.txt");
+  EXPECT_ERROR(failed, ErrorKind::Other, "c.txt: " + why);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].version, "5");
   EXPECT_FALSE(checks[0].upToDate);
   EXPECT_EQ(checks[0].entries, 3);
   EXPECT_EQ(checks[0].toFetch, 3);
-  const std::string why = notFound("/pack/c.txt");
   EXPECT_EQ(retries, (std::vector<std::string>{"c.txt 2 " + why, "c.txt 3 " + why}));
 
   site.serve("/pack/c.txt", "C");
@@ -742,22 +743,8 @@ TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
 }
 
 TEST_F(SyncPackTest, NoDownloadEatsIntoTheDiskReserve) {
-  pack.plain("a.txt", "A");
-  ASSERT_OK(sync(pack.publish("1")));
-  pack.plain("b.txt", "B");
-  auto run = SyncPack(
-      Context::background(), pack.publish("2"), gameDir, nullptr,
-      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
-  ASSERT_FALSE(run.ok());
-  EXPECT_TRUE(run.error().message().starts_with("b.txt: Недостаточно места на диске /"))
-      << run.error().message();
-  EXPECT_NE(run.error().message().find(" (нужно "), std::string::npos);
-  EXPECT_EQ(site.hits("/pack/b.txt"), 1);  // asked, but not one byte stored
-  EXPECT_FALSE(exists("b.txt"));
-  auto leftovers = listFolder(game(kPartialFolderName));
-  EXPECT_TRUE(!leftovers || leftovers->empty());
-  EXPECT_EQ(state().IndexHash, "");
-  expectStateMatchesFolder();
+  test::expectNoDownloadEatsIntoTheDiskReserve(
+      pack, gameDir, [&](const std::string& file) { return site.hits("/pack/" + file); });
 }
 
 }  // namespace

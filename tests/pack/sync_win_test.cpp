@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -14,7 +15,9 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/utf.h"
+#include "disk_reserve_case.h"
 #include "net/hash.h"
+#include "net/http.h"
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "support/site_file.h"
@@ -49,6 +52,8 @@ class ServedPack {
   void drop(const std::string& key) { entries_.erase(key); }
   // The file is no longer served: a run that fetched it would fail.
   void unserve(const std::string& key) { (void)removePath(joinPath(root_, key)); }
+  // The path on the site that serves the file.
+  std::string servedAt(const std::string& key) const { return prefix_ + key; }
 
   std::string publish(const std::string& version) {
     std::string index = "hash-format = \"sha256\"\n";
@@ -283,21 +288,11 @@ TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
 }
 
 TEST_F(PackOnWindows, NoDownloadEatsIntoTheDiskReserve) {
-  pack.plain("a.txt", "A");
-  ASSERT_OK(sync(pack.publish("1")));
-  pack.plain("b.txt", "B");
-  auto run = SyncPack(
-      Context::background(), pack.publish("2"), gameDir, nullptr,
-      SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = uint64_t{1} << 60});
-  ASSERT_FALSE(run.ok());
-  const std::string drive = gameDir.substr(0, 2);
-  EXPECT_EQ(
-      run.error().message().rfind("b.txt: Недостаточно места на диске " + drive + " (нужно ", 0),
-      0u)
-      << run.error().message();
-  EXPECT_FALSE(pathExists(game("b.txt")));
-  EXPECT_EQ(state().IndexHash, "");
-  expectStateMatchesFolder();
+  test::expectNoDownloadEatsIntoTheDiskReserve(pack, gameDir, [&](const std::string& file) {
+    auto count = fetchBytes(Context::background(),
+                            site_->httpUrl("/hits?path=" + pack.servedAt(file)), kMiB);
+    return count ? std::atoi(count->c_str()) : -1;
+  });
 }
 
 }  // namespace
