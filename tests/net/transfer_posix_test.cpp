@@ -1,21 +1,17 @@
 // Every request is bounded by its progress, not by a total time: against a
 // real test site that stalls, crawls, never stops or never answers.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <fstream>
 #include <iterator>
-#include <vector>
 
 #include "net/download.h"
 #include "net/hash.h"
 #include "net/http.h"
 #include "net/http_trust.h"
 #include "net/records.h"
+#include "support/full_listener.h"
 #include "support/short_limits.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
@@ -115,44 +111,11 @@ TEST(Transfer, ABodyWithoutALengthStopsAtTheCap) {
   ASSERT_OK(small);
 }
 
-// A listening socket that never accepts, with its queue already full:
-// the kernel drops further connection attempts, as a dead host does.
-class FullListener {
- public:
-  FullListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 0) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      ADD_FAILURE() << "no listening socket";
-    }
-    port_ = ntohs(address.sin_port);
-    for (int i = 0; i < 4; ++i) {
-      int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      (void)::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      fillers_.push_back(client);
-    }
-  }
-  ~FullListener() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<int> fillers_;
-};
-
 TEST(Transfer, ConnectingGivesUpAtTheBound) {
   TransferLimits bounds;
   bounds.connect = 300ms;
   test::ShortLimits limits(bounds);
-  FullListener dead;
+  test::FullListener dead;
   const std::string url = "http://127.0.0.1:" + std::to_string(dead.port()) + "/api/info";
   auto bytes = fetchBytes(Context::background(), url, kMiB);
   EXPECT_ERROR(bytes, ErrorKind::Other, "запрос " + url + ": не удалось подключиться за 0,3 с");
