@@ -100,9 +100,10 @@ Pass runPass(const Options& options) {
     pass.line = "статус не записан: " + written.error().message();
     pass.state = pass.line;
   } else if (answer) {
-    pass.line = tv::format("сервер %s отвечает: игроков %d из %d, версия %s; статус записан в %s",
+    const std::string version = answer->Version.empty() ? "" : ", версия " + answer->Version;
+    pass.line = tv::format("сервер %s отвечает: игроков %d из %d%s; статус записан в %s",
                            options.server.text().c_str(), answer->Players, answer->Max,
-                           answer->Version.c_str(), path.c_str());
+                           version.c_str(), path.c_str());
     pass.state = "online";
   } else {
     pass.line = answer.error().message() + "; в " + path + " записано: сервер выключен";
