@@ -76,8 +76,11 @@ TEST(ServerPing, ReadsTheAnswerAsTheLauncherRecord) {
        R"("players":{"online":7,"max":50}})",
        7, 50, "Торвелунд", ""},
       {"an answer with nothing the record needs", "{}", 0, 0, "", ""},
-      {"a byte that is not UTF-8", R"({"description":"Torvelund )" "\xff" R"("})", 0, 0,
-       "Torvelund \uFFFD", ""},
+      {"a byte that is not UTF-8",
+       R"({"description":"Torvelund )"
+       "\xff"
+       R"("})",
+       0, 0, "Torvelund \uFFFD", ""},
       {"a description nested deeper than is read",
        R"({"description":)" + std::string(40000, '[') + R"("deep")" + std::string(40000, ']') +
            R"(,"players":{"online":1,"max":2}})",
@@ -98,9 +101,10 @@ TEST(ServerPing, ReadsTheAnswerAsTheLauncherRecord) {
 }
 
 TEST(ServerPing, PutsTogetherAnAnswerThatArrivesInPieces) {
-  StandInServer server(
-      Reply{.way = Reply::Way::InPieces, .bytes = test::answerPacket(kGoodAnswer), .piece = 7,
-            .pause = 10ms});
+  StandInServer server(Reply{.way = Reply::Way::InPieces,
+                             .bytes = test::answerPacket(kGoodAnswer),
+                             .piece = 7,
+                             .pause = 10ms});
   Result<ServerStatus> status = pingServer(loopback(server.port()));
   ASSERT_OK(status);
   EXPECT_EQ(status->MOTD, "Торвелунд");
@@ -156,9 +160,9 @@ TEST(ServerPing, AWrongAnswerGetsAClearMessage) {
                  "127.0.0.1:" + std::to_string(server.port()) + ": " + c.error);
   }
   const uint16_t closed = closedPort();
-  EXPECT_ERROR(pingServer(loopback(closed)), ErrorKind::Other,
-               "127.0.0.1:" + std::to_string(closed) +
-                   ": сервер не принимает соединения (порт закрыт)");
+  EXPECT_ERROR(
+      pingServer(loopback(closed)), ErrorKind::Other,
+      "127.0.0.1:" + std::to_string(closed) + ": сервер не принимает соединения (порт закрыт)");
 }
 
 TEST(ServerPing, AServerThatStallsIsLeftAtItsBound) {
@@ -167,8 +171,8 @@ TEST(ServerPing, AServerThatStallsIsLeftAtItsBound) {
     Reply reply;
     std::string error;  // after "127.0.0.1:<port>: "
   };
-  std::string longAnswer = test::answerPacket(
-      R"({"description":")" + std::string(200, 'x') + R"(","players":{"online":1,"max":2}})");
+  std::string longAnswer = test::answerPacket(R"({"description":")" + std::string(200, 'x') +
+                                              R"(","players":{"online":1,"max":2}})");
   const auto cases = std::to_array<Case>({
       {"accepts and never answers", Reply{.way = Reply::Way::Silent}, "сервер молчит дольше 5 с"},
       // A byte every 100 ms: never idle for long, and never done.

@@ -47,12 +47,12 @@ std::string varInt(uint32_t value) {
 }
 
 std::string answerPacket(std::string_view json) {
-  const std::string body = varInt(0) + varInt(static_cast<uint32_t>(json.size())) + std::string(json);
+  const std::string body =
+      varInt(0) + varInt(static_cast<uint32_t>(json.size())) + std::string(json);
   return varInt(static_cast<uint32_t>(body.size())) + body;
 }
 
-StandInServer::StandInServer(Reply reply)
-    : StandInServer([reply](int) { return reply; }) {}
+StandInServer::StandInServer(Reply reply) : StandInServer([reply](int) { return reply; }) {}
 
 StandInServer::StandInServer(std::function<Reply(int connection)> reply)
     : reply_(std::move(reply)) {

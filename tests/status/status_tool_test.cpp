@@ -90,9 +90,9 @@ ServerStatus readRecord(const test::TempDir& dir, const std::string& site) {
 }
 
 TEST(StatusTool, WritesTheRecordTheLauncherReads) {
-  StandInServer server(Reply{.bytes = test::answerPacket(
-                                 R"({"version":{"name":"1.21.1"},"players":{"max":20,"online":3},)"
-                                 R"("description":{"text":"Торвелунд","extra":[" — порт"]}})")});
+  StandInServer server(Reply{
+      .bytes = test::answerPacket(R"({"version":{"name":"1.21.1"},"players":{"max":20,"online":3},)"
+                                  R"("description":{"text":"Торвелунд","extra":[" — порт"]}})")});
   test::TempDir dir;
   dir.write("сайт torvelund/index.html", "");
   const std::string site = dir.join("сайт torvelund");
@@ -154,20 +154,20 @@ TEST(StatusTool, EveryIntervalFollowsTheServerAndSaysOnlyWhatChanged) {
   bool offline = false;
   for (auto giveUp = std::chrono::steady_clock::now() + 60s;
        !offline && std::chrono::steady_clock::now() < giveUp;) {
-    ServerStatus status{true};
-    offline = !dir.read("site/api/status").empty() &&
-              decodeJSON(dir.read("site/api/status"), status) && !status.Online;
+    const std::string text = dir.read("site/api/status");
+    ServerStatus status;
+    status.Online = true;
+    offline = !text.empty() && decodeJSON(text, status) && !status.Online;
     std::this_thread::sleep_for(20ms);
   }
   run.stop();
   ASSERT_TRUE(offline) << "the record never went offline";
   const std::string record = dir.join("site/api/status");
-  EXPECT_EQ(dir.read("stderr.txt"),
-            "torvelund-status: сервер " + loopback(server) +
-                " отвечает: игроков 1 из 20; статус записан в " + record + "\n" +
-                "torvelund-status: " + loopback(server) +
-                ": сервер закрыл соединение, не ответив; в " + record +
-                " записано: сервер выключен\n");
+  EXPECT_EQ(dir.read("stderr.txt"), "torvelund-status: сервер " + loopback(server) +
+                                        " отвечает: игроков 1 из 20; статус записан в " + record +
+                                        "\n" + "torvelund-status: " + loopback(server) +
+                                        ": сервер закрыл соединение, не ответив; в " + record +
+                                        " записано: сервер выключен\n");
 }
 
 TEST(StatusTool, AnUnchangedRecordIsLeftAsItIs) {
@@ -183,7 +183,8 @@ TEST(StatusTool, AnUnchangedRecordIsLeftAsItIs) {
   EXPECT_EQ(again.st_ino, first.st_ino) << "the same record was written again";
 
   ASSERT_OK(publishStatus(dir.join("site"), ServerStatus{}));
-  ServerStatus status{true};
+  ServerStatus status;
+  status.Online = true;
   ASSERT_OK(decodeJSON(dir.read("site/api/status"), status));
   EXPECT_FALSE(status.Online);
 }
@@ -200,16 +201,21 @@ TEST(StatusTool, RefusesWhatItCannotUse) {
   const auto cases = std::to_array<Case>({
       {{"--site", site}, 2, "torvelund-status: не задан адрес сервера"},
       {{"127.0.0.1"}, 2, "torvelund-status: не задана папка сайта (--site)"},
-      {{"127.0.0.1:0", "--site", site}, 2,
+      {{"127.0.0.1:0", "--site", site},
+       2,
        "torvelund-status: неверный адрес сервера «127.0.0.1:0»: порт должен быть числом от 1 до "
        "65535"},
-      {{"127.0.0.1", "--site", site, "--every", "0s"}, 2,
+      {{"127.0.0.1", "--site", site, "--every", "0s"},
+       2,
        "torvelund-status: неверный период «0s»: нужно от 1s до 24 часов, например 30s или 2m"},
-      {{"127.0.0.1", "--site", site, "--every", "30h"}, 2,
+      {{"127.0.0.1", "--site", site, "--every", "30h"},
+       2,
        "torvelund-status: неверный период «30h»: нужно от 1s до 24 часов, например 30s или 2m"},
-      {{"127.0.0.1", "--site", site, "--verbose"}, 2,
+      {{"127.0.0.1", "--site", site, "--verbose"},
+       2,
        "torvelund-status: непонятный параметр «--verbose»"},
-      {{"127.0.0.1:1", "--site", dir.join("нет такой")}, 1,
+      {{"127.0.0.1:1", "--site", dir.join("нет такой")},
+       1,
        "torvelund-status: статус не записан: папка сайта: stat " + dir.join("нет такой") +
            ": No such file or directory"},
   });

@@ -51,7 +51,7 @@ std::optional<std::chrono::seconds> parseInterval(std::string_view text) {
   } else {
     return std::nullopt;
   }
-  if (seconds < 1 || seconds > 24 * 3600) return std::nullopt;
+  if (seconds < 1 || seconds > 24LL * 3600) return std::nullopt;
   return std::chrono::seconds(seconds);
 }
 
@@ -112,9 +112,7 @@ Pass runPass(const Options& options) {
   return pass;
 }
 
-void report(const Pass& pass) {
-  std::fprintf(stderr, "torvelund-status: %s\n", pass.line.c_str());
-}
+void report(const Pass& pass) { std::fprintf(stderr, "torvelund-status: %s\n", pass.line.c_str()); }
 
 }  // namespace
 

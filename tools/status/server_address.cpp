@@ -28,7 +28,8 @@ Result<ServerAddress> parseServerAddress(std::string_view text) {
     if (!rest.empty()) portText = rest.substr(1);
     if (rest == ":") return badAddress(text, "пустой порт");
   } else if (const size_t colon = text.find(':');
-             colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+             colon != std::string_view::npos &&
+             text.find(':', colon + 1) == std::string_view::npos) {
     address.host = text.substr(0, colon);
     portText = text.substr(colon + 1);
     if (portText.empty()) return badAddress(text, "пустой порт");
@@ -39,7 +40,8 @@ Result<ServerAddress> parseServerAddress(std::string_view text) {
   if (address.host.empty()) return badAddress(text, "нет имени хоста");
   if (!portText.empty()) {
     unsigned port = 0;
-    const auto [end, code] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    const auto [end, code] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
     if (code != std::errc() || end != portText.data() + portText.size() || port == 0 ||
         port > 65535) {
       return badAddress(text, "порт должен быть числом от 1 до 65535");

@@ -83,8 +83,8 @@ Result<std::string> readAnswer(TcpConnection& connection) {
   AnswerReader in(connection);
   const uint32_t length = TRY(in.varInt(kLengthBytes, "неверная длина пакета в ответе сервера"));
   if (length > kLongestPacket) {
-    return Error(format("ответ сервера слишком длинный: %u байт, больше %zu", length,
-                        kLongestPacket));
+    return Error(
+        format("ответ сервера слишком длинный: %u байт, больше %zu", length, kLongestPacket));
   }
   if (length == 0) return Error("неверная длина пакета в ответе сервера");
   const size_t start = in.consumed();

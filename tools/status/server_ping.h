@@ -21,7 +21,7 @@ inline constexpr ExchangeBounds kPingBounds{std::chrono::seconds(5), std::chrono
 
 // The longest JSON answer the game itself reads: 32767 characters of at
 // most three bytes each.
-inline constexpr size_t kLongestAnswer = 32767 * 3;
+inline constexpr size_t kLongestAnswer = size_t{32767} * 3;
 
 // The status request's bytes: the handshake and the request, each a packet
 // of its own. The protocol version is -1, the game's mark of a client that

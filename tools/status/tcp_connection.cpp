@@ -23,7 +23,8 @@ std::string seconds(std::chrono::seconds time) { return std::to_string(time.coun
 // just before the bound and spins.
 int pollWait(Clock::duration wait) {
   const auto ms = std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration::zero()));
-  return static_cast<int>(std::min<milliseconds::rep>(ms.count(), 24 * 3600 * 1000));
+  constexpr milliseconds::rep kLongestWait = 24LL * 3600 * 1000;
+  return static_cast<int>(std::min(ms.count(), kLongestWait));
 }
 
 struct AddressListFree {
@@ -57,8 +58,8 @@ Result<TcpConnection> TcpConnection::open(const ServerAddress& address,
 
   Error last("соединение: у имени нет адресов");
   for (const addrinfo* a = list.get(); a; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                            a->ai_protocol);
+    const int fd =
+        ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
       last = connectError(errno);
       continue;
@@ -82,11 +83,7 @@ Result<TcpConnection> TcpConnection::open(const ServerAddress& address,
     }
     int code = 0;
     socklen_t size = sizeof code;
-    if (ready < 0) {
-      code = errno;
-    } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &size) != 0) {
-      code = errno;
-    }
+    if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &size) != 0) code = errno;
     if (code == 0) return connection;
     last = connectError(code);
   }
