@@ -250,8 +250,8 @@ Result<File> File::open(const std::string& path, Mode mode, int perm) {
 
 File::File(File&& other) noexcept
     : handle_(std::move(other.handle_)),
-      path_(std::move(other.path_)),
-      movable_(std::exchange(other.movable_, false)) {}
+      movable_(std::exchange(other.movable_, false)),
+      path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
