@@ -168,7 +168,7 @@ TEST(UpdateCycle, FirstStartWithoutSiteOffersRetry) {
   l.app->update();
 
   UIData shown = l.st.copy();
-  EXPECT_TRUE(startsWith(shown.Error, "Ошибка: Prism Launcher: ")) << shown.Error;
+  EXPECT_EQ(shown.Error, "Ошибка: Prism Launcher: сайт не принимает подключения");
   EXPECT_EQ(shown.PlayLabel, "Повторить");
   EXPECT_TRUE(shown.PlayEnabled);
   EXPECT_EQ(shown.Detail, "");
@@ -225,8 +225,7 @@ TEST(UpdateCycle, LaterFailureStillPlaysTheInstalledPack) {
   site.site.remove("/pack/pack.toml");
   l.app->update();
   UIData failed = l.st.copy();
-  EXPECT_TRUE(startsWith(failed.Error, "Не удалось обновить сборку: ")) << failed.Error;
-  EXPECT_NE(failed.Error.find("ответ 404"), std::string::npos) << failed.Error;
+  EXPECT_EQ(failed.Error, "Не удалось обновить сборку: сайт ответил ошибкой 404");
   EXPECT_EQ(failed.Detail, "Можно играть на прежней версии: «Играть» сначала попробует снова.");
   EXPECT_EQ(failed.PlayLabel, "Играть");
   EXPECT_NE(failed.Detail.find("«" + failed.PlayLabel + "»"), std::string::npos)
