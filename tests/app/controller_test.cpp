@@ -178,6 +178,60 @@ TEST(UpdateCycle, FirstStartWithoutSiteOffersRetry) {
   EXPECT_FALSE(l.app->busy());
 }
 
+// Each failure a player meets, made for real, reads on the screen as what
+// failed and the plain reason, with what to do where the player can.
+TEST(UpdateCycle, FailuresReadAsPlainReasons) {
+  struct Case {
+    const char* name;
+    // The Prism address to fail on; the site serves the rest.
+    std::function<std::string(LauncherSite&, test::TestSite&)> prismURL;
+    const char* error;
+    const char* detail;
+  };
+  const auto cases = std::to_array<Case>({
+      {"a closed port", [](LauncherSite&, test::TestSite&) { return deadOrigin() + "/prism.zip"; },
+       "Ошибка: Prism Launcher: сайт не принимает подключения", ""},
+      {"an unknown name",
+       [](LauncherSite&, test::TestSite&) {
+         return std::string("http://torvelund-test.invalid/prism.zip");
+       },
+       "Ошибка: Prism Launcher: имя сайта не найдено", "Проверьте подключение к интернету."},
+      {"an untrusted certificate",
+       [](LauncherSite&, test::TestSite& untrusted) { return untrusted.url("/prism.zip"); },
+       "Ошибка: Prism Launcher: не удалось установить защищённое соединение",
+       "Проверьте дату и время на ПК или антивирус."},
+      {"a status 500",
+       [](LauncherSite& site, test::TestSite&) {
+         site.site.serve("/broken.zip", "internal error", 500);
+         return site.site.url("/broken.zip");
+       },
+       "Ошибка: Prism Launcher: сайт ответил ошибкой 500", ""},
+      {"a damaged archive",
+       [](LauncherSite& site, test::TestSite&) {
+         site.site.serve("/other.zip", "PK not the pinned archive");
+         return site.site.url("/other.zip");
+       },
+       "Ошибка: Prism Launcher: файл пришёл повреждённым", ""},
+  });
+  test::TestSite untrusted(test::TestSite::Options{.https = true});  // its CA is trusted by no one
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherSite site;
+    site.publishPack("1.0");
+    Launcher l;
+    AppConfig config = l.config(site);
+    config.prismSrc = c.prismURL(site, untrusted);
+    l.start(config);
+
+    l.app->update();
+
+    const UIData shown = l.st.copy();
+    EXPECT_EQ(shown.Error, c.error);
+    EXPECT_EQ(shown.Detail, c.detail);
+    EXPECT_EQ(shown.PlayLabel, "Повторить");
+  }
+}
+
 TEST(UpdateCycle, RetryButtonRunsTheCycleAgain) {
   LauncherSite site;
   site.site.remove("/prism.zip");
