@@ -17,7 +17,7 @@ struct OptionDef {
   // What the value is, in the usage listing ("ПАПКА"); nullptr for a
   // Boolean option, which takes none.
   const char* valueName;
-  std::string defaultValue;  // shown in the usage listing; empty for none
+  std::string defaultValue;              // shown in the usage listing; empty for none
   std::string Options::*text = nullptr;  // a text option's field
   bool Options::*flag = nullptr;         // a Boolean option's field
   // The value must be an http(s) address with a host, or the start fails.
@@ -30,8 +30,8 @@ std::vector<OptionDef> definitions(const OptionDefaults& d) {
   return {
       {"dir", "папка данных лаунчера (Prism, игра)", "ПАПКА", d.dir, &Options::dir},
       {"site", "адрес сайта", "АДРЕС", d.site, &Options::site, nullptr, true},
-      {"pack", "адрес pack.toml (по умолчанию <site>/pack/pack.toml)", "АДРЕС", "",
-       &Options::pack, nullptr, true},
+      {"pack", "адрес pack.toml (по умолчанию <site>/pack/pack.toml)", "АДРЕС", "", &Options::pack,
+       nullptr, true},
       {"server", "адрес сервера для входа (по умолчанию из /api/info)", "АДРЕС", "",
        &Options::server},
       {"prism-url", "откуда качать Prism (хеш всё равно проверяется)", "АДРЕС", d.prismURL,

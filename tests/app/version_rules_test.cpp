@@ -74,7 +74,8 @@ TEST(RestartArguments, AfterUpdateGoesWhereTheParserStillReadsIt) {
       {{"-dir", "X", "--after-update", "-autoplay"}, {"-dir", "X", "-autoplay", "--after-update"}},
       // "--" ends the options: the flag goes before it.
       {{"--"}, {"--after-update", "--"}},
-      {{"-autoplay", "--after-update=false", "--"}, {"-autoplay", "--after-update=false", "--after-update", "--"}},
+      {{"-autoplay", "--after-update=false", "--"},
+       {"-autoplay", "--after-update=false", "--after-update", "--"}},
       // A text option's value is no end of the options, even one that looks like one.
       {{"-dir", "--", "-site=https://x"}, {"-dir", "--", "-site=https://x", "--after-update"}},
       {{"-dir=--", "--"}, {"-dir=--", "--after-update", "--"}},

@@ -72,9 +72,9 @@ TerminalRun onTerminal(const test::TempDir& dir, const std::vector<std::string>&
 
 TEST(SignTerminal, ANewKeyIsAskedForInRussianWithTheRuleFirst) {
   test::TempDir dir;
-  TerminalRun made = onTerminal(dir, {"keygen", "ключ.pem"},
-                                {{"Пароль для нового ключа: ", "correct horse"},
-                                 {"Повторите пароль: ", "correct horse"}});
+  TerminalRun made = onTerminal(
+      dir, {"keygen", "ключ.pem"},
+      {{"Пароль для нового ключа: ", "correct horse"}, {"Повторите пароль: ", "correct horse"}});
   EXPECT_EQ(made.status, 0) << made.screen;
   EXPECT_TRUE(startsWith(made.screen,
                          "Пароль защищает ключ: не короче 8 символов, его спросят дважды.\r\n"

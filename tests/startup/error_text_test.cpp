@@ -22,8 +22,8 @@ TEST(ErrorText, WhatFailedThenThePlainReason) {
            .because(Reason::NameNotFound)
            .wrap("Prism Launcher"),
        true, "Ошибка: Prism Launcher: имя сайта не найдено", "Проверьте подключение к интернету."},
-      {Error("запрос https://x.test/pack.toml: (12029)").because(Reason::ConnectionRefused),
-       true, "Ошибка: сайт не принимает подключения", ""},
+      {Error("запрос https://x.test/pack.toml: (12029)").because(Reason::ConnectionRefused), true,
+       "Ошибка: сайт не принимает подключения", ""},
       {Error("x.test/pack/a.jar: ответ 503").because(Reason::SiteError, 503).wrap("a.jar"), true,
        "Ошибка: a.jar: сайт ответил ошибкой 503", ""},
       {Error("write C:\\Игры\\a.jar.part: Недостаточно места на диске. (112)", ErrorKind::DiskFull),

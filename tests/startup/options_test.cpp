@@ -67,7 +67,8 @@ TEST(Options, BadCommandLinesAreRefusedInRussian) {
        "--site: нужен адрес вида https://имя-сайта/… или http://…, а не «ftp://torvelund.ru»"},
       {{"--site", "127.0.0.1:40551"},
        "--site: нужен адрес вида https://имя-сайта/… или http://…, а не «127.0.0.1:40551»"},
-      {{"--site=https://"}, "--site: нужен адрес вида https://имя-сайта/… или http://…, а не «https://»"},
+      {{"--site=https://"},
+       "--site: нужен адрес вида https://имя-сайта/… или http://…, а не «https://»"},
       {{"--prism-url", "https://:443/p.zip"},
        "--prism-url: нужен адрес вида https://имя-сайта/… или http://…, а не «https://:443/p.zip»"},
       {{"--prism-url", "C:\\prism.zip"},
@@ -79,8 +80,8 @@ TEST(Options, BadCommandLinesAreRefusedInRussian) {
     auto p = parse(cases[i].args);
     ASSERT_TRUE(p.exitCode) << "case " << i;
     EXPECT_EQ(*p.exitCode, 2) << "case " << i;
-    EXPECT_TRUE(startsWith(p.message, "Ошибка: " + cases[i].why +
-                                          "\n\nИспользование: launcher.exe [параметры]\n"))
+    EXPECT_TRUE(startsWith(
+        p.message, "Ошибка: " + cases[i].why + "\n\nИспользование: launcher.exe [параметры]\n"))
         << "case " << i << ": " << p.message;
   }
 }
@@ -106,10 +107,9 @@ TEST(Options, HelpListsEveryOptionAsTheReadmeWritesIt) {
     ASSERT_TRUE(p.exitCode);
     EXPECT_EQ(*p.exitCode, 0);
     EXPECT_TRUE(startsWith(p.message, "Использование: launcher.exe [параметры]\n")) << p.message;
-    for (const char* name :
-         {"  --dir ПАПКА\n", "  --site АДРЕС\n", "  --pack АДРЕС\n", "  --server АДРЕС\n",
-          "  --prism-url АДРЕС\n", "  --no-self-update\n", "  --shot ФАЙЛ\n", "  --after-update\n",
-          "  --autoplay\n"}) {
+    for (const char* name : {"  --dir ПАПКА\n", "  --site АДРЕС\n", "  --pack АДРЕС\n",
+                             "  --server АДРЕС\n", "  --prism-url АДРЕС\n", "  --no-self-update\n",
+                             "  --shot ФАЙЛ\n", "  --after-update\n", "  --autoplay\n"}) {
       EXPECT_NE(p.message.find(name), std::string::npos) << name;
     }
     // The default as the player types it: single backslashes, no quotes.

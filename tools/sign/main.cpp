@@ -57,8 +57,8 @@ constexpr const char* kPassphraseHelp =
     "в терминале (ввод не отображается).\n";
 
 std::string usage() {
-  return std::string("Использование:\n") + kKeygenHelp + kPackHelp + kReleaseHelp + kPassphraseHelp +
-         "Справка по команде: torvelund-sign <команда> --help\n";
+  return std::string("Использование:\n") + kKeygenHelp + kPackHelp + kReleaseHelp +
+         kPassphraseHelp + "Справка по команде: torvelund-sign <команда> --help\n";
 }
 
 // The help of one command, or of all for an unknown one.

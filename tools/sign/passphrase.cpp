@@ -4,7 +4,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-
 namespace tv::sign {
 namespace {
 

@@ -12,8 +12,8 @@
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
@@ -82,7 +82,7 @@ int askForKey(char* buffer, int size, int, void* path) {
   Result<std::string> typed =
       askPassphrase(format("Пароль ключа %s: ", static_cast<const char*>(path)));
   if (!typed || typed->size() >= static_cast<size_t>(size)) return -1;
-  std::memcpy(buffer, typed->data(), typed->size());
+  std::copy(typed->begin(), typed->end(), buffer);
   return static_cast<int>(typed->size());
 }
 
@@ -92,9 +92,8 @@ bool wrongPassphrase(unsigned long code) {
   const int reason = ERR_GET_REASON(code);
   switch (ERR_GET_LIB(code)) {
     case ERR_LIB_PROV:
-      return reason == PROV_R_BAD_DECRYPT;
     case ERR_LIB_EVP:
-      return reason == EVP_R_BAD_DECRYPT;
+      return reason == PROV_R_BAD_DECRYPT || reason == EVP_R_BAD_DECRYPT;
     case ERR_LIB_PEM:
       return reason == PEM_R_BAD_DECRYPT || reason == PEM_R_BAD_PASSWORD_READ ||
              reason == PEM_R_PROBLEMS_GETTING_PASSWORD;
@@ -112,11 +111,10 @@ Result<PrivateKey> PrivateKey::load(const std::string& path,
     return Error(format("ключ %s: не удалось открыть: %s", path.c_str(), openSSLReason().c_str()));
   // With a passphrase given, OpenSSL takes it as the callback's text;
   // without one the tool asks on the terminal, only for an encrypted key.
-  EVP_PKEY* key =
-      passphrase
-          ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr,
-                                    const_cast<char*>(passphrase->c_str()))
-          : PEM_read_bio_PrivateKey(in.get(), nullptr, askForKey, const_cast<char*>(path.c_str()));
+  EVP_PKEY* key = passphrase ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr,
+                                                       const_cast<char*>(passphrase->c_str()))
+                             : PEM_read_bio_PrivateKey(in.get(), nullptr, askForKey,
+                                                       const_cast<char*>(path.c_str()));
   if (!key) {
     // The whole queue: the decrypt failure may stand under a later one.
     const unsigned long first = ERR_peek_error();
