@@ -80,8 +80,8 @@ std::vector<std::string> withoutFlag(const std::vector<std::string>& args,
                                      const std::string& option);
 
 // The arguments for the copy that a self-update starts: "--after-update"
-// goes where the option parser still reads it, before the first argument
-// that ends the options (a stray word or "--"), and earlier forms of it go.
+// goes where the option parser still reads it, before a closing "--", and
+// earlier forms of it go.
 std::vector<std::string> restartArguments(const std::vector<std::string>& args);
 
 // The sync state file exists in the game folder.

@@ -42,10 +42,11 @@ std::vector<std::string> processArguments(std::string& programName) {
   return args;
 }
 
-// A GUI program has no console of its own: the usage text goes to the
-// standard error handle when there is one (redirected, or under Wine), else
-// to the console of the shell that started the program.
-void writeStderr(const std::string& text) {
+// A GUI program has no console of its own: the text goes to the standard
+// error handle when there is one (redirected, or under Wine), else to the
+// console of the shell that started the program. Started from a shortcut
+// or by a double-click there is neither, and a message box shows it.
+void tellUser(const std::string& text, bool isError) {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if ((!err || err == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
     err = GetStdHandle(STD_ERROR_HANDLE);
@@ -56,9 +57,13 @@ void writeStderr(const std::string& text) {
       return;
     }
   }
-  if (!err || err == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
-  WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (err && err != INVALID_HANDLE_VALUE &&
+      WriteFile(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    return;
+  }
+  MessageBoxW(nullptr, tv::widen(text).c_str(), L"Torvelund",
+              MB_OK | (isError ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 }  // namespace
@@ -72,7 +77,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                           settings::kPrismURL};
   ParsedOptions parsed = parseOptions(args, defaults, programName);
   if (parsed.exitCode) {
-    writeStderr(parsed.message);
+    tellUser(parsed.message, *parsed.exitCode != 0);
     return *parsed.exitCode;
   }
   const Options& opt = parsed.options;

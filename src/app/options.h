@@ -1,7 +1,8 @@
 // The launcher's command line: the options, their parsing with the usual
-// flag syntax ("-name", "--name", "-name=value", "-name value"; Booleans by
-// name alone or "=true"/"=false"; parsing stops at the first non-option and
-// at "--"), and the usage listing.
+// flag syntax ("--name", "-name", "--name=value", "--name value"; Booleans by
+// name alone or "=true"/"=false"; "--" ends the options), the checks made
+// before anything starts, and the usage listing, all in Russian. The
+// launcher takes no words besides its options: a stray one is an error.
 #pragma once
 
 #include <optional>
@@ -31,12 +32,14 @@ struct OptionDefaults {
 
 struct ParsedOptions {
   Options options;
-  // Set when the program must end now: 2 after a bad option, 0 after -h or
-  // -help. message then holds what goes to the standard error stream.
+  // Set when the program must end now: 2 after a bad option (an unknown
+  // one, a missing value, a stray word, an address that is not http(s) with
+  // a host, a --dir that names a file), 0 after -h or --help. message then
+  // holds what the player is shown.
   std::optional<int> exitCode;
   std::string message;
-  // Where parsing stopped: the index of the first argument that is neither
-  // an option nor an option's value ("--" included), or the count of them.
+  // Where the options end: the index of a closing "--", else the count of
+  // the arguments.
   size_t optionsEnd = 0;
 };
 

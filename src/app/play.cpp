@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/error_text.h"
 #include "base/command_line.h"
 #include "base/file.h"
 #include "base/log.h"
@@ -79,8 +80,10 @@ void App::openAccountWindow() {
   }
   Status opened = OpenPrism(config_.paths);
   if (!opened) {
-    const std::string message = opened.error().message();
-    set([&](UIData& s) { s.Error = "Не удалось открыть Prism: " + message; });
+    // The screen may show only the reason; the log keeps the whole text.
+    logf("открыть Prism: %s", opened.error().message().c_str());
+    const std::string line = errorShown("Не удалось открыть Prism", opened.error(), true).line;
+    set([&](UIData& s) { s.Error = line; });
     return;
   }
   set([](UIData& s) {
@@ -141,9 +144,10 @@ void App::play() {
        windowsCommandLine(config_.paths.prismExe(), launchArguments(address)).c_str());
   Status launched = LaunchGame(config_.paths, address);
   if (!launched) {
-    const std::string message = launched.error().message();
+    logf("запуск Prism не удался: %s", launched.error().message().c_str());
+    const std::string line = errorShown("Не удалось запустить Prism", launched.error(), true).line;
     set([&](UIData& s) {
-      s.Error = "Не удалось запустить Prism: " + message;
+      s.Error = line;
       s.PlayEnabled = true;
       s.Fraction = 2;
     });

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/error_text.h"
 #include "app/log_lines.h"
 #include "app/options.h"
 #include "app/self_update.h"
@@ -87,18 +88,24 @@ void App::update() {
       busy_ = false;
       ready_ = fallback;
     }
+    // The screen says what failed and the plain reason; the log above has
+    // the whole text. The outcome of a fallback already names the step.
+    const ErrorShown shown = fallback
+                                 ? errorShown("Не удалось обновить сборку", result.error(), false)
+                                 : errorShown("Ошибка", result.error(), true);
     set([&](UIData& s) {
       s.Fraction = 2;
-      s.Detail.clear();
+      s.Detail = shown.hint;
       s.PlayEnabled = true;
+      s.Error = shown.line;
       if (fallback) {
-        s.Error = "Не удалось обновить сборку: " + message;
         // The button reads «Играть» here, and a press on it tries the update
         // once more before the game starts (play resynchronises first).
-        s.Detail = "Можно играть на прежней версии: «Играть» сначала попробует снова.";
+        s.Detail = shown.hint.empty()
+                       ? "Можно играть на прежней версии: «Играть» сначала попробует снова."
+                       : shown.hint + " «Играть» попробует снова или запустит прежнюю.";
         s.PlayLabel = "Играть";
       } else {
-        s.Error = "Ошибка: " + message;
         s.PlayLabel = "Повторить";
       }
     });

@@ -23,6 +23,21 @@ enum class ErrorKind {
   Other,
 };
 
+// What the player is told went wrong, in plain words, where the source of a
+// failure could tell (a platform code, a status, a digest). The message
+// keeps the whole story for the log; the screen words the reason.
+enum class Reason {
+  Unknown,
+  NoConnection,       // the link broke or the site stopped answering
+  NameNotFound,       // the site's name did not resolve
+  ConnectionRefused,  // nothing takes connections at the site's address
+  SecureConnection,   // TLS failed: an untrusted or wrong certificate, a clock off
+  SiteError,          // the site answered with a status other than 200
+  DiskFull,
+  FileBusy,
+  Damaged,  // a file arrived with another digest than the pack names
+};
+
 class Error {
  public:
   explicit Error(std::string message, ErrorKind kind = ErrorKind::Other)
@@ -30,21 +45,50 @@ class Error {
 
   const std::string& message() const { return message_; }
   ErrorKind kind() const { return kind_; }
+
+  // The same error with its plain reason; siteStatus is the status of a
+  // SiteError.
+  Error because(Reason reason, int siteStatus = 0) const {
+    Error error = *this;
+    error.reason_ = reason;
+    error.siteStatus_ = siteStatus;
+    return error;
+  }
+  // The reason given, else the one the kind implies: a held file, a full
+  // drive, a deadline passed while waiting for the site.
+  Reason reason() const {
+    if (reason_ != Reason::Unknown) return reason_;
+    switch (kind_) {
+      case ErrorKind::FileBusy:
+        return Reason::FileBusy;
+      case ErrorKind::DiskFull:
+        return Reason::DiskFull;
+      case ErrorKind::DeadlineExceeded:
+        return Reason::NoConnection;
+      case ErrorKind::Cancelled:
+      case ErrorKind::Other:
+        return Reason::Unknown;
+    }
+    return Reason::Unknown;
+  }
+  int siteStatus() const { return siteStatus_; }
   bool contextEnded() const {
     return kind_ == ErrorKind::Cancelled || kind_ == ErrorKind::DeadlineExceeded;
   }
 
-  // "prefix: message", with the cause's kind.
+  // "prefix: message", with the cause's kind and reason.
   Error wrap(std::string_view prefix) const {
     std::string text(prefix);
     text += ": ";
     text += message_;
-    return Error(std::move(text), kind_);
+    return Error(std::move(text), kind_).because(reason_, siteStatus_);
   }
 
  private:
   std::string message_;
   ErrorKind kind_;
+  Reason reason_ = Reason::Unknown;
+  int siteStatus_ = 0;
 };
 
 // A value or an error.

@@ -30,7 +30,8 @@ Error sysError(const char* op, const std::string& path, DWORD code) {
   const ErrorKind kind = isBusy(code)       ? ErrorKind::FileBusy
                          : isDiskFull(code) ? ErrorKind::DiskFull
                                             : ErrorKind::Other;
-  return Error(std::string(op) + " " + path + ": " + windowsMessage(code), kind);
+  return Error(std::string(op) + " " + path + ": " + windowsMessage(code), kind)
+      .because(windowsReason(code));
 }
 
 // A path with a NUL inside names nothing the system could open.

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <string>
 
+#include "base/error.h"
+
 namespace tv {
 
 // "<message> (<code>)", the message without its trailing line end, or
@@ -12,6 +14,9 @@ namespace tv {
 // (12000 to 12999) are looked up in winhttp.dll's table, then in a Russian
 // table of the common ones for systems whose DLL carries none.
 std::string windowsMessage(unsigned long code);
+
+// The plain reason a WinHTTP or Win32 code stands for; Unknown for the rest.
+Reason windowsReason(unsigned long code);
 
 }  // namespace tv
 #endif

@@ -189,7 +189,7 @@ Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& 
   if (!digestMatches(hasher.hexDigest(), want)) {
     if (open) (void)open->close();
     discardAt(partPath);
-    return Error("файл повреждён при скачивании (хеш не совпал)");
+    return Error("файл повреждён при скачивании (хеш не совпал)").because(Reason::Damaged);
   }
   if (options.leaveAtPartPath) {
     if (recordPresent) removeResumeRecord(partPath);

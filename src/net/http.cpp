@@ -127,14 +127,16 @@ Status transportTimeout(const ContextPtr& ctx, const std::string& url, bool conn
   return {};
 }
 
-Error transportError(const ContextPtr& ctx, const std::string& url, const std::string& reason) {
+Error transportError(const ContextPtr& ctx, const std::string& url, const std::string& text,
+                     Reason reason) {
   std::string prefix = "запрос " + url;
   if (auto ended = ctx->err()) return ended->wrap(prefix);
-  return Error(prefix + ": " + reason);
+  return Error(prefix + ": " + text).because(reason);
 }
 
 Error connectTimeoutError(const std::string& url, Clock::duration limit) {
-  return Error("запрос " + url + ": не удалось подключиться за " + secondsText(limit));
+  return Error("запрос " + url + ": не удалось подключиться за " + secondsText(limit))
+      .because(Reason::NoConnection);
 }
 
 Error insecureRedirectError(const std::string& url) {
@@ -156,7 +158,8 @@ std::string secondsText(Clock::duration duration) {
 }
 
 Error httpStatusError(const std::string& url, int status) {
-  return Error(format("%s: ответ %d", urlHostPath(url).c_str(), status));
+  return Error(format("%s: ответ %d", urlHostPath(url).c_str(), status))
+      .because(Reason::SiteError, status);
 }
 
 Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,

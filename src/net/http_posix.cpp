@@ -118,6 +118,37 @@ class SharedClient {
   std::vector<CURLM*> idle_;
 };
 
+// The plain reason each libcurl result a player meets stands for.
+struct KnownResult {
+  CURLcode code;
+  Reason reason;
+};
+
+constexpr KnownResult kKnownResults[] = {
+    {CURLE_COULDNT_RESOLVE_HOST, Reason::NameNotFound},
+    {CURLE_COULDNT_RESOLVE_PROXY, Reason::NameNotFound},
+    {CURLE_COULDNT_CONNECT, Reason::ConnectionRefused},
+    {CURLE_OPERATION_TIMEDOUT, Reason::NoConnection},
+    {CURLE_GOT_NOTHING, Reason::NoConnection},
+    {CURLE_PARTIAL_FILE, Reason::NoConnection},
+    {CURLE_RECV_ERROR, Reason::NoConnection},
+    {CURLE_SEND_ERROR, Reason::NoConnection},
+    {CURLE_SSL_CONNECT_ERROR, Reason::SecureConnection},
+    {CURLE_PEER_FAILED_VERIFICATION, Reason::SecureConnection},
+    {CURLE_SSL_CERTPROBLEM, Reason::SecureConnection},
+    {CURLE_SSL_CACERT_BADFILE, Reason::SecureConnection},
+    {CURLE_SSL_ISSUER_ERROR, Reason::SecureConnection},
+    {CURLE_SSL_PINNEDPUBKEYNOTMATCH, Reason::SecureConnection},
+    {CURLE_SSL_INVALIDCERTSTATUS, Reason::SecureConnection},
+};
+
+Reason curlReason(CURLcode code) {
+  for (const KnownResult& known : kKnownResults) {
+    if (known.code == code) return known.reason;
+  }
+  return Reason::Unknown;
+}
+
 CURLcode onSslContext(CURL*, void* ssl, void*) {
   SharedClient::get().applyCA(static_cast<SSL_CTX*>(ssl));
   return CURLE_OK;
@@ -285,8 +316,9 @@ class CurlRequest final : public TransportRequest {
     if (result_ == CURLE_OPERATION_TIMEDOUT) {
       TRY(transportTimeout(ctx_, url_, !headersDone_, connectTimeout_));
     }
-    const char* reason = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
-    return transportError(ctx_, url_, reason);
+    // The log keeps libcurl's own words; the screen the reason.
+    const char* text = errorText_[0] ? errorText_ : curl_easy_strerror(result_);
+    return transportError(ctx_, url_, text, curlReason(result_));
   }
 
   static size_t onWrite(char* data, size_t, size_t size, void* self) {

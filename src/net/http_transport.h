@@ -59,9 +59,11 @@ TransportTimeouts transportTimeouts(const ContextPtr& ctx, Clock::duration conne
 Status transportTimeout(const ContextPtr& ctx, const std::string& url, bool connecting,
                         Clock::duration connectLimit);
 
-// "запрос <url>: <reason>": the text of a transport failure. When ctx has
-// ended, its own error (cancelled or deadline) with the address in front.
-Error transportError(const ContextPtr& ctx, const std::string& url, const std::string& reason);
+// "запрос <url>: <text>": a transport failure, with the plain reason the
+// platform's code maps to. When ctx has ended, its own error (cancelled or
+// deadline) with the address in front.
+Error transportError(const ContextPtr& ctx, const std::string& url, const std::string& text,
+                     Reason reason = Reason::Unknown);
 
 // The failures that read the same on every platform.
 Error connectTimeoutError(const std::string& url, Clock::duration limit);

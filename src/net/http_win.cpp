@@ -337,7 +337,8 @@ class WinHttpRequest final : public TransportRequest {
           return transportError(
               ctx_, url_,
               format("соединение оборвалось: получено %lld байт из %lld",
-                     static_cast<long long>(received_), static_cast<long long>(announced_)));
+                     static_cast<long long>(received_), static_cast<long long>(announced_)),
+              Reason::NoConnection);
         }
         finished_ = true;
         return size_t{0};
@@ -484,7 +485,7 @@ class WinHttpRequest final : public TransportRequest {
     if (code == ERROR_WINHTTP_REDIRECT_FAILED && refusedInsecureRedirect()) {
       return insecureRedirectError(url_);
     }
-    return transportError(ctx_, url_, windowsMessage(code));
+    return transportError(ctx_, url_, windowsMessage(code), windowsReason(code));
   }
 
   const ContextPtr ctx_;

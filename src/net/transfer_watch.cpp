@@ -193,10 +193,12 @@ Status TransferWatch::verdict(const std::string& url) const {
     case Verdict::None:
       return {};
     case Verdict::Idle:
-      return Error("запрос " + url + ": сервер не присылает данных " + secondsText(limits.idle));
+      return Error("запрос " + url + ": сервер не присылает данных " + secondsText(limits.idle))
+          .because(Reason::NoConnection);
     case Verdict::Slow:
       return Error("запрос " + url + ": слишком медленно, меньше " + rateText(limits.minRate) +
-                   " за " + secondsText(limits.slowWindow));
+                   " за " + secondsText(limits.slowWindow))
+          .because(Reason::NoConnection);
   }
   return {};
 }

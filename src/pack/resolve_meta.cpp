@@ -19,7 +19,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   auto digest = hashBytes(task.hashFmt, bytes);
   if (!digest || !digestMatches(*digest, task.hash))
-    return Error(format("%s: хеш не совпал", task.key.c_str()));
+    return Error(format("%s: хеш не совпал", task.key.c_str())).because(Reason::Damaged);
 
   const metaToml meta = TRY_WRAP(decodeMetaToml(bytes), task.key);
 

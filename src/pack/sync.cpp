@@ -143,7 +143,7 @@ Result<fetchedIndex> fetchIndex(const ContextPtr& ctx, const std::string& packUR
     return Error(format("index.toml больше %lld МБ", static_cast<long long>(kIndexTomlCap / kMiB)));
   auto digest = hashBytes(pack.Index.HashFormat, out.bytes);
   if (!digest || !digestMatches(*digest, pack.Index.Hash))
-    return Error("index.toml повреждён (хеш не совпал), попробуйте позже");
+    return Error("index.toml повреждён (хеш не совпал), попробуйте позже").because(Reason::Damaged);
   return out;
 }
 

@@ -168,7 +168,7 @@ TEST(UpdateCycle, FirstStartWithoutSiteOffersRetry) {
   l.app->update();
 
   UIData shown = l.st.copy();
-  EXPECT_TRUE(startsWith(shown.Error, "Ошибка: Prism Launcher: ")) << shown.Error;
+  EXPECT_EQ(shown.Error, "Ошибка: Prism Launcher: сайт не принимает подключения");
   EXPECT_EQ(shown.PlayLabel, "Повторить");
   EXPECT_TRUE(shown.PlayEnabled);
   EXPECT_EQ(shown.Detail, "");
@@ -176,6 +176,60 @@ TEST(UpdateCycle, FirstStartWithoutSiteOffersRetry) {
   EXPECT_EQ(l.window.readyAnnounced.load(), 0) << "a failure is no ready pack";
   EXPECT_FALSE(l.app->ready());
   EXPECT_FALSE(l.app->busy());
+}
+
+// Each failure a player meets, made for real, reads on the screen as what
+// failed and the plain reason, with what to do where the player can.
+TEST(UpdateCycle, FailuresReadAsPlainReasons) {
+  struct Case {
+    const char* name;
+    // The Prism address to fail on; the site serves the rest.
+    std::function<std::string(LauncherSite&, test::TestSite&)> prismURL;
+    const char* error;
+    const char* detail;
+  };
+  const auto cases = std::to_array<Case>({
+      {"a closed port", [](LauncherSite&, test::TestSite&) { return deadOrigin() + "/prism.zip"; },
+       "Ошибка: Prism Launcher: сайт не принимает подключения", ""},
+      {"an unknown name",
+       [](LauncherSite&, test::TestSite&) {
+         return std::string("http://torvelund-test.invalid/prism.zip");
+       },
+       "Ошибка: Prism Launcher: имя сайта не найдено", "Проверьте подключение к интернету."},
+      {"an untrusted certificate",
+       [](LauncherSite&, test::TestSite& untrusted) { return untrusted.url("/prism.zip"); },
+       "Ошибка: Prism Launcher: не удалось установить защищённое соединение",
+       "Проверьте дату и время на ПК или антивирус."},
+      {"a status 500",
+       [](LauncherSite& site, test::TestSite&) {
+         site.site.serve("/broken.zip", "internal error", 500);
+         return site.site.url("/broken.zip");
+       },
+       "Ошибка: Prism Launcher: сайт ответил ошибкой 500", ""},
+      {"a damaged archive",
+       [](LauncherSite& site, test::TestSite&) {
+         site.site.serve("/other.zip", "PK not the pinned archive");
+         return site.site.url("/other.zip");
+       },
+       "Ошибка: Prism Launcher: файл пришёл повреждённым", ""},
+  });
+  test::TestSite untrusted(test::TestSite::Options{.https = true});  // its CA is trusted by no one
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherSite site;
+    site.publishPack("1.0");
+    Launcher l;
+    AppConfig config = l.config(site);
+    config.prismSrc = c.prismURL(site, untrusted);
+    l.start(config);
+
+    l.app->update();
+
+    const UIData shown = l.st.copy();
+    EXPECT_EQ(shown.Error, c.error);
+    EXPECT_EQ(shown.Detail, c.detail);
+    EXPECT_EQ(shown.PlayLabel, "Повторить");
+  }
 }
 
 TEST(UpdateCycle, RetryButtonRunsTheCycleAgain) {
@@ -225,8 +279,7 @@ TEST(UpdateCycle, LaterFailureStillPlaysTheInstalledPack) {
   site.site.remove("/pack/pack.toml");
   l.app->update();
   UIData failed = l.st.copy();
-  EXPECT_TRUE(startsWith(failed.Error, "Не удалось обновить сборку: ")) << failed.Error;
-  EXPECT_NE(failed.Error.find("ответ 404"), std::string::npos) << failed.Error;
+  EXPECT_EQ(failed.Error, "Не удалось обновить сборку: сайт ответил ошибкой 404");
   EXPECT_EQ(failed.Detail, "Можно играть на прежней версии: «Играть» сначала попробует снова.");
   EXPECT_EQ(failed.PlayLabel, "Играть");
   EXPECT_NE(failed.Detail.find("«" + failed.PlayLabel + "»"), std::string::npos)

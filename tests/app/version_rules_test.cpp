@@ -72,14 +72,13 @@ TEST(RestartArguments, AfterUpdateGoesWhereTheParserStillReadsIt) {
   const auto cases = std::to_array<Case>({
       {{}, {"--after-update"}},
       {{"-dir", "X", "--after-update", "-autoplay"}, {"-dir", "X", "-autoplay", "--after-update"}},
-      // A stray word or "--" ends the options: the flag goes before it.
-      {{"-dir", "X", "stray", "-autoplay"}, {"-dir", "X", "--after-update", "stray", "-autoplay"}},
-      {{"--", "-autoplay"}, {"--after-update", "--", "-autoplay"}},
-      {{"-autoplay", "--", "--after-update"},
-       {"-autoplay", "--after-update", "--", "--after-update"}},
-      // A text option's value is no stray word, even one that looks like one.
+      // "--" ends the options: the flag goes before it.
+      {{"--"}, {"--after-update", "--"}},
+      {{"-autoplay", "--after-update=false", "--"},
+       {"-autoplay", "--after-update=false", "--after-update", "--"}},
+      // A text option's value is no end of the options, even one that looks like one.
       {{"-dir", "--", "-site=https://x"}, {"-dir", "--", "-site=https://x", "--after-update"}},
-      {{"-dir=--", "word"}, {"-dir=--", "--after-update", "word"}},
+      {{"-dir=--", "--"}, {"-dir=--", "--after-update", "--"}},
   });
   const OptionDefaults defaults{"Torvelund", "https://example.test",
                                 "https://example.test/prism.zip"};

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/error_text.h"
 #include "base/scoped_handle.h"
 #include "base/utf.h"
 #include "net/download.h"
@@ -107,6 +108,29 @@ TEST_F(Site, StatusErrors) {
     std::string path = "/status/" + std::to_string(code);
     auto response = httpGet(Context::background(), http(path + "?q=1"));
     EXPECT_ERROR(response, ErrorKind::Other, host() + path + ": ответ " + std::to_string(code));
+  }
+}
+
+// WinHTTP's codes for the failures a player meets, made for real, read on
+// the screen as their plain reasons; the log keeps the code.
+TEST_F(Site, FailuresReadAsPlainReasons) {
+  struct Case {
+    std::string url;
+    std::string line;
+  };
+  const auto cases = std::to_array<Case>({
+      {"http://127.0.0.1:9/prism.zip", "Ошибка: Prism Launcher: сайт не принимает подключения"},
+      {"http://torvelund-test.invalid/prism.zip", "Ошибка: Prism Launcher: имя сайта не найдено"},
+      {site_->untrustedUrl("/hello"),
+       "Ошибка: Prism Launcher: не удалось установить защищённое соединение"},
+      {http("/status/500"), "Ошибка: Prism Launcher: сайт ответил ошибкой 500"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto got = httpGet(Context::background(), cases[i].url);
+    ASSERT_FALSE(got.ok()) << "case " << i;
+    const Error failed = got.error().wrap("Prism Launcher");
+    EXPECT_EQ(errorShown("Ошибка", failed, true).line, cases[i].line)
+        << "case " << i << ": " << failed.message();
   }
 }
 

@@ -139,7 +139,9 @@ TEST(SignTool, NeverOverwritesAKeyAndNeedsItsPassphrase) {
   EXPECT_EQ(dir.read("key.pem"), kept);
 
   writeEmptyPack(dir, ".");
-  EXPECT_EQ(tool(dir, {"pack", dir.join("pack.toml"), "--key", key}, "wrong passphrase").status, 1);
+  ToolRun wrong = tool(dir, {"pack", dir.join("pack.toml"), "--key", key}, "wrong passphrase");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "torvelund-sign: ключ " + key + ": неверный пароль\n");
   EXPECT_FALSE(dir.exists("pack.toml.sig"));
   EXPECT_EQ(tool(dir, {"pack", dir.join("pack.toml")}).status, 1) << "no key given";
   EXPECT_EQ(tool(dir, {"sign", dir.join("pack.toml")}).status, 2);

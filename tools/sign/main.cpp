@@ -13,9 +13,8 @@
 //       writes the signed version record (launcher.json beside the exe by default)
 //
 // The key file is encrypted with a passphrase, taken from the environment
-// variable TORVELUND_SIGN_PASSPHRASE when set, else asked on the terminal.
-#include <openssl/evp.h>
-
+// variable TORVELUND_SIGN_PASSPHRASE when set, else asked on the terminal
+// without echo. "torvelund-sign <command> --help" prints that command's help.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include "base/text.h"
 #include "pack_refresh.h"
 #include "pack_survey.h"
+#include "passphrase.h"
 #include "signer.h"
 
 namespace {
@@ -39,12 +39,39 @@ using tv::Result;
 using tv::Status;
 using tv::sign::PrivateKey;
 
-constexpr const char* kUsage =
-    "использование:\n"
-    "  torvelund-sign keygen <key.pem> [--no-passphrase]\n"
-    "  torvelund-sign pack <pack.toml> --key <key.pem> [--refresh]\n"
-    "  torvelund-sign release <exe> --version <v> --url <u> --key <key.pem> [--out <file>]\n"
-    "Пароль ключа: переменная TORVELUND_SIGN_PASSPHRASE или запрос в терминале.\n";
+constexpr const char* kKeygenHelp =
+    "torvelund-sign keygen <key.pem> [--no-passphrase]\n"
+    "  Создаёт закрытый ключ в файле <key.pem> (существующий файл не перезаписывается)\n"
+    "  и печатает открытый ключ для настройки сборки TORVELUND_SIGNING_KEY.\n"
+    "  Ключ шифруется паролем не короче 8 символов; --no-passphrase — без пароля.\n";
+constexpr const char* kPackHelp =
+    "torvelund-sign pack <pack.toml> --key <key.pem> [--refresh]\n"
+    "  Проверяет сборку так, как её проверит лаунчер, и, если всё в порядке,\n"
+    "  пишет pack.toml.sig рядом с pack.toml.\n"
+    "  --refresh: сначала записать хеши файлов в index.toml и хеш index.toml в pack.toml.\n";
+constexpr const char* kReleaseHelp =
+    "torvelund-sign release <exe> --version <v> --url <u> --key <key.pem> [--out <файл>]\n"
+    "  Пишет подписанную запись о версии лаунчера (по умолчанию launcher.json рядом с exe).\n";
+constexpr const char* kPassphraseHelp =
+    "Пароль ключа берётся из переменной TORVELUND_SIGN_PASSPHRASE, иначе спрашивается\n"
+    "в терминале (ввод не отображается).\n";
+
+std::string usage() {
+  return std::string("Использование:\n") + kKeygenHelp + kPackHelp + kReleaseHelp +
+         kPassphraseHelp + "Справка по команде: torvelund-sign <команда> --help\n";
+}
+
+// The help of one command, or of all for an unknown one.
+std::string helpFor(const std::string& name) {
+  if (name == "keygen") return std::string(kKeygenHelp) + kPassphraseHelp;
+  if (name == "pack") return std::string(kPackHelp) + kPassphraseHelp;
+  if (name == "release") return std::string(kReleaseHelp) + kPassphraseHelp;
+  return usage();
+}
+
+bool asksForHelp(const std::string& arg) {
+  return arg == "--help" || arg == "-h" || arg == "-help" || arg == "help";
+}
 
 struct Command {
   std::string name;
@@ -52,11 +79,18 @@ struct Command {
   std::map<std::string, std::string> values;
   bool noPassphrase = false;
   bool refresh = false;
+  bool help = false;  // print the help and do nothing else
 };
 
 std::optional<Command> parse(int argc, char** argv) {
+  // Help wins wherever it stands: "keygen --help" must never make a key
+  // named "--help".
+  for (int i = 1; i < argc; ++i) {
+    if (asksForHelp(argv[i])) return Command{i > 1 ? argv[1] : "", "", {}, false, false, true};
+  }
   if (argc < 3) return std::nullopt;
-  Command c{argv[1], argv[2], {}, false, false};
+  Command c{argv[1], argv[2], {}, false, false, false};
+  if (c.file.rfind("--", 0) == 0) return std::nullopt;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-passphrase") {
@@ -82,14 +116,7 @@ std::optional<std::string> environmentPassphrase() {
 // A new key's passphrase: from the environment, else typed twice.
 Result<std::string> newPassphrase() {
   if (auto text = environmentPassphrase()) return *text;
-  char buffer[1024];
-  if (EVP_read_pw_string(buffer, sizeof buffer, "Пароль для нового ключа: ", 1) != 0) {
-    return Error("пароль не введён или не совпал");
-  }
-  std::string text(buffer);
-  OPENSSL_cleanse(buffer, sizeof buffer);
-  if (text.size() < 8) return Error("пароль короче 8 символов");
-  return text;
+  return tv::sign::askNewPassphrase();
 }
 
 Status keygen(const Command& c) {
@@ -178,8 +205,12 @@ Status release(const Command& c) {
 
 int main(int argc, char** argv) {
   std::optional<Command> c = parse(argc, argv);
+  if (c && c->help) {
+    std::fputs(helpFor(c->name).c_str(), stdout);
+    return 0;
+  }
   if (!c || (c->name != "keygen" && c->name != "pack" && c->name != "release")) {
-    std::fputs(kUsage, stderr);
+    std::fputs(usage().c_str(), stderr);
     return 2;
   }
   Status done = c->name == "keygen" ? keygen(*c) : c->name == "pack" ? pack(*c) : release(*c);

@@ -7,9 +7,12 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/pemerr.h>
+#include <openssl/proverr.h>
 #include <openssl/x509.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +21,7 @@
 #include "net/hash.h"
 #include "net/signature.h"
 #include "net/signed_documents.h"
+#include "passphrase.h"
 
 namespace tv::sign {
 namespace {
@@ -70,18 +74,59 @@ Result<PrivateKey> PrivateKey::generate() {
   return PrivateKey(key);
 }
 
+namespace {
+
+// OpenSSL's question for an encrypted key's passphrase, asked by the tool
+// itself, so that the prompt is ours and in Russian.
+int askForKey(char* buffer, int size, int, void* path) {
+  Result<std::string> typed =
+      askPassphrase(format("Пароль ключа %s: ", static_cast<const char*>(path)));
+  if (!typed || typed->size() >= static_cast<size_t>(size)) return -1;
+  std::copy(typed->begin(), typed->end(), buffer);
+  return static_cast<int>(typed->size());
+}
+
+// The failure to decrypt that a wrong passphrase gives, whichever layer of
+// OpenSSL reports it.
+bool wrongPassphrase(unsigned long code) {
+  const int reason = ERR_GET_REASON(code);
+  switch (ERR_GET_LIB(code)) {
+    case ERR_LIB_PROV:
+    case ERR_LIB_EVP:
+      return reason == PROV_R_BAD_DECRYPT || reason == EVP_R_BAD_DECRYPT;
+    case ERR_LIB_PEM:
+      return reason == PEM_R_BAD_DECRYPT || reason == PEM_R_BAD_PASSWORD_READ ||
+             reason == PEM_R_PROBLEMS_GETTING_PASSWORD;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Result<PrivateKey> PrivateKey::load(const std::string& path,
                                     const std::optional<std::string>& passphrase) {
   std::unique_ptr<BIO, FreeBio> in(BIO_new_file(path.c_str(), "r"));
   if (!in)
     return Error(format("ключ %s: не удалось открыть: %s", path.c_str(), openSSLReason().c_str()));
   // With a passphrase given, OpenSSL takes it as the callback's text;
-  // without one its own callback asks on the terminal.
-  void* text = passphrase ? const_cast<char*>(passphrase->c_str()) : nullptr;
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, text);
-  if (!key)
-    return Error(
-        format("ключ %s: не читается (пароль?): %s", path.c_str(), openSSLReason().c_str()));
+  // without one the tool asks on the terminal, only for an encrypted key.
+  EVP_PKEY* key = passphrase ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr,
+                                                       const_cast<char*>(passphrase->c_str()))
+                             : PEM_read_bio_PrivateKey(in.get(), nullptr, askForKey,
+                                                       const_cast<char*>(path.c_str()));
+  if (!key) {
+    // The whole queue: the decrypt failure may stand under a later one.
+    const unsigned long first = ERR_peek_error();
+    bool wrong = false;
+    for (unsigned long code = ERR_get_error(); code != 0; code = ERR_get_error()) {
+      wrong = wrong || wrongPassphrase(code);
+    }
+    if (wrong) return Error(format("ключ %s: неверный пароль", path.c_str()));
+    char text[256] = "неизвестная ошибка OpenSSL";
+    if (first != 0) ERR_error_string_n(first, text, sizeof text);
+    return Error(format("ключ %s: не читается (это ключ PEM?): %s", path.c_str(), text));
+  }
   PrivateKey loaded(key);
   if (EVP_PKEY_get_base_id(key) != EVP_PKEY_EC || EVP_PKEY_get_bits(key) != 256 ||
       !parseSigningKey(loaded.publicKey())) {

@@ -18,8 +18,8 @@ namespace tv::sign {
 class PrivateKey {
  public:
   static Result<PrivateKey> generate();
-  // A PEM file; an encrypted one needs the passphrase (none: OpenSSL asks
-  // on the terminal).
+  // A PEM file; an encrypted one needs the passphrase (none: it is asked
+  // on the terminal). A wrong one fails with "ключ <path>: неверный пароль".
   static Result<PrivateKey> load(const std::string& path,
                                  const std::optional<std::string>& passphrase);
 
