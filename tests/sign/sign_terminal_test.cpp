@@ -114,7 +114,9 @@ TEST(SignTerminal, AShortOrMistypedPassphraseMakesNoKey) {
     EXPECT_EQ(run.status, 1) << "case " << i;
     EXPECT_NE(run.screen.find(cases[i].error), std::string::npos)
         << "case " << i << ": " << run.screen;
-    if (i == 0) EXPECT_EQ(run.screen.find("Повторите"), std::string::npos) << "asked again";
+    if (i == 0) {
+      EXPECT_EQ(run.screen.find("Повторите"), std::string::npos) << "asked again";
+    }
     EXPECT_FALSE(dir.exists("key.pem")) << "case " << i;
   }
 }
