@@ -18,8 +18,7 @@ Status applyOptionalChoices(const ContextPtr& ctx, const choiceKeeping& keeping,
 
   updateChoices(choices, metafileKeys, resolvedKeys, optional);
   TRY(askUnasked(ctx, choices, keeping.ask));
-  if (choices != before && !keeping.file.empty())
-    (void)saveOptionalChoices(keeping.file, choices);
+  if (choices != before && !keeping.file.empty()) (void)saveOptionalChoices(keeping.file, choices);
 
   for (auto& [key, outcome] : held) {
     auto choice = choices.find(key);

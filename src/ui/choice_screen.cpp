@@ -16,6 +16,7 @@ constexpr Colour kLightText = hex(0xE9EEF5);
 constexpr Colour kMutedText = hex(0x9FB3C8);
 constexpr Colour kDivider = hex(0x2E4560);
 constexpr Colour kRowHover = hex(0x16304B);
+constexpr Colour kCard = hex(0x10243A);
 constexpr Colour kHoverTop = hex(0xFF8C78);
 
 using textflags::kEndEllipsis;
@@ -35,12 +36,11 @@ constexpr std::string_view kModPrefix = "mod:";
 constexpr int kRowsPerColumn = 5;
 constexpr int kColumnLeft[2] = {36, 464};
 constexpr int kColumnWidth = 380;
-constexpr int kFirstRowTop = 154;
-constexpr int kRowStep = 62;
+constexpr int kFirstRowTop = 156;
+constexpr int kRowStep = 60;
 
 // The continue button, sized like the play button's face but shorter.
-constexpr int kContinueLeft = 632, kContinueTop = 468, kContinueRight = 852,
-              kContinueBottom = 516;
+constexpr int kContinueLeft = 632, kContinueTop = 468, kContinueRight = 852, kContinueBottom = 516;
 
 struct Fonts {
   explicit Fonts(Painter& p)
@@ -77,11 +77,12 @@ button drawRow(Painter& p, const Fonts& f, const OptionalModRow& row, size_t n, 
   const int x = kColumnLeft[slot / kRowsPerColumn];
   const int y = kFirstRowTop + (slot % kRowsPerColumn) * kRowStep;
   const std::string id = std::string(kModPrefix) + std::to_string(n);
-  const int l = x - 8, t = y - 6, r = x + kColumnWidth + 8, b = y + kRowStep - 6;
+  const int l = x - 8, t = y - 5, r = x + kColumnWidth + 8, b = y + kRowStep - 4;
   if (view.hover == id) p.rrect(l, t, r, b, 8, kRowHover);
   drawCheckBox(p, x, y + 1, row.On);
-  p.text(row.Name, x + 34, y, x + kColumnWidth, y + 24, f.name, kLightText, kOneLineCut);
-  p.wrappedText(row.Description, x + 34, y + 25, x + kColumnWidth, y + 52, f.description,
+  p.text(row.Name, x + 34, y, x + kColumnWidth, y + 22, f.name, kLightText, kOneLineCut);
+  // Two lines of the description.
+  p.wrappedText(row.Description, x + 34, y + 23, x + kColumnWidth, y + 56, f.description,
                 kMutedText, kWrappedCut);
   if (view.focus == id) p.frame(l, t, r, b, 1, kLightText);
   return {id, p.toDevice(l, t, r, b), true};
@@ -109,10 +110,8 @@ button drawContinue(Painter& p, const Fonts& f, const ScreenView& view) {
     top = kHoverTop;
     bottom = accentColour(a.hi);
   }
-  p.rrect(kContinueLeft, kContinueTop + 4, kContinueRight, kContinueBottom, 8,
-          accentColour(a.lo));
-  p.gradientRound(kContinueLeft, kContinueTop, kContinueRight, kContinueBottom - 4, 8, top,
-                  bottom);
+  p.rrect(kContinueLeft, kContinueTop + 4, kContinueRight, kContinueBottom, 8, accentColour(a.lo));
+  p.gradientRound(kContinueLeft, kContinueTop, kContinueRight, kContinueBottom - 4, 8, top, bottom);
   // Centred by its measured width, as the play button's label is.
   static constexpr const char* kLabel = "Продолжить";
   const int w = p.textWidth(kLabel, f.button);
@@ -123,8 +122,8 @@ button drawContinue(Painter& p, const Fonts& f, const ScreenView& view) {
     p.frame(kContinueLeft - 5, kContinueTop - 5, kContinueRight + 5, kContinueBottom + 5, 2,
             kLightText);
   }
-  return {"mods-continue",
-          p.toDevice(kContinueLeft, kContinueTop, kContinueRight, kContinueBottom), true};
+  return {"mods-continue", p.toDevice(kContinueLeft, kContinueTop, kContinueRight, kContinueBottom),
+          true};
 }
 
 }  // namespace
@@ -148,10 +147,12 @@ std::vector<button> drawChoiceScreen(Painter& p, const UIData& d, const ScreenVi
   const Fonts f(p);
   p.text("Моды по выбору", 36, 34, 844, 80, f.title, kLightText, kOneLine);
   p.wrappedText(
-      "Эти моды можно не ставить. Отметьте нужные и нажмите «Продолжить»: выбор запомнится, "
-      "а изменить его можно ссылкой «Моды по выбору» на главном экране.",
-      38, 84, 844, 126, f.hint, kMutedText, kWrappedCut);
-  p.rect(0, 136, 880, 137, kDivider);
+      "Эти моды можно не ставить. Отметьте нужные и нажмите «Продолжить»: выбор "
+      "запомнится.",
+      38, 84, 400, 144, f.hint, kMutedText, kWrappedCut);
+  // The rows lie on a card, so that the airship of the sky shows above it
+  // and never under a text.
+  p.rrect(16, 146, 864, 456, 12, kCard);
 
   std::vector<button> buttons;
   const int pages = modPages(d);

@@ -35,8 +35,9 @@ wait_for 60 log_has "$data" "моды по выбору: спрашиваю о 2
 [ ! -e "$mc/mods/airship-lamps-1.2.0.jar" ] || fail "a mod was downloaded before the choice"
 fresh_shot "$shot"
 cp "$shot" "$E2E_WORK/выбор-до.png"
-# The choice screen in place of the main one: its two dividers and the title.
-check_shot "$shot" size=880x552 px=400,136,#2E4560 px=400,462,#2E4560 anynear=36,40,300,76,#E9EEF5
+# The choice screen in place of the main one: the card of rows, the divider
+# under it and the title.
+check_shot "$shot" size=880x552 px=430,300,#10243A px=400,462,#2E4560 anynear=36,40,300,76,#E9EEF5
 
 # The rows are in key order: the shaders (off by default), then the map.
 # Tab takes the first row and Space ticks it; two more Tabs reach

@@ -54,8 +54,8 @@ UIData choosing(size_t mods) {
   UIData d;
   d.ChoosingMods = true;
   for (size_t i = 0; i < mods; ++i) {
-    d.OptionalMods.push_back({"mods/m" + std::to_string(i) + ".pw.toml",
-                              "Мод " + std::to_string(i), "Описание", false});
+    d.OptionalMods.push_back(
+        {"mods/m" + std::to_string(i) + ".pw.toml", "Мод " + std::to_string(i), "Описание", false});
   }
   return d;
 }
@@ -86,8 +86,12 @@ TEST(ChoiceScreen, ShowsAPageOfRowsWithPageLinksAndContinue) {
     d.PlayEnabled = true;
     const Pass pass(d);
     EXPECT_EQ(pass.ids(), cases[i].ids);
-    if (const button* prev = pass.find("mods-prev")) EXPECT_EQ(prev->enabled, cases[i].prevEnabled);
-    if (const button* next = pass.find("mods-next")) EXPECT_EQ(next->enabled, cases[i].nextEnabled);
+    if (const button* prev = pass.find("mods-prev")) {
+      EXPECT_EQ(prev->enabled, cases[i].prevEnabled);
+    }
+    if (const button* next = pass.find("mods-next")) {
+      EXPECT_EQ(next->enabled, cases[i].nextEnabled);
+    }
     // Nothing of the main screen is drawn under it.
     for (const DrawOp* op : pass.texts()) EXPECT_NE(op->text, "Новости");
   }
@@ -96,9 +100,9 @@ TEST(ChoiceScreen, ShowsAPageOfRowsWithPageLinksAndContinue) {
 TEST(ChoiceScreen, RowsRunDownTwoColumnsAndTheTickFollowsTheChoice) {
   UIData d = choosing(6);
   const Pass off(d);
-  EXPECT_EQ(off.find("mod:0")->r, (DeviceRect{28, 148, 424, 210}));
-  EXPECT_EQ(off.find("mod:4")->r, (DeviceRect{28, 396, 424, 458}));
-  EXPECT_EQ(off.find("mod:5")->r, (DeviceRect{456, 148, 852, 210}));
+  EXPECT_EQ(off.find("mod:0")->r, (DeviceRect{28, 151, 424, 212}));
+  EXPECT_EQ(off.find("mod:4")->r, (DeviceRect{28, 391, 424, 452}));
+  EXPECT_EQ(off.find("mod:5")->r, (DeviceRect{456, 151, 852, 212}));
   EXPECT_EQ(off.triangles(), 0u);
   d.OptionalMods[3].On = true;
   EXPECT_EQ(Pass(d).triangles(), 4u);
@@ -114,8 +118,8 @@ TEST(ChoiceScreen, LongNamesAndDescriptionsAreCutWithAMark) {
   const DrawOp* name = nullptr;
   const DrawOp* description = nullptr;
   for (const DrawOp* op : pass.texts()) {
-    if (op->r == DeviceRect{70, 154, 416, 178}) name = op;
-    if (op->r == DeviceRect{70, 179, 416, 206}) description = op;
+    if (op->r == DeviceRect{70, 156, 416, 178}) name = op;
+    if (op->r == DeviceRect{70, 179, 416, 212}) description = op;
   }
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->flags & textflags::kEndEllipsis, textflags::kEndEllipsis);
