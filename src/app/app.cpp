@@ -37,11 +37,19 @@ App::App(AppConfig config, UIState& st)
           std::make_unique<KeptDocuments>(joinPath(config_.paths.Root, kKeptRecordsFileName))),
       autoplay_(config_.autoplay) {}
 
-Result<SyncOptions> App::syncOptions() const {
+Result<SyncOptions> App::syncOptions() {
   SyncOptions options;
   options.trust.keys = TRY_WRAP(keys_, "ключ подписи в сборке повреждён");
   options.trust.signedFile = joinPath(config_.paths.Root, kPackSignedFileName);
   options.early = early_;
+  options.choicesFile = choicesFile();
+  // A start that plays at once, or one without a window, never stops to ask:
+  // new optional mods take their defaults until a start that can.
+  if (gui_ && !config_.autoplay) {
+    options.askChoices = [this](const ContextPtr& ctx, const OptionalChoices& ask) {
+      return askOptionalMods(ctx, ask);
+    };
+  }
   return options;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "base/progress.h"
 #include "net/records.h"
 #include "net/signature.h"
+#include "pack/optional_mods.h"
 #include "pack/retry.h"
 #include "pack/sync.h"
 #include "ui/ui_state.h"
@@ -112,6 +114,10 @@ class App {
   void sitePass(bool firstPass);  // one pass of siteLoop
 
   void onClick(const std::string& id);
+  // The choice screen of optional mods (app/optional_choice.cpp). On the
+  // synchronisation's task: shows the screen with the mods given and waits
+  // until the player continues; the context's end is the error.
+  Result<OptionalChoices> askOptionalMods(const ContextPtr& ctx, const OptionalChoices& ask);
   void play();  // the game start, on the calling task
   std::string serverAddr();
 
@@ -130,11 +136,19 @@ class App {
   void open(const std::string& target);
   // Applies a self-update; true when the process is to end (a restart began).
   bool selfUpdateAndRestart();
+  // The choice screen's clicks: the link that opens it with the kept
+  // choices, a box, a page link, «Продолжить».
+  void onOptionalModsClick(const std::string& id);
+  void openOptionalMods();
+  void continueOptionalMods();
+  // Offers «Моды по выбору» when the kept choices name any mod.
+  void showOptionalModsLink();
+  std::string choicesFile() const;
   // One update cycle's steps; restarted tells that the process was handed over.
   Status runCycle(bool& restarted);
   // The synchronisation's settings with the pack's keys and the data
   // folder's record of the last signed pack.
-  Result<SyncOptions> syncOptions() const;
+  Result<SyncOptions> syncOptions();
 
   const AppConfig config_;
   UIState& st_;
@@ -154,6 +168,16 @@ class App {
   std::shared_ptr<const ServerInfo> info_;
 
   std::atomic<bool> autoplay_;
+
+  // Who shows the choice screen of optional mods: nobody, a synchronisation
+  // waiting in askOptionalMods, or the link (which holds busy_ meanwhile).
+  // Guards choiceOwner_ and choiceAnswered_; never held with mu_ or the UI
+  // state's lock.
+  enum class ChoiceOwner { Nobody, Sync, Link };
+  std::mutex choiceMu_;
+  std::condition_variable choiceDone_;
+  ChoiceOwner choiceOwner_ = ChoiceOwner::Nobody;
+  bool choiceAnswered_ = false;
 
   // The look that lookAhead started; the first synchronisation takes it.
   std::shared_ptr<EarlyQuickTest> early_;

@@ -70,6 +70,8 @@ void App::onClick(const std::string& id) {
     open(config_.site);
   } else if (id == "discord") {
     openDiscord();
+  } else if (id == "mods" || startsWith(id, "mod")) {
+    onOptionalModsClick(id);
   }
 }
 

@@ -226,6 +226,7 @@ Result<PackResult> App::syncLogged() {
   };
   Result<PackResult> pack = SyncPack(
       ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); }, options);
+  showOptionalModsLink();
   if (pack && pack->Downloaded > 0) {
     logLine(
         downloadTotalsLine(pack->Downloaded, pack->bytesDownloaded, Clock::now() - downloadsBegan));

@@ -179,6 +179,15 @@ Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onByt
   }
 }
 
+// A format that takes its input twice (murmur2) reads the stored body
+// again; every other format was done as the body arrived.
+Status feedAgainIfWanted(Hasher& hasher, const std::string& partPath, const File* open) {
+  if (!hasher.wantsSecondPass()) return {};
+  if (open) return feedFile(hasher, *open);
+  const File stored = TRY(File::open(partPath, File::Mode::Read));
+  return feedFile(hasher, stored);
+}
+
 // The verified partial file goes over dest, unless the caller moves it on
 // itself; its record, when it may have one, goes too. `open` is the partial
 // file still open, which only a caller that moves it on itself asks for:
@@ -186,6 +195,11 @@ Status copyBody(HttpBody& body, File& part, Hasher& hasher, const OnBytes& onByt
 Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& partPath,
                       const std::string& dest, bool recordPresent, const DownloadOptions& options,
                       File* open) {
+  if (Status again = feedAgainIfWanted(hasher, partPath, open); !again) {
+    if (open) (void)open->close();
+    discardAt(partPath);
+    return again;
+  }
   if (!digestMatches(hasher.hexDigest(), want)) {
     if (open) (void)open->close();
     discardAt(partPath);

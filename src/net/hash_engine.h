@@ -7,7 +7,7 @@
 
 namespace tv {
 
-enum class HashFormat { SHA1, SHA256, SHA512 };
+enum class HashFormat { SHA1, SHA256, SHA512, MD5 };
 
 std::unique_ptr<Hasher> newPlatformHasher(HashFormat format);
 

@@ -48,6 +48,8 @@ std::unique_ptr<Hasher> newPlatformHasher(HashFormat format) {
       return std::make_unique<EvpHasher>(EVP_sha256());
     case HashFormat::SHA512:
       return std::make_unique<EvpHasher>(EVP_sha512());
+    case HashFormat::MD5:
+      return std::make_unique<EvpHasher>(EVP_md5());
   }
   std::abort();
 }

@@ -14,14 +14,15 @@ namespace {
 // The algorithm providers are opened once and shared: BCrypt allows many
 // hash objects of one provider on many threads.
 BCRYPT_ALG_HANDLE provider(HashFormat format) {
-  static BCRYPT_ALG_HANDLE handles[3] = {};
+  static BCRYPT_ALG_HANDLE handles[4] = {};
   static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
   InitOnceExecuteOnce(
       &once,
       [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
-        const wchar_t* names[3] = {BCRYPT_SHA1_ALGORITHM, BCRYPT_SHA256_ALGORITHM,
-                                   BCRYPT_SHA512_ALGORITHM};
-        for (int i = 0; i < 3; ++i) {
+        // In the order of HashFormat.
+        const wchar_t* names[4] = {BCRYPT_SHA1_ALGORITHM, BCRYPT_SHA256_ALGORITHM,
+                                   BCRYPT_SHA512_ALGORITHM, BCRYPT_MD5_ALGORITHM};
+        for (int i = 0; i < 4; ++i) {
           if (BCryptOpenAlgorithmProvider(&handles[i], names[i], nullptr, 0) < 0) std::abort();
         }
         return TRUE;

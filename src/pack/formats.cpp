@@ -275,6 +275,16 @@ std::optional<indexToml> decodeIndexInPieces(std::string_view text, size_t runBy
   return index;
 }
 
+// The optional mod's table of a metafile; none leaves the mod required.
+Status readMetaOption(const toml::table& root, metaToml::option& out) {
+  const toml::table* option = TRY(readTable(root, "", "option"));
+  if (!option) return {};
+  TRY(readBool(*option, "option", "optional", out.Optional));
+  TRY(readBool(*option, "option", "default", out.Default));
+  TRY(readText(*option, "option", "description", out.Description));
+  return {};
+}
+
 }  // namespace
 
 Result<packToml> decodePackToml(std::string_view text) {
@@ -345,6 +355,7 @@ Result<metaToml> decodeMetaToml(std::string_view text) {
     TRY(readText(table, "download", "hash", meta.Download.Hash));
     TRY(readText(table, "download", "mode", meta.Download.Mode));
   }
+  TRY(readMetaOption(root, meta.Option));
   return meta;
 }
 

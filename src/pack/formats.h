@@ -56,6 +56,12 @@ struct metaToml {
     std::string Hash;        // "hash"
     std::string Mode;        // "mode"
   } Download;                // "download"
+  // "option": a mod the player may go without.
+  struct option {
+    bool Optional = false;    // "optional": installed only when the player chose it
+    bool Default = false;     // "default": the choice until the player makes one
+    std::string Description;  // "description": what the choice screen says of it
+  } Option;
 };
 
 Result<packToml> decodePackToml(std::string_view text);

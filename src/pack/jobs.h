@@ -15,6 +15,7 @@
 #include "base/file.h"
 #include "base/slim_lock.h"
 #include "net/download.h"
+#include "pack/optional_mods.h"
 #include "pack/retry.h"
 #include "pack/state.h"
 
@@ -41,6 +42,8 @@ struct job {
 struct metaOutcome {
   std::optional<job> download;
   std::optional<stateFile> entry;
+  // An optional mod: the job or the entry stands only when the player chose it.
+  std::optional<OptionalMod> optional;
 };
 
 inline constexpr int kDownloadAttempts = 3;

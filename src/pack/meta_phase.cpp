@@ -10,8 +10,9 @@ namespace tv {
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
                     const ProgressFn& progress, jobList& jobs,
-                    std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun) {
-  // Guards jobs, files and firstError while the workers run.
+                    std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun,
+                    heldOptionals* held) {
+  // Guards jobs, files, held and firstError while the workers run.
   SlimLock mu;
   Status firstError;  // the first failure; success while there is none
   std::atomic<int> started{0};
@@ -24,6 +25,10 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
     std::lock_guard lock(mu);
     if (!outcome) {
       if (firstError.ok()) firstError = outcome.error();
+      return;
+    }
+    if (outcome->optional && held) {
+      (*held)[task.key] = std::move(*outcome);
       return;
     }
     if (outcome->download) jobs.push_back(*outcome->download);

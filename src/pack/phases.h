@@ -22,13 +22,19 @@ inline constexpr int kDownloadWorkers = 6;
 inline constexpr const char* kPhaseCheckingMods = "Сверяю моды…";
 inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";
 
-// Resolves every task: appends jobs to jobs and state entries to files. A
+// The outcomes of optional mods by metafile key, held back from the jobs and
+// the files until the player's choices are known.
+using heldOptionals = std::map<std::string, metaOutcome>;
+
+// Resolves every task: appends jobs to jobs and state entries to files, or,
+// for an optional mod when held is given, puts its outcome into held. A
 // failure does not stop the others; the first one is returned once every
 // task handed out has been handled.
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
                     const ProgressFn& progress, jobList& jobs,
-                    std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun = false);
+                    std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun = false,
+                    heldOptionals* held = nullptr);
 
 struct downloadOutcome {
   int finished = 0;   // jobs finished, failed ones included

@@ -11,6 +11,16 @@
 #include "pack/target.h"
 
 namespace tv {
+namespace {
+
+// The mod as the choice screen shows it, when its metafile makes it optional.
+std::optional<OptionalMod> optionalModOf(const metaToml& meta) {
+  if (!meta.Option.Optional) return std::nullopt;
+  return OptionalMod{meta.Name.empty() ? meta.Filename : meta.Name, meta.Option.Description,
+                     meta.Option.Default};
+}
+
+}  // namespace
 
 Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
                                 const std::string& gameDir, const metaTask& task,
@@ -23,8 +33,9 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   const metaToml meta = TRY_WRAP(decodeMetaToml(bytes), task.key);
 
+  // A server-only mod installs nothing, optional or not: there is no choice to offer.
   if (equalFoldASCII(meta.Side, "server"))
-    return metaOutcome{std::nullopt, stateFile{task.hash, "", 0, 0}};
+    return metaOutcome{std::nullopt, stateFile{task.hash, "", 0, 0}, std::nullopt};
 
   if (meta.Download.URL.empty())
     return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
@@ -44,12 +55,13 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
   if (info) {
     auto have = hashFile(meta.Download.HashFormat, path);
     if (have && digestMatches(*have, meta.Download.Hash))
-      return metaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime}};
+      return metaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime},
+                         optionalModOf(meta)};
   }
 
   job download{task.key,          task.hash, target, meta.Download.URL, meta.Download.HashFormat,
                meta.Download.Hash};
-  return metaOutcome{std::move(download), std::nullopt};
+  return metaOutcome{std::move(download), std::nullopt, optionalModOf(meta)};
 }
 
 }  // namespace tv

@@ -16,6 +16,8 @@
 #include "net/url.h"
 #include "pack/formats.h"
 #include "pack/identity_index.h"
+#include "pack/optional_mods.h"
+#include "pack/optional_sync.h"
 #include "pack/phases.h"
 #include "pack/plan.h"
 #include "pack/quick_test.h"
@@ -299,6 +301,15 @@ void removeLeftoverDownloads(const std::string& gameDir) {
   (void)removePath(folder);
 }
 
+// The kept choices, with those not asked yet put to the player when there
+// is one to ask.
+Result<OptionalChoices> keptChoices(const ContextPtr& ctx, const choiceKeeping& keeping) {
+  if (keeping.file.empty()) return OptionalChoices{};
+  OptionalChoices choices = loadOptionalChoices(keeping.file);
+  if (TRY(askUnasked(ctx, choices, keeping.ask))) (void)saveOptionalChoices(keeping.file, choices);
+  return choices;
+}
+
 }  // namespace
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
@@ -322,11 +333,17 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   const std::string statePath = joinPath(gameDir, kStateFileName);
   std::optional<earlyLook> early = options.early ? options.early->take(gameDir) : std::nullopt;
   const packState loaded = early ? std::move(early->state) : loadState(statePath);
+  // The player's choices come first: one made since the last run fails the
+  // quick test, and a mod that a start without the window left unasked is
+  // asked about now, before anything is looked at.
+  const choiceKeeping keeping{options.choicesFile, options.askChoices};
+  OptionalChoices choices = TRY(keptChoices(ctx, keeping));
   PackResult result;
   result.Version = pack.Version;
   if (pack.Versions) result.Versions = *pack.Versions;
   if (quickTest(loaded, pack, gameDir,
-                early ? std::optional(early->filesUnchanged) : std::nullopt)) {
+                early ? std::optional(early->filesUnchanged) : std::nullopt) &&
+      choicesMatchFiles(choices, loaded.Files)) {
     result.UpToDate = true;
     keepPack(kept, packURL, options.trust, fetched);
     rememberPackSigned(options.trust, fetched.signedAt);
@@ -349,18 +366,23 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
   // A refused path fails the run here, before anything is downloaded or removed.
-  plan work =
-      TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir}, loaded.Files));
+  // A mod chosen off is planned as if never installed: its metafile is
+  // resolved again and its recorded file removed as dropped.
+  const auto withoutOff = withoutChosenOff(choices, loaded.Files);
+  plan work = TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir},
+                           withoutOff ? *withoutOff : loaded.Files));
   // Files not looked at are neither recorded nor downloaded: the run ends here.
   if (auto why = ctx->err()) return *why;
   // The local files are read before the metafiles are fetched, each with the
   // tasks to itself: under Wine doing both at once was no faster and held
   // more memory.
+  heldOptionals held;
   if (!work.tasks.empty()) {
     TRY(runMetaPhase(ctx, work.tasks, indexDocument.url, gameDir, progress, work.jobs, work.files,
-                     madeGameDir));
+                     madeGameDir, &held));
     if (auto why = ctx->err()) return *why;
   }
+  TRY(applyOptionalChoices(ctx, keeping, choices, index, work.tasks, held, work.jobs, work.files));
 
   work.jobs.sortByKey();
   TRY(refuseSharedTargets(index, work));

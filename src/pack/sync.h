@@ -12,6 +12,7 @@
 #include "base/disk_space.h"
 #include "base/error.h"
 #include "base/progress.h"
+#include "pack/optional_mods.h"
 #include "pack/pack_signature.h"
 #include "pack/quick_test.h"
 #include "pack/retry.h"
@@ -53,6 +54,13 @@ struct SyncOptions {
   // The state and the look at its files, when they were made ahead of this
   // run; otherwise the run makes them itself.
   std::shared_ptr<EarlyQuickTest> early;
+  // Where the player's choices among optional mods are kept; empty: nowhere,
+  // and every optional mod takes its default.
+  std::string choicesFile;
+  // Asks the player about optional mods not chosen yet, before anything is
+  // downloaded; none (no window, or a start that plays at once): they take
+  // their defaults until a run that can ask.
+  AskChoicesFn askChoices;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

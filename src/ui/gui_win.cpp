@@ -280,6 +280,10 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         const bool backwards = GetKeyState(VK_SHIFT) < 0;
         return handle(*gui, hwnd, [&] { return onTab(gui->mouse, gui->buttons, backwards); });
       }
+      if (wParam == VK_DOWN || wParam == VK_RIGHT || wParam == VK_UP || wParam == VK_LEFT) {
+        const bool backwards = wParam == VK_UP || wParam == VK_LEFT;
+        return handle(*gui, hwnd, [&] { return onTab(gui->mouse, gui->buttons, backwards); });
+      }
       if ((wParam == VK_RETURN || wParam == VK_SPACE) && !repeat) {
         const bool enter = wParam == VK_RETURN;
         return handle(*gui, hwnd, [&] {

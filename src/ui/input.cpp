@@ -1,5 +1,6 @@
 #include "ui/input.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tv {
@@ -143,7 +144,13 @@ InputAnswer onActivateKey(MouseState& s, const std::vector<button>& buttons, boo
                           bool hasClickHandler) {
   InputAnswer answer;
   std::string target = s.focus;
-  if (target.empty() && enter) target = "play";
+  // Enter without a focus presses the screen's main button: «Продолжить» on
+  // the choice screen, else play.
+  if (target.empty() && enter) {
+    const bool choosing = std::any_of(buttons.begin(), buttons.end(),
+                                      [](const button& b) { return b.id == "mods-continue"; });
+    target = choosing ? "mods-continue" : "play";
+  }
   if (!target.empty() && isEnabled(buttons, target) && hasClickHandler)
     answer.click = std::move(target);
   return answer;

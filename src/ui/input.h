@@ -73,7 +73,8 @@ InputAnswer onCursorAt(MouseState& s, const std::vector<button>& buttons, MouseP
 // no focus Tab takes the first and Shift+Tab the last.
 InputAnswer onTab(MouseState& s, const std::vector<button>& buttons, bool backwards);
 // Enter or Space: a click on the focused control when it is enabled; with
-// no focus, Enter plays when the play button is enabled.
+// no focus, Enter plays when the play button is enabled, or continues on
+// the choice screen. The arrow keys move the focus as Tab and Shift+Tab do.
 InputAnswer onActivateKey(MouseState& s, const std::vector<button>& buttons, bool enter,
                           bool hasClickHandler = true);
 

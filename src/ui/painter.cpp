@@ -48,6 +48,13 @@ void Painter::triangle(int x1, int y1, int x2, int y2, int x3, int y3, Colour c)
   device_.fillTriangle({dev(x1), dev(y1)}, {dev(x2), dev(y2)}, {dev(x3), dev(y3)}, c);
 }
 
+void Painter::frame(int l, int t, int r, int b, int thickness, Colour c) {
+  rect(l, t, r, t + thickness, c);
+  rect(l, b - thickness, r, b, c);
+  rect(l, t + thickness, l + thickness, b - thickness, c);
+  rect(r - thickness, t + thickness, r, b - thickness, c);
+}
+
 void Painter::gradient(int l, int t, int r, int b, Channels top, Channels bottom) {
   device_.gradientV(toDevice(l, t, r, b), rgbColour(top.r, top.g, top.b),
                     rgbColour(bottom.r, bottom.g, bottom.b));

@@ -36,6 +36,8 @@ class Painter {
   void rrect(int l, int t, int r, int b, int d, Colour c);
   void ellipse(int l, int t, int r, int b, Colour c);
   void triangle(int x1, int y1, int x2, int y2, int x3, int y3, Colour c);
+  // A frame of the given thickness along the inside of (l, t, r, b).
+  void frame(int l, int t, int r, int b, int thickness, Colour c);
   void gradient(int l, int t, int r, int b, Channels top, Channels bottom);
   void gradientRound(int l, int t, int r, int b, int d, Colour top, Colour bottom);
   // The sky picture over the whole 880 × 552 grid.

@@ -4,6 +4,7 @@
 
 #include "base/version.h"
 #include "ui/accent.h"
+#include "ui/choice_screen.h"
 
 namespace tv {
 namespace {
@@ -59,10 +60,7 @@ struct Fonts {
 
 // The focus mark: a frame of the given thickness just outside the area.
 void drawFocusMark(Painter& p, int l, int t, int r, int b, int thickness) {
-  p.rect(l, t, r, t + thickness, kLightText);
-  p.rect(l, b - thickness, r, b, kLightText);
-  p.rect(l, t + thickness, l + thickness, b - thickness, kLightText);
-  p.rect(r - thickness, t + thickness, r, b - thickness, kLightText);
+  p.frame(l, t, r, b, thickness, kLightText);
 }
 
 void drawHeader(Painter& p, const Fonts& f, const UIData& d) {
@@ -236,6 +234,7 @@ std::vector<button> drawScreen(Painter& p, const UIData& d, const ScreenView& vi
   p.transparentText();
   p.rect(0, 0, kLogicalWidth, kLogicalHeight, kBackground);
   p.scene();
+  if (d.ChoosingMods) return drawChoiceScreen(p, d, view);
 
   const Fonts fonts(p);
   drawHeader(p, fonts, d);
@@ -247,6 +246,7 @@ std::vector<button> drawScreen(Painter& p, const UIData& d, const ScreenView& vi
   buttons.push_back(drawPlay(p, fonts, d, view));
   drawProgress(p, fonts, d, view);
   drawFooter(p, fonts, d, view, buttons);
+  drawOptionalModsLink(p, d, view, buttons);
   return buttons;
 }
 

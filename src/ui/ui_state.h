@@ -13,6 +13,14 @@
 
 namespace tv {
 
+// One optional mod on the choice screen.
+struct OptionalModRow {
+  std::string Key;  // the metafile's key
+  std::string Name;
+  std::string Description;
+  bool On = false;  // the box is ticked
+};
+
 struct UIData {
   // The last successful status read; a stored record never changes, so a
   // copy of the pointer is a copy of the record.
@@ -31,6 +39,13 @@ struct UIData {
   // The components the pack declares ("minecraft", "neoforge"), once a pack
   // has been read; the header names them.
   std::map<std::string, std::string> PackVersions;
+  // The choice screen of optional mods, shown in place of the main screen
+  // while ChoosingMods is set: its rows, and the page of them shown.
+  bool ChoosingMods = false;
+  std::vector<OptionalModRow> OptionalMods;
+  int OptionalModsPage = 0;
+  // The pack has optional mods: the main screen offers «Моды по выбору».
+  bool HasOptionalMods = false;
 };
 
 // The data behind its lock: a change runs under it, and the window reads a

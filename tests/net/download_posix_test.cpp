@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -83,6 +84,43 @@ TEST_F(Download, ReplacesAnOlderFileAndTruncatesAStalePart) {
   EXPECT_FALSE(dir.exists("мод/a.jar.part"));
 }
 
+// murmur2 takes its input twice: the stored body is read again, by its path
+// or through the file handed over open, and a wrong value keeps nothing.
+TEST_F(Download, Murmur2ReadsTheStoredBodyAgain) {
+  const std::string body = test::patternData(kSize) + " \r\n\t";
+  site.serve("/mods/b.jar", body);
+  const std::string murmur = *hashBytes("murmur2", body);
+  struct Case {
+    bool handOverOpen;
+    std::string want;
+    bool ok;
+  };
+  const auto cases = std::to_array<Case>({
+      {false, murmur, true},
+      {true, murmur, true},
+      {false, "1", false},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    (void)removePath(dest);
+    File verified;
+    DownloadOptions options;
+    options.leaveAtPartPath = cases[i].handOverOpen;
+    options.verifiedFile = cases[i].handOverOpen ? &verified : nullptr;
+    Status s = downloadVerified(Context::background(), site.url("/mods/b.jar"), dest, "murmur2",
+                                cases[i].want, options);
+    if (!cases[i].ok) {
+      EXPECT_ERROR(s, ErrorKind::Other, "файл повреждён при скачивании (хеш не совпал)");
+      expectUntouched(nullptr);
+      continue;
+    }
+    ASSERT_OK(s);
+    if (cases[i].handOverOpen) ASSERT_OK(verified.moveTo(dest));
+    EXPECT_EQ(dir.read("мод/a.jar"), body);
+    EXPECT_FALSE(dir.exists("мод/a.jar.part"));
+  }
+}
+
 TEST_F(Download, AnEmptyBodyNeedsNoCallback) {
   site.serve("/empty", "");
   int calls = 0;
@@ -112,7 +150,7 @@ TEST_F(Download, FailuresLeaveDestAsItWas) {
       {"trailing blank", "/mods/a.jar", "sha256", want + " ",
        "файл повреждён при скачивании (хеш не совпал)"},
       {"cut", "/cut.jar", "sha256", want, ""},
-      {"unknown format", "/mods/a.jar", "md5", want, "неизвестный формат хеша \"md5\""},
+      {"unknown format", "/mods/a.jar", "crc32", want, "неизвестный формат хеша \"crc32\""},
   };
   for (const char* old : {static_cast<const char*>(nullptr), "old content"}) {
     if (old) dir.write("мод/a.jar", old);

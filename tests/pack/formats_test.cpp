@@ -90,6 +90,10 @@ TEST(PackFormats, WrongTypeFailsTheWholeDocument) {
       {"side = false\n", "side"},
       {"download = 3\n", "download"},
       {"[download]\nurl = [\"a\"]\n", "download.url"},
+      {"option = true\n", "option"},
+      {"[option]\noptional = \"true\"\n", "option.optional"},
+      {"[option]\noptional = true\ndefault = 1\n", "option.default"},
+      {"[option]\ndescription = [\"Шейдеры\"]\n", "option.description"},
   });
   for (size_t i = 0; i < metaCases.size(); ++i) {
     auto meta = decodeMetaToml(metaCases[i].doc);
@@ -291,6 +295,31 @@ mod-id = "AANobbMI"
   EXPECT_EQ(meta->Download.HashFormat, "sha512");
   EXPECT_EQ(meta->Download.Hash, "abc");
   EXPECT_EQ(meta->Download.Mode, "url");
+}
+
+TEST(MetaToml, DecodesTheOptionTable) {
+  struct Case {
+    const char* doc;
+    bool optional, byDefault;
+    const char* description;
+  };
+  const auto cases = std::to_array<Case>({
+      {"filename = \"a.jar\"\n", false, false, ""},
+      {"[option]\noptional = true\n", true, false, ""},
+      {"[option]\noptional = true\ndefault = true\ndescription = \"Шейдеры: красивее\"\n", true,
+       true, "Шейдеры: красивее"},
+      {"[option]\ndefault = true\nunknown = 3\n", false, true, ""},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto meta = decodeMetaToml(cases[i].doc);
+    ASSERT_OK(meta);
+    EXPECT_EQ(meta->Option.Optional, cases[i].optional);
+    EXPECT_EQ(meta->Option.Default, cases[i].byDefault);
+    EXPECT_EQ(meta->Option.Description, cases[i].description);
+  }
+  EXPECT_ERROR(decodeMetaToml("[option]\noptional = \"да\"\n"), ErrorKind::Other,
+               "строка 2: option.optional: ожидается логическое значение, а не строка");
 }
 
 TEST(MetaTarget, JoinsTheKeysFolderWithTheFileName) {

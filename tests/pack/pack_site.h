@@ -29,6 +29,7 @@ struct MetaOptions {
   std::string filename;  // the real file's name
   std::string side;      // "server" marks a server-only file
   std::string realPath;  // where the real file is served; /real/<filename> when empty
+  std::string more;      // the rest of the document, such as an [option] table
 };
 
 class PackSite {
@@ -54,7 +55,7 @@ class PackSite {
     if (!options.side.empty()) doc += "side = " + tomlText(options.side) + "\n";
     doc += "[download]\nurl = " + tomlText(site_.url(real)) +
            "\nhash-format = \"sha256\"\nhash = \"" + sha256(body) + "\"\nmode = \"url\"\n";
-    metaDoc(file, doc);
+    metaDoc(file, doc + options.more);
   }
 
   // A metafile with a hand-written document.

@@ -379,7 +379,7 @@ TEST_F(SyncPackTest, FailuresBeforeTheGameFolderCreateNothing) {
       {"/pack/index.toml", "hash-format = \"sha256\"\n", indexError},
       {"/pack/pack.toml", "version = \"1\"\n", "pack.toml: нет index"},
       {"/pack/pack.toml", "version = 1\n", ""},
-      {"/pack/pack.toml", "[index]\nfile = \"index.toml\"\nhash-format = \"md5\"\nhash = \"x\"\n",
+      {"/pack/pack.toml", "[index]\nfile = \"index.toml\"\nhash-format = \"crc32\"\nhash = \"x\"\n",
        indexError},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
