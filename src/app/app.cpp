@@ -42,6 +42,7 @@ Result<SyncOptions> App::syncOptions() const {
   options.trust.keys = TRY_WRAP(keys_, "ключ подписи в сборке повреждён");
   options.trust.signedFile = joinPath(config_.paths.Root, kPackSignedFileName);
   options.early = early_;
+  options.curseforge = config_.curseforge;
   return options;
 }
 

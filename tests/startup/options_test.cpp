@@ -7,7 +7,7 @@ namespace tv {
 namespace {
 
 const OptionDefaults kDefaults{"C:\\Users\\Иван\\AppData\\Local\\Torvelund", "https://torvelund.ru",
-                               "https://example.org/prism.zip"};
+                               "https://example.org/prism.zip", "https://api.example.org"};
 
 ParsedOptions parse(std::vector<std::string> args) {
   return parseOptions(args, kDefaults, "launcher.exe");
@@ -39,6 +39,16 @@ TEST(Options, TheUsualFlagSyntax) {
   auto stop = parse({"--", "--autoplay"});
   EXPECT_FALSE(stop.exitCode);
   EXPECT_FALSE(stop.options.autoplay);
+}
+
+TEST(Options, CurseForgeAddressDefaultsToTheBuiltInOne) {
+  EXPECT_EQ(parse({}).options.curseforgeAPI, "https://api.example.org");
+  auto p = parse({"--curseforge-api", "http://127.0.0.1:9000"});
+  ASSERT_FALSE(p.exitCode) << p.message;
+  EXPECT_EQ(p.options.curseforgeAPI, "http://127.0.0.1:9000");
+  EXPECT_NE(parse({"-h"}).message.find("-curseforge-api string\n    \tадрес API CurseForge (default "
+                                       "\"https://api.example.org\")"),
+            std::string::npos);
 }
 
 TEST(Options, BadOptionsEndWithStatusTwoAndTheListing) {
