@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,8 +55,17 @@ struct metaToml {
     std::string URL;         // "url": absolute, used as written
     std::string HashFormat;  // "hash-format"
     std::string Hash;        // "hash"
-    std::string Mode;        // "mode"
+    std::string Mode;        // "mode": "metadata:curseforge" names the file by Update.CurseForge
   } Download;                // "download"
+  struct update {
+    struct curseforge {
+      int64_t FileID = 0;     // "file-id"
+      int64_t ProjectID = 0;  // "project-id"
+    } CurseForge;             // "curseforge"
+  } Update;                   // "update"
+
+  // The file comes from CurseForge by its file id, not from download.url.
+  bool fromCurseForge() const;
 };
 
 Result<packToml> decodePackToml(std::string_view text);

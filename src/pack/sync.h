@@ -12,6 +12,7 @@
 #include "base/disk_space.h"
 #include "base/error.h"
 #include "base/progress.h"
+#include "pack/curseforge_api.h"
 #include "pack/pack_signature.h"
 #include "pack/quick_test.h"
 #include "pack/retry.h"
@@ -53,6 +54,8 @@ struct SyncOptions {
   // The state and the look at its files, when they were made ahead of this
   // run; otherwise the run makes them itself.
   std::shared_ptr<EarlyQuickTest> early;
+  // Where the pack's files from CurseForge are resolved, with the key.
+  CurseForgeAccess curseforge;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
