@@ -359,6 +359,10 @@ bool metaToml::fromCurseForge() const {
   return equalFoldASCII(Download.Mode, "metadata:curseforge");
 }
 
+bool metaToml::namesASource() const {
+  return fromCurseForge() ? Update.CurseForge.FileID > 0 : !Download.URL.empty();
+}
+
 Result<metaToml> decodeMetaToml(std::string_view text) {
   const toml::table root = TRY(parseDocument(text));
   metaToml meta;

@@ -66,6 +66,8 @@ struct metaToml {
 
   // The file comes from CurseForge by its file id, not from download.url.
   bool fromCurseForge() const;
+  // It says where its file comes from: a url, or a CurseForge file id.
+  bool namesASource() const;
 };
 
 Result<packToml> decodePackToml(std::string_view text);

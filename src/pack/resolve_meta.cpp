@@ -28,8 +28,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   // A file from CurseForge is named by its id; its address is asked for
   // later, for the files that need a download only.
-  const bool fromCurseForge = meta.fromCurseForge();
-  if (fromCurseForge ? meta.Update.CurseForge.FileID <= 0 : meta.Download.URL.empty())
+  if (!meta.namesASource())
     return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
   const std::string& name = meta.Filename;
   if (name.empty() || name.find_first_of("/\\:") != std::string::npos)
@@ -52,7 +51,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   job download{task.key,          task.hash, target, meta.Download.URL, meta.Download.HashFormat,
                meta.Download.Hash};
-  if (fromCurseForge) {
+  if (meta.fromCurseForge()) {
     download.url.clear();
     download.curseforgeFile = meta.Update.CurseForge.FileID;
   }
