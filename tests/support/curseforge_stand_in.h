@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "support/curseforge_key.h"
 #include "support/test_site.h"
 
 namespace tv::test {
-
-// The key the stand-in takes: a made-up one, never a real key.
-inline constexpr const char* kStandInCurseForgeKey = "stand-in-key-0000";
 
 class StandInCurseForge {
  public:
