@@ -25,9 +25,9 @@ struct Options {
 
 // The defaults that come from the machine and the build.
 struct OptionDefaults {
-  std::string dir;       // LOCALAPPDATA\Torvelund, or "Torvelund" without LOCALAPPDATA
-  std::string site;      // the built-in site origin
-  std::string prismURL;  // the built-in Prism download address
+  std::string dir;            // LOCALAPPDATA\Torvelund, or "Torvelund" without LOCALAPPDATA
+  std::string site;           // the built-in site origin
+  std::string prismURL;       // the built-in Prism download address
   std::string curseforgeAPI;  // the built-in CurseForge API origin
 };
 

@@ -165,7 +165,8 @@ bool ScopedHeader::allows(const std::string& url) const {
   // "[::1]:8080" keeps its brackets; the port follows the last colon after them.
   const size_t bracket = hostPort.rfind(']');
   const size_t colon = hostPort.rfind(':');
-  const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+  const bool hasPort =
+      colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
   const std::string host = hasPort ? hostPort.substr(0, colon) : hostPort;
   return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& allowed) {
     const std::string name = lowerASCII(trimSpace(allowed));
@@ -213,12 +214,11 @@ Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
   // the transfer stops moving; the caller's ending still reaches it.
   ContextPtr request = Context::withCancel(ctx);
   auto watch = std::make_unique<TransferWatch>(request, bounds);
-  auto response =
-      spec.scoped
-          ? sendScoped(request, url, spec, bounds)
-          : transportGet(request, url,
-                         TransportOptions{userAgent(), spec.headers, spec.method, spec.body, true,
-                                          bounds});
+  auto response = spec.scoped
+                      ? sendScoped(request, url, spec, bounds)
+                      : transportGet(request, url,
+                                     TransportOptions{userAgent(), spec.headers, spec.method,
+                                                      spec.body, true, bounds});
   if (!response) {
     if (!ctx->done()) TRY(watch->verdict(url));
     return response.error();

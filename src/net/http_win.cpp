@@ -246,8 +246,8 @@ class WinHttpRequest final : public TransportRequest {
     }
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     const std::wstring method = widen(options.method);
-    ex.request = WinHttpOpenRequest(server, method.c_str(), target.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                    WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+    ex.request = WinHttpOpenRequest(server, method.c_str(), target.c_str(), nullptr,
+                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
     if (!ex.request) {
       ex.requestClosed = true;
       return failure(GetLastError());

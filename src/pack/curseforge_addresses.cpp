@@ -35,8 +35,8 @@ keptAddresses decodeKeptAddresses(std::string_view text) {
     auto id = entry.find("id");
     auto url = entry.find("url");
     auto length = entry.find("length");
-    if (id == entry.end() || !id->is_number_integer() || url == entry.end() ||
-        !url->is_string() || length == entry.end() || !length->is_number_integer()) {
+    if (id == entry.end() || !id->is_number_integer() || url == entry.end() || !url->is_string() ||
+        length == entry.end() || !length->is_number_integer()) {
       continue;
     }
     const auto fileId = id->get<int64_t>();

@@ -46,9 +46,10 @@ Error refusal(int status) {
     return Error(
         "CurseForge не принял ключ этого лаунчера (ответ 401). Сообщите администратору сервера");
   }
-  return Error(format("CurseForge отказал лаунчеру (ответ %d): он ограничивает запросы или не "
-                      "принимает ключ лаунчера. Попробуйте позже",
-                      status));
+  return Error(
+      format("CurseForge отказал лаунчеру (ответ %d): он ограничивает запросы или не "
+             "принимает ключ лаунчера. Попробуйте позже",
+             status));
 }
 
 bool worthRetrying(int status) { return status == 403 || status == 429 || status >= 500; }
@@ -80,7 +81,7 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
     response->body.reset();
     out.retry = worthRetrying(status);
     out.records = status == 401 || status == 403 || status == 429 ? refusal(status)
-                                                                    : httpStatusError(url, status);
+                                                                  : httpStatusError(url, status);
     return out;
   }
   // One byte past the cap tells an answer over it from one of its size.
@@ -97,8 +98,8 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
     answer.append(buffer, *n);
   }
   if (static_cast<int64_t>(answer.size()) > kCurseForgeAnswerCap) {
-    out.records = malformed(format("больше %lld МБ",
-                                   static_cast<long long>(kCurseForgeAnswerCap / kMiB)));
+    out.records =
+        malformed(format("больше %lld МБ", static_cast<long long>(kCurseForgeAnswerCap / kMiB)));
     return out;
   }
   out.records = decodeCurseForgeFiles(answer);

@@ -41,8 +41,7 @@ void curseForgeFiles::loadOnce() {
   kept_ = loadKeptAddresses(path_);
 }
 
-Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs,
-                                const std::string& indexURL) {
+Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL) {
   std::vector<int64_t> unknown;
   bool any = false;
   for (size_t i = 0; i < jobs.size() && !any; ++i) any = jobs[i].curseforgeFile != 0;
@@ -96,8 +95,8 @@ Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs,
 }
 
 Result<job> curseForgeFiles::renewed(const ContextPtr& ctx, const job& item) {
-  auto answered = TRY(fetchCurseForgeFiles(ctx, access_, {item.curseforgeFile}, retryStep_,
-                                           onRetry_));
+  auto answered =
+      TRY(fetchCurseForgeFiles(ctx, access_, {item.curseforgeFile}, retryStep_, onRetry_));
   auto record = answered.find(item.curseforgeFile);
   if (record == answered.end()) {
     return Error(format("%s: CurseForge не знает файл %lld", item.key.c_str(),

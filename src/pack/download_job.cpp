@@ -162,8 +162,8 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   if (!kept || !verifiedBefore(verified, item)) {
     placed = partialPathFor(verified);
     int lastStatus = 0;
-    Status got = fetchVerified(ctx, onBytes, item, verified, kept, retryStep, diskReserve,
-                               onRetry, curseforge, fetched, lastStatus);
+    Status got = fetchVerified(ctx, onBytes, item, verified, kept, retryStep, diskReserve, onRetry,
+                               curseforge, fetched, lastStatus);
     // Once, with the address CurseForge gives now.
     if (!got && curseforge && addressGone(item, lastStatus) && !ctx->done()) {
       const job fresh = TRY(curseforge->renewed(ctx, item));

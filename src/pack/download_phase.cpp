@@ -35,9 +35,8 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
       bytes.fetch_add(n);
       report(j);
     };
-    auto got =
-        downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry, &folders,
-                    curseforge);
+    auto got = downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry,
+                           &folders, curseforge);
     {
       std::lock_guard lock(mu);
       if (got) {

@@ -14,8 +14,8 @@ constexpr uint8_t kURLUnderBase = 4;      // the address is the index's folder a
 constexpr uint8_t kHashAsBytes = 8;       // the digest was lower-case hex, written as its bytes
 constexpr uint8_t kIndexHashIsHash = 16;  // the index's hash is the digest, not written again
 constexpr uint8_t kIndexHashAsBytes = 32;
-constexpr uint8_t kCurseForge = 64;      // the CurseForge file id and the size follow
-constexpr uint8_t kKeptAddress = 128;    // the address was kept from an earlier resolution
+constexpr uint8_t kCurseForge = 64;    // the CurseForge file id and the size follow
+constexpr uint8_t kKeptAddress = 128;  // the address was kept from an earlier resolution
 
 void putLength(std::string& out, size_t n) {
   while (n >= 0x80) {

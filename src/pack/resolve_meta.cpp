@@ -28,8 +28,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   // A file from CurseForge is named by its id; its address is asked for
   // later, for the files that need a download only.
-  if (!meta.namesASource())
-    return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
+  if (!meta.namesASource()) return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
   const std::string& name = meta.Filename;
   if (name.empty() || name.find_first_of("/\\:") != std::string::npos)
     return Error(format("%s: плохое имя файла", task.key.c_str()));

@@ -380,9 +380,9 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   index = indexToml{};
   releaseFreedMemory();
   if (!work.jobs.empty()) {
-    auto outcome = runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files,
-                                    options.retryStep, options.diskReserve, options.onRetry,
-                                    &curseforge);
+    auto outcome =
+        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep,
+                         options.diskReserve, options.onRetry, &curseforge);
     curseforge.keep();
     result.Downloaded = outcome.finished;
     result.bytesDownloaded = outcome.bytes;

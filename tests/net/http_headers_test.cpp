@@ -12,8 +12,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ScopedHeader, GoesOnlyToTheHostsItNames) {
-  const ScopedHeader key{"x-api-key: k", {"api.curseforge.com", " Edge.ForgeCDN.net ", "[::1]:8443",
-                                          "127.0.0.1:9000"}};
+  const ScopedHeader key{
+      "x-api-key: k",
+      {"api.curseforge.com", " Edge.ForgeCDN.net ", "[::1]:8443", "127.0.0.1:9000"}};
   struct Case {
     const char* url;
     bool allowed;

@@ -151,8 +151,8 @@ TEST(Http, APostSendsItsBodyAndAScopedHeaderOnlyToItsHostsAcrossRedirects) {
   EXPECT_EQ(site.lastHeader("/back", "x-api-key"), "k1");
 
   // Without a scoped header the platform's client follows, and the body goes along a 307.
-  auto plain = httpSend(background(), site.url("/start"),
-                        HttpRequestSpec{"POST", "abc", {}, std::nullopt});
+  auto plain =
+      httpSend(background(), site.url("/start"), HttpRequestSpec{"POST", "abc", {}, std::nullopt});
   ASSERT_OK(plain);
   EXPECT_EQ(plain->status, 200);
 }

@@ -428,8 +428,8 @@ TEST_F(Site, DownloadsNeverAskForAnEncoding) {
 // included (WinHTTP itself would send it along).
 TEST_F(Site, APostReachesTheCurseForgeStandInAndItsKeyStaysWithItsHost) {
   const ScopedHeader key{std::string("x-api-key: ") + test::kStandInCurseForgeKey, {host()}};
-  HttpRequestSpec post{"POST", R"({"fileIds":[9001,9003,1]})", {"Content-Type: application/json"},
-                       key};
+  HttpRequestSpec post{
+      "POST", R"({"fileIds":[9001,9003,1]})", {"Content-Type: application/json"}, key};
   auto answer = httpSend(Context::background(), http("/v1/mods/files"), post);
   ASSERT_OK(answer);
   ASSERT_EQ(answer->status, 200);
@@ -454,9 +454,8 @@ TEST_F(Site, APostReachesTheCurseForgeStandInAndItsKeyStaysWithItsHost) {
   test::TempDir dir;
   DownloadOptions withKey;
   withKey.scoped = key;
-  ASSERT_OK(downloadVerified(Context::background(), http("/cf-files/9001/a.jar"),
-                             dir.join("a.jar"), "sha256", *hashBytes("sha256", "cf file a"),
-                             withKey));
+  ASSERT_OK(downloadVerified(Context::background(), http("/cf-files/9001/a.jar"), dir.join("a.jar"),
+                             "sha256", *hashBytes("sha256", "cf file a"), withKey));
   EXPECT_EQ(dir.read("a.jar"), "cf file a");
   withKey.expectedSize = 9;
   ASSERT_OK(downloadVerified(Context::background(), http("/cf-files/hop"), dir.join("b.jar"),

@@ -57,9 +57,7 @@ class CurseForgeSyncTest : public ::testing::Test {
     pack.metaDoc("mods/" + slug + ".pw.toml",
                  curseForgeMeta(slug, filename, body, fileId, fileId / 10));
   }
-  std::string read(std::string_view rel) const {
-    return dir.read("minecraft/" + std::string(rel));
-  }
+  std::string read(std::string_view rel) const { return dir.read("minecraft/" + std::string(rel)); }
   bool exists(std::string_view rel) const { return dir.exists("minecraft/" + std::string(rel)); }
   std::string game(std::string_view rel) const { return dir.join("minecraft/" + std::string(rel)); }
 
@@ -130,21 +128,32 @@ TEST_F(CurseForgeSyncTest, TheKeyNeverFollowsARedirectToAnotherHost) {
   other.serve("/elsewhere/moved.jar", "MOVED-JAR");
   other.serve("/direct/away.jar", "AWAY-JAR");
   cdn.redirect("/cf-files/hop", other.url("/elsewhere/moved.jar"));
-  curseforge.add({.id = 11, .modId = 1, .fileName = "moved.jar", .body = "MOVED-JAR",
+  curseforge.add({.id = 11,
+                  .modId = 1,
+                  .fileName = "moved.jar",
+                  .body = "MOVED-JAR",
                   .downloadUrl = cdn.url("/cf-files/hop")});
-  curseforge.add({.id = 12, .modId = 1, .fileName = "away.jar", .body = "AWAY-JAR",
+  curseforge.add({.id = 12,
+                  .modId = 1,
+                  .fileName = "away.jar",
+                  .body = "AWAY-JAR",
                   .downloadUrl = other.url("/direct/away.jar")});
   pack.metaDoc("mods/moved.pw.toml", curseForgeMeta("moved", "moved.jar", "MOVED-JAR", 11, 1));
   pack.metaDoc("mods/away.pw.toml", curseForgeMeta("away", "away.jar", "AWAY-JAR", 12, 1));
   // The stand-in gives its own addresses unless told otherwise: these two point elsewhere.
   api.handle("/v1/mods/files", [&](const httplib::Request& req, httplib::Response& res) {
     EXPECT_EQ(req.get_header_value("x-api-key"), test::kStandInCurseForgeKey);
-    res.set_content(StandInCurseForge::answerFor(
-                        {{.id = 11, .modId = 1, .fileName = "moved.jar", .body = "MOVED-JAR",
-                          .downloadUrl = cdn.url("/cf-files/hop")},
-                         {.id = 12, .modId = 1, .fileName = "away.jar", .body = "AWAY-JAR",
-                          .downloadUrl = other.url("/direct/away.jar")}},
-                        cdn.url()),
+    res.set_content(StandInCurseForge::answerFor({{.id = 11,
+                                                   .modId = 1,
+                                                   .fileName = "moved.jar",
+                                                   .body = "MOVED-JAR",
+                                                   .downloadUrl = cdn.url("/cf-files/hop")},
+                                                  {.id = 12,
+                                                   .modId = 1,
+                                                   .fileName = "away.jar",
+                                                   .body = "AWAY-JAR",
+                                                   .downloadUrl = other.url("/direct/away.jar")}},
+                                                 cdn.url()),
                     "application/json");
   });
   const std::string url = pack.publish();
@@ -166,8 +175,8 @@ TEST_F(CurseForgeSyncTest, AKeptAddressThatFailsIsResolvedAfreshOnce) {
   // The host moved the file: the kept address answers 404, the API knows the new one.
   ASSERT_OK(removePath(game("mods/ae2-5433036.jar")));
   cdn.remove(curseforge.filePath(5433036));
-  curseforge.add({.id = 5433036, .modId = 1, .fileName = "ae2-moved.jar",
-                  .body = "JAR of ae2 5433036"});
+  curseforge.add(
+      {.id = 5433036, .modId = 1, .fileName = "ae2-moved.jar", .body = "JAR of ae2 5433036"});
   auto again = sync(url);
   ASSERT_OK(again);
   EXPECT_EQ(read("mods/ae2-5433036.jar"), "JAR of ae2 5433036");
@@ -217,8 +226,8 @@ TEST_F(CurseForgeSyncTest, FailuresSayWhatHappenedAndKeepTheInstalledPack) {
        "CurseForge не принял ключ этого лаунчера (ответ 401). Сообщите администратору сервера"},
       {"rate limit", [&] { curseforge.rateLimit(100, "0"); }, test::kStandInCurseForgeKey,
        refused403},
-      {"garbage", [&] { curseforge.answerWith("<html>oops</html>"); },
-       test::kStandInCurseForgeKey, "CurseForge прислал непонятный ответ: неверный JSON"},
+      {"garbage", [&] { curseforge.answerWith("<html>oops</html>"); }, test::kStandInCurseForgeKey,
+       "CurseForge прислал непонятный ответ: неверный JSON"},
       {"no data", [&] { curseforge.answerWith(R"({"data": {"id": 1}})"); },
        test::kStandInCurseForgeKey, "CurseForge прислал непонятный ответ: нет списка data"},
       {"wrong type", [&] { curseforge.answerWith(R"({"data": [{"id": "x"}]})"); },
@@ -227,8 +236,11 @@ TEST_F(CurseForgeSyncTest, FailuresSayWhatHappenedAndKeepTheInstalledPack) {
        "mods/jei.pw.toml: CurseForge не знает файл 6000001"},
       {"blocked",
        [&] {
-         curseforge.add({.id = 6000001, .modId = 1, .fileName = "jei-6000001.jar",
-                         .body = "JAR of jei 6000001", .blocked = true});
+         curseforge.add({.id = 6000001,
+                         .modId = 1,
+                         .fileName = "jei-6000001.jar",
+                         .body = "JAR of jei 6000001",
+                         .blocked = true});
        },
        test::kStandInCurseForgeKey,
        "mods/jei-6000001.jar: автор не разрешает скачивать этот файл другими программами"},

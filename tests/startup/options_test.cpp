@@ -46,9 +46,10 @@ TEST(Options, CurseForgeAddressDefaultsToTheBuiltInOne) {
   auto p = parse({"--curseforge-api", "http://127.0.0.1:9000"});
   ASSERT_FALSE(p.exitCode) << p.message;
   EXPECT_EQ(p.options.curseforgeAPI, "http://127.0.0.1:9000");
-  EXPECT_NE(parse({"-h"}).message.find("-curseforge-api string\n    \tадрес API CurseForge (default "
-                                       "\"https://api.example.org\")"),
-            std::string::npos);
+  EXPECT_NE(
+      parse({"-h"}).message.find("-curseforge-api string\n    \tадрес API CurseForge (default "
+                                 "\"https://api.example.org\")"),
+      std::string::npos);
 }
 
 TEST(Options, BadOptionsEndWithStatusTwoAndTheListing) {

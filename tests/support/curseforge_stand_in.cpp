@@ -15,8 +15,8 @@ Json recordOf(const StandInCurseForge::File& file, const std::string& url) {
       {"isAvailable", true},
       {"displayName", file.fileName},
       {"fileName", file.fileName},
-      {"fileLength", file.statedLength >= 0 ? file.statedLength
-                                            : static_cast<int64_t>(file.body.size())},
+      {"fileLength",
+       file.statedLength >= 0 ? file.statedLength : static_cast<int64_t>(file.body.size())},
       {"hashes", Json::array({{{"value", "0"}, {"algo", 1}}})},
       {"gameVersions", Json::array({"1.21.1", "NeoForge"})},
   };
@@ -28,9 +28,8 @@ Json recordOf(const StandInCurseForge::File& file, const std::string& url) {
 
 StandInCurseForge::StandInCurseForge(TestSite& api, TestSite& cdn, std::string key)
     : api_(api), cdn_(cdn), key_(std::move(key)) {
-  api_.handle("/v1/mods/files", [this](const httplib::Request& req, httplib::Response& res) {
-    answer(req, res);
-  });
+  api_.handle("/v1/mods/files",
+              [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
 }
 
 void StandInCurseForge::add(File file) {
@@ -89,10 +88,10 @@ std::string StandInCurseForge::answerFor(const std::vector<File>& files,
                                          const std::string& urlBase) {
   Json data = Json::array();
   for (const File& file : files) {
-    const std::string url = file.downloadUrl.empty() ? urlBase + "/cf-files/" +
-                                                           std::to_string(file.id) + "/" +
-                                                           file.fileName
-                                                     : file.downloadUrl;
+    const std::string url =
+        file.downloadUrl.empty()
+            ? urlBase + "/cf-files/" + std::to_string(file.id) + "/" + file.fileName
+            : file.downloadUrl;
     data.push_back(recordOf(file, url));
   }
   return Json{{"data", data}}.dump();

@@ -41,13 +41,13 @@ class StandInCurseForge {
   // Every API request is answered with this body (empty: the real answer).
   void answerWith(std::string body);
 
-  std::string apiURL() const;  // the origin to pass as the API address
+  std::string apiURL() const;   // the origin to pass as the API address
   std::string cdnHost() const;  // "127.0.0.1:<port>" of the download host
   // The address the stand-in gives for a file.
   std::string fileURL(int64_t id) const;
   std::string filePath(int64_t id) const;  // its path on the download host
 
-  int apiRequests() const;                 // POSTs answered, refused ones included
+  int apiRequests() const;                            // POSTs answered, refused ones included
   std::vector<std::vector<int64_t>> batches() const;  // the ids of each accepted request
 
   // The answer's text for a set of records, as the API writes it.

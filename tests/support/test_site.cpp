@@ -38,8 +38,8 @@ TestSite::TestSite(Options options) : options_(options) {
   if (!options_.keepAlive) server_->set_keep_alive_max_count(1);
   server_->Get(R"(.*)",
                [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
-  server_->Post(R"(.*)",
-                [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
+  server_->Post(
+      R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
     std::fprintf(stderr, "TestSite: cannot bind 127.0.0.1\n");

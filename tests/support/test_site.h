@@ -167,7 +167,8 @@ class TestSite {
   void respondFile(const httplib::Request& req, httplib::Response& res, const FileOptions& options,
                    const std::shared_ptr<FileState>& state);
 
-  // Guards handlers_, hits_, headers_, headerCounts_, the served folder and the counters of each FileState.
+  // Guards handlers_, hits_, headers_, headerCounts_, the served folder and the counters of each
+  // FileState.
   mutable std::mutex mu_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> hits_;

@@ -121,10 +121,13 @@ void addRoutes(TestSite& site, const TestSite& plain) {
 std::unique_ptr<tv::test::StandInCurseForge> addCurseForgeRoutes(TestSite& plain) {
   auto curseforge = std::make_unique<tv::test::StandInCurseForge>(plain, plain);
   curseforge->add({.id = 9001, .modId = 900, .fileName = "a.jar", .body = "cf file a"});
-  curseforge->add({.id = 9002, .modId = 900, .fileName = "b.jar", .body = "cf file b",
+  curseforge->add({.id = 9002,
+                   .modId = 900,
+                   .fileName = "b.jar",
+                   .body = "cf file b",
                    .downloadUrl = plain.url("/cf-files/hop")});
-  curseforge->add({.id = 9003, .modId = 900, .fileName = "c.jar", .body = "cf file c",
-                   .blocked = true});
+  curseforge->add(
+      {.id = 9003, .modId = 900, .fileName = "c.jar", .body = "cf file c", .blocked = true});
   plain.redirect("/cf-files/hop", plain.localhostUrl("/cf-away/b.jar"));
   plain.serve("/cf-away/b.jar", "cf file b");
   return curseforge;
