@@ -9,17 +9,35 @@ set(TORVELUND_PRISM_URL
 set(TORVELUND_PRISM_SHA256 "" CACHE STRING "SHA-256 of the pinned Prism Launcher archive (64 hex digits)")
 set(TORVELUND_SIGNING_KEY "" CACHE STRING
   "Public key(s) that sign packs and releases: base64 of a P-256 SubjectPublicKeyInfo, at most two, separated by , or ;")
+set(TORVELUND_CURSEFORGE_KEY "" CACHE STRING
+  "The operator's CurseForge API key, for packs whose mods come from CurseForge; empty: such packs cannot be installed")
+set(TORVELUND_CURSEFORGE_API "https://api.curseforge.com" CACHE STRING "CurseForge API origin (HTTPS)")
+set(TORVELUND_CURSEFORGE_CDN "edge.forgecdn.net,mediafilez.forgecdn.net" CACHE STRING
+  "Download hosts that are sent the CurseForge key, separated by ,")
 set(TORVELUND_VERSION "1.0.0" CACHE STRING "Launcher version (tests build other versions for self-update)")
 option(TORVELUND_TESTS "Build the tests" ON)
 option(TORVELUND_BENCH "Build the benchmarks" OFF)
 option(TORVELUND_FUZZ "Build the libFuzzer targets (clang)" OFF)
 set(TORVELUND_SANITIZE "" CACHE STRING "Sanitizers for -fsanitize= (native builds)")
 
-foreach(var TORVELUND_SITE TORVELUND_DISCORD)
+foreach(var TORVELUND_SITE TORVELUND_DISCORD TORVELUND_CURSEFORGE_API)
   if(NOT ${var} MATCHES "^https://")
     message(FATAL_ERROR "${var} must be an https:// address, got '${${var}}'")
   endif()
 endforeach()
+
+# The key stands in a C++ string literal and in a request header as it is.
+string(FIND "${TORVELUND_CURSEFORGE_KEY}" "\"" key_quote)
+string(FIND "${TORVELUND_CURSEFORGE_KEY}" "\\" key_backslash)
+if(NOT TORVELUND_CURSEFORGE_KEY MATCHES "^[!-~]*$" OR key_quote GREATER -1 OR key_backslash GREATER -1)
+  message(FATAL_ERROR "TORVELUND_CURSEFORGE_KEY may hold only printable ASCII without blanks, quotes and backslashes")
+endif()
+if(NOT TORVELUND_CURSEFORGE_CDN MATCHES "^[-A-Za-z0-9.,: ]*$")
+  message(FATAL_ERROR "TORVELUND_CURSEFORGE_CDN must be host names separated by ,")
+endif()
+if(TORVELUND_CURSEFORGE_KEY STREQUAL "")
+  message(STATUS "TORVELUND_CURSEFORGE_KEY is empty: this build cannot install mods that a pack takes from CurseForge")
+endif()
 
 string(TOLOWER "${TORVELUND_PRISM_SHA256}" TORVELUND_PRISM_SHA256)
 if(TORVELUND_PRISM_SHA256 STREQUAL "")

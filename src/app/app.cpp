@@ -50,6 +50,7 @@ Result<SyncOptions> App::syncOptions() {
       return askOptionalMods(ctx, ask);
     };
   }
+  options.curseforge = config_.curseforge;
   return options;
 }
 

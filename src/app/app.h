@@ -56,6 +56,9 @@ struct AppConfig {
   // The keys that sign packs and launcher releases, in the build setting's
   // form (net/signature.h); empty: nothing is signed.
   std::string signingKeys;
+  // The operator's CurseForge key and where the API and the files' hosts
+  // are, for packs that take mods from CurseForge.
+  CurseForgeAccess curseforge;
 
   // The edges to the platform. Left empty, each is the real one; tests put
   // stand-ins here.

@@ -74,7 +74,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::string programName = "torvelund-launcher.exe";
   std::vector<std::string> args = processArguments(programName);
   OptionDefaults defaults{defaultDataDir(getEnv("LOCALAPPDATA")), settings::kDefaultSite,
-                          settings::kPrismURL};
+                          settings::kPrismURL, settings::kCurseForgeAPI};
   ParsedOptions parsed = parseOptions(args, defaults, programName);
   if (parsed.exitCode) {
     tellUser(parsed.message, *parsed.exitCode != 0);
@@ -99,6 +99,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   config.afterUpdate = opt.afterUpdate;
   config.args = args;
   config.signingKeys = settings::kSigningKeys;
+  config.curseforge = {settings::kCurseForgeKey, opt.curseforgeAPI, settings::kCurseForgeCDN};
 
   // Both live until the process ends: background tasks still hold them
   // when the window closes, so they are never destroyed.

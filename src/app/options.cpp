@@ -43,6 +43,8 @@ std::vector<OptionDef> definitions(const OptionDefaults& d) {
        &Options::afterUpdate},
       {"autoplay", "нажать «Играть» сразу после обновления (для проверки)", nullptr, "", nullptr,
        &Options::autoplay},
+      {"curseforge-api", "адрес API CurseForge", "АДРЕС", d.curseforgeAPI,
+       &Options::curseforgeAPI, nullptr, true},
   };
 }
 
@@ -114,6 +116,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const OptionDef
   parsed.options.dir = defaults.dir;
   parsed.options.site = defaults.site;
   parsed.options.prismURL = defaults.prismURL;
+  parsed.options.curseforgeAPI = defaults.curseforgeAPI;
 
   auto fail = [&](const std::string& why) {
     parsed.exitCode = 2;

@@ -21,13 +21,15 @@ struct Options {
   std::string shot;
   bool afterUpdate = false;
   bool autoplay = false;
+  std::string curseforgeAPI;
 };
 
 // The defaults that come from the machine and the build.
 struct OptionDefaults {
-  std::string dir;       // LOCALAPPDATA\Torvelund, or "Torvelund" without LOCALAPPDATA
-  std::string site;      // the built-in site origin
-  std::string prismURL;  // the built-in Prism download address
+  std::string dir;            // LOCALAPPDATA\Torvelund, or "Torvelund" without LOCALAPPDATA
+  std::string site;           // the built-in site origin
+  std::string prismURL;       // the built-in Prism download address
+  std::string curseforgeAPI;  // the built-in CurseForge API origin
 };
 
 struct ParsedOptions {

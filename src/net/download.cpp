@@ -65,6 +65,8 @@ class ShelvedBuffer {
   std::unique_ptr<char[]> block_;
 };
 
+Error wrongSizeError() { return Error("файл повреждён при скачивании (размер не совпал)"); }
+
 void discardAt(const std::string& partPath) {
   (void)removePath(partPath);
   removeResumeRecord(partPath);
@@ -121,6 +123,7 @@ bool continuesPartial(const HttpResponse& response, const Continuation& from) {
 }
 
 void adviseRetry(const HttpResponse& response, DownloadAdvice* advice) {
+  if (advice) advice->status = response.status;
   if (!advice || (response.status != 429 && response.status != 503)) return;
   advice->retryAfter = parseRetryAfter(response.retryAfter, std::chrono::system_clock::now());
 }
@@ -130,18 +133,20 @@ void adviseRetry(const HttpResponse& response, DownloadAdvice* advice) {
 // dropped). Anything else that answers a range starts the file over with a
 // plain request.
 Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
-                                 std::optional<Continuation>& from, DownloadAdvice* advice) {
-  std::vector<std::string> headers;
+                                 std::optional<Continuation>& from, const DownloadOptions& options,
+                                 DownloadAdvice* advice) {
+  HttpRequestSpec spec;
+  spec.scoped = options.scoped;
   if (from) {
-    headers.push_back("Range: bytes=" + std::to_string(from->kept) + "-");
-    headers.push_back("If-Range: " + from->record.validator);
+    spec.headers.push_back("Range: bytes=" + std::to_string(from->kept) + "-");
+    spec.headers.push_back("If-Range: " + from->record.validator);
   }
-  HttpResponse response = TRY(httpRequest(ctx, url, headers));
+  HttpResponse response = TRY(httpSend(ctx, url, spec));
   if (from && continuesPartial(response, *from)) return response;
   if (from && (response.status == 206 || response.status == 416)) {
     response.body.reset();
     from.reset();
-    return requestBody(ctx, url, from, advice);
+    return requestBody(ctx, url, from, options, advice);
   }
   if (response.status == 200) {
     from.reset();
@@ -205,6 +210,19 @@ Status verifyAndPlace(Hasher& hasher, std::string_view want, const std::string& 
     discardAt(partPath);
     return Error("файл повреждён при скачивании (хеш не совпал)").because(Reason::Damaged);
   }
+  if (options.expectedSize >= 0) {
+    int64_t size = -1;
+    if (open) {
+      if (auto got = open->size()) size = static_cast<int64_t>(*got);
+    } else if (auto info = statPath(partPath)) {
+      size = info->size;
+    }
+    if (size != options.expectedSize) {
+      if (open) (void)open->close();
+      discardAt(partPath);
+      return wrongSizeError();
+    }
+  }
   if (options.leaveAtPartPath) {
     if (recordPresent) removeResumeRecord(partPath);
     if (open && options.verifiedFile) *options.verifiedFile = std::move(*open);
@@ -238,7 +256,15 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     return verifyAndPlace(*from->hasher, want, partPath, dest, true, options, nullptr);
   }
 
-  HttpResponse response = TRY(requestBody(ctx, url, from, advice));
+  HttpResponse response = TRY(requestBody(ctx, url, from, options, advice));
+  // A whole file announced at another size than its source states is not
+  // the file: nothing of it is stored.
+  if (options.expectedSize >= 0 && response.status == 200 && response.contentLength >= 0 &&
+      response.contentLength != options.expectedSize) {
+    response.body.reset();
+    if (!from) discardAt(partPath);
+    return wrongSizeError();
+  }
   DiskRoom room(parentPath(partPath), options.reserve);
   if (Status fits = room.admit(response.contentLength); !fits) {
     if (!from) discardAt(partPath);
@@ -295,8 +321,10 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,
                         std::string_view hashName, const OnBytes& onBytes, std::string_view want,
                         uint64_t reserve) {
-  return downloadVerified(ctx, url, dest, hashName, want,
-                          DownloadOptions{onBytes, nullptr, "", reserve});
+  DownloadOptions options;
+  options.onBytes = onBytes;
+  options.reserve = reserve;
+  return downloadVerified(ctx, url, dest, hashName, want, options);
 }
 
 void discardPartial(const std::string& dest, const DownloadOptions& options) {

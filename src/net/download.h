@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/progress.h"
+#include "net/http.h"
 
 namespace tv {
 
@@ -51,12 +52,19 @@ struct DownloadOptions {
   // the handle, saving an open and a close of the file by its path). Left
   // closed when the verified file was kept from an earlier call.
   File* verifiedFile = nullptr;
+  // A header for some hosts only (an API key the file's host asks for).
+  std::optional<ScopedHeader> scoped;
+  // The size the file must have, when its source states one; -1: none. A
+  // file of another size fails as a wrong digest does.
+  int64_t expectedSize = -1;
 };
 
 // What a failed call learnt for the caller's next attempt.
 struct DownloadAdvice {
   // The wait a 429 or 503 asked for with Retry-After.
   std::optional<Clock::duration> retryAfter;
+  // The status that failed the call, when a response did; 0 otherwise.
+  int status = 0;
 };
 
 Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std::string& dest,

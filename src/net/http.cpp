@@ -162,15 +162,66 @@ Error httpStatusError(const std::string& url, int status) {
       .because(Reason::SiteError, status);
 }
 
-Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
-                                 const std::vector<std::string>& headers) {
+bool ScopedHeader::allows(const std::string& url) const {
+  const std::string hostPort = urlHostPort(url);
+  if (hostPort.empty()) return false;
+  // "[::1]:8080" keeps its brackets; the port follows the last colon after them.
+  const size_t bracket = hostPort.rfind(']');
+  const size_t colon = hostPort.rfind(':');
+  const bool hasPort =
+      colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+  const std::string host = hasPort ? hostPort.substr(0, colon) : hostPort;
+  return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& allowed) {
+    const std::string name = lowerASCII(trimSpace(allowed));
+    return !name.empty() && (name == hostPort || name == host);
+  });
+}
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+Error tooManyRedirectsError(const std::string& url) {
+  return Error(format("запрос %s: больше %d перенаправлений подряд", url.c_str(), kMaxRedirects));
+}
+
+// The request with a scoped header, its redirects followed here under the
+// one context (and so the one watch) of the whole exchange.
+Result<HttpResponse> sendScoped(const ContextPtr& request, const std::string& url,
+                                const HttpRequestSpec& spec, const TransferLimits& bounds) {
+  TransportOptions options{userAgent(), {}, spec.method, spec.body, false, bounds};
+  std::string at = url;
+  for (int hop = 0;; ++hop) {
+    options.headers = spec.headers;
+    if (spec.scoped->allows(at)) options.headers.push_back(spec.scoped->header);
+    HttpResponse response = TRY(transportGet(request, at, options));
+    if (!isRedirectStatus(response.status) || response.location.empty()) return response;
+    response.body.reset();
+    if (lowersProtection(at, response.location)) return insecureRedirectError(url);
+    if (hop == kMaxRedirects) return tooManyRedirectsError(url);
+    at = resolveURL(at, response.location);
+    if (response.status != 307 && response.status != 308) {
+      options.method = "GET";
+      options.body.clear();
+    }
+  }
+}
+
+}  // namespace
+
+Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
+                              const HttpRequestSpec& spec) {
   if (auto ended = ctx->err()) return ended->wrap("запрос " + url);
   const TransferLimits bounds = ctx->transferLimits();
   // The request runs under a context of its own, which the watch ends when
   // the transfer stops moving; the caller's ending still reaches it.
   ContextPtr request = Context::withCancel(ctx);
   auto watch = std::make_unique<TransferWatch>(request, bounds);
-  auto response = transportGet(request, url, TransportOptions{userAgent(), headers, bounds});
+  auto response = spec.scoped
+                      ? sendScoped(request, url, spec, bounds)
+                      : transportGet(request, url,
+                                     TransportOptions{userAgent(), spec.headers, spec.method,
+                                                      spec.body, true, bounds});
   if (!response) {
     if (!ctx->done()) TRY(watch->verdict(url));
     return response.error();
@@ -184,6 +235,11 @@ Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
       std::make_unique<WatchedBody>(ctx, std::move(request), url, response->contentLength,
                                     bounds.unsizedCap, std::move(watch), std::move(response->body));
   return response;
+}
+
+Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
+                                 const std::vector<std::string>& headers) {
+  return httpSend(ctx, url, HttpRequestSpec{"GET", "", headers, std::nullopt});
 }
 
 Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {

@@ -60,6 +60,31 @@ Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url);
 Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
                                  const std::vector<std::string>& headers);
 
+// A header meant for some hosts only, such as an API key: it goes to a host
+// that hosts names ("name" on any port, "name:port" on that one; letter case
+// ignored) and to no other, redirects included.
+struct ScopedHeader {
+  std::string header;  // "Name: value"
+  std::vector<std::string> hosts;
+  bool allows(const std::string& url) const;
+};
+
+// What a request sends besides the launcher's identity.
+struct HttpRequestSpec {
+  std::string method = "GET";        // "GET" or "POST"
+  std::string body;                  // a POST's, sent as it is
+  std::vector<std::string> headers;  // "Name: value"
+  std::optional<ScopedHeader> scoped;
+};
+
+// httpRequest for any request. With a scoped header the redirects are
+// followed here, one hop at a time (at most 10, never from https down to
+// http), each hop sent the header only when it goes to one of its hosts:
+// the platforms' clients would send it to every host of the chain. A 301,
+// 302 or 303 turns a POST into a GET without a body, as browsers do.
+Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
+                              const HttpRequestSpec& spec);
+
 // "<host[:port]><path>: ответ <code>" for the address that was asked for.
 Error httpStatusError(const std::string& url, int status);
 

@@ -183,11 +183,20 @@ class CurlRequest final : public TransportRequest {
     for (const std::string& header : options.headers) {
       headerList_ = curl_slist_append(headerList_, header.c_str());
     }
+    // A POST's body goes at once, never after a wait for "100 Continue".
+    if (options.method == "POST") headerList_ = curl_slist_append(headerList_, "Expect:");
     if (headerList_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
     // Bodies come as the site sent them: the shared layer decodes the
     // documents that asked for an encoding, and downloads stay byte-exact.
     curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    if (options.method == "POST") {
+      body_ = options.body;
+      curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body_.data());
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    }
+    followsRedirects_ = options.followRedirects;
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, followsRedirects_ ? 1L : 0L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     // Addresses come from the network: only the web's own schemes, never
     // file:// or anything else libcurl could speak; and a request that
@@ -373,7 +382,8 @@ class CurlRequest final : public TransportRequest {
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;
       curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
-      bool redirect = request->blockHasLocation_ && isRedirectStatus(static_cast<int>(status));
+      bool redirect = request->followsRedirects_ && request->blockHasLocation_ &&
+                      isRedirectStatus(static_cast<int>(status));
       if (status >= 200 && !redirect) request->headersDone_ = true;
     }
     return size;
@@ -397,6 +407,8 @@ class CurlRequest final : public TransportRequest {
   const Clock::duration connectTimeout_;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
+  std::string body_;  // a POST's, which libcurl reads from here while it sends
+  bool followsRedirects_ = true;
   HttpResponse headers_;
   bool insecureRedirect_ = false;
   CURLM* multi_ = nullptr;

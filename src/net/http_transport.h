@@ -1,5 +1,6 @@
-// The platform half of the shared HTTP client is one GET with redirects
-// followed, whatever the final status; http.cpp builds the launcher's
+// The platform half of the shared HTTP client is one request (a GET, or a
+// POST with its body) with redirects followed unless asked otherwise,
+// whatever the final status; http.cpp builds the launcher's
 // operations on it, watches each transfer's progress and keeps what reads the
 // same on every platform.
 #pragma once
@@ -17,6 +18,10 @@ namespace tv {
 struct TransportOptions {
   std::string userAgent;
   std::vector<std::string> headers;  // "Name: value", sent beside the identity
+  std::string method = "GET";        // "GET" or "POST"
+  std::string body;                  // what a POST sends
+  // Off: a redirect is the response, for the caller to follow hop by hop.
+  bool followRedirects = true;
   // The limits the request's watch holds it to, read once for the request:
   // limits.connect bounds name lookup, connection and TLS (zero: none).
   TransferLimits limits;
@@ -26,7 +31,7 @@ struct TransportOptions {
 // Bound to the context it was made with: ending it aborts what runs.
 class TransportRequest : public HttpBody {
  public:
-  // Sends the GET and waits for the final response's headers. A redirect
+  // Sends the request and waits for the final response's headers. A redirect
   // from https to http is refused with insecureRedirectError.
   virtual Status start(const TransportOptions& options) = 0;
   // The final response's status and headers (the body not filled in).
@@ -37,8 +42,8 @@ class TransportRequest : public HttpBody {
 std::unique_ptr<TransportRequest> newTransportRequest(const ContextPtr& ctx, const std::string& url,
                                                       const TransportOptions& options);
 
-// Sends the GET and waits for the final response's headers, whatever the
-// status. The body that comes back stays bound to ctx.
+// Sends the request and waits for the final response's headers, whatever
+// the status. The body that comes back stays bound to ctx.
 Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
                                   const TransportOptions& options);
 

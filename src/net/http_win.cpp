@@ -111,6 +111,9 @@ struct Exchange {
   DWORD stepError = 0;
   DWORD stepBytes = 0;
   DWORD redirects = 0;  // followed so far
+  // A POST's body, set before the send and read by WinHTTP while it sends:
+  // it lives as long as a send that a cancellation left running.
+  std::string body;
   std::shared_ptr<Exchange> self;
   // Pages of their own rather than a block of the heap: a 64 KiB block
   // made and freed for every request, among the small entries a sync keeps,
@@ -242,8 +245,9 @@ class WinHttpRequest final : public TransportRequest {
       server = ex.connect;
     }
     DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-    ex.request = WinHttpOpenRequest(server, L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                    WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+    const std::wstring method = widen(options.method);
+    ex.request = WinHttpOpenRequest(server, method.c_str(), target.c_str(), nullptr,
+                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
     if (!ex.request) {
       ex.requestClosed = true;
       return failure(GetLastError());
@@ -258,10 +262,18 @@ class WinHttpRequest final : public TransportRequest {
     // handed back as the response instead of followed.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     WinHttpSetOption(ex.request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    if (!options.followRedirects) {
+      // The redirect itself is the response: the caller decides what the
+      // next hop is sent, which WinHTTP would otherwise send every header.
+      DWORD off = WINHTTP_DISABLE_REDIRECTS;
+      WinHttpSetOption(ex.request, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
+    }
     setTimeouts();
 
     std::wstring extraHeaders;
     for (const std::string& header : options.headers) extraHeaders += widen(header) + L"\r\n";
+    ex.body = options.body;
+    const DWORD bodySize = static_cast<DWORD>(ex.body.size());
 
     hook_ = ctx_->onDone([exchange = exchange_] { exchange->closeRequest(true); });
 
@@ -270,7 +282,8 @@ class WinHttpRequest final : public TransportRequest {
           return WinHttpSendRequest(
               ex.request,
               extraHeaders.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : extraHeaders.c_str(),
-              extraHeaders.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
+              extraHeaders.empty() ? 0 : static_cast<DWORD>(-1L),
+              ex.body.empty() ? WINHTTP_NO_REQUEST_DATA : ex.body.data(), bodySize, bodySize,
               context);
         },
         Stage::Connecting));

@@ -268,4 +268,13 @@ std::string urlHostPath(std::string_view url) {
   return host + unescape(parsed->path);
 }
 
+std::string urlHostPort(std::string_view url) {
+  auto parsed = parse(url);
+  if (!parsed || !parsed->scheme || !parsed->authority) return "";
+  std::string_view authority = *parsed->authority;
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+  return lowerASCII(authority);
+}
+
 }  // namespace tv

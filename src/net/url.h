@@ -15,4 +15,9 @@ std::string resolveURL(std::string_view base, std::string_view ref);
 // Names the address in the launcher's messages.
 std::string urlHostPath(std::string_view url);
 
+// "host[:port]" of an absolute address in lower case, without user
+// information; empty when it does not parse or names no host. Decides
+// which host a request goes to.
+std::string urlHostPort(std::string_view url);
+
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "net/hash.h"
+#include "pack/curseforge_files.h"
 #include "pack/target.h"
 
 namespace tv {
@@ -56,8 +57,11 @@ namespace {
 // them.
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
                      const std::string& verified, bool keptBefore, Clock::duration retryStep,
-                     uint64_t diskReserve, const RetryFn& onRetry, File& fetched) {
+                     uint64_t diskReserve, const RetryFn& onRetry,
+                     const curseForgeFiles* curseforge, File& fetched, int& lastStatus) {
   DownloadOptions options;
+  if (item.curseforgeFile != 0 && curseforge) options.scoped = curseforge->downloadHeader();
+  options.expectedSize = item.size;
   options.verifiedFile = &fetched;
   options.onBytes = onBytes;
   options.reserve = diskReserve;
@@ -77,6 +81,7 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
     options.nothingKept = attempt == 0 && !keptBefore;
     auto got = downloadVerified(ctx, item.url, verified, item.hashFmt, item.hash, options, &advice);
     if (got) return {};
+    lastStatus = advice.status;
     // A download that broke off because the context ended reports the end,
     // not whatever the transfer said about it.
     if (ctx->done()) {
@@ -93,6 +98,13 @@ Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& i
   }
   discardPartial(verified, options);
   return last.error().wrap(targetBaseName(item.target));
+}
+
+// A kept CurseForge address that the host no longer serves: moved, or its
+// signed link expired.
+bool addressGone(const job& item, int status) {
+  return item.curseforgeFile != 0 && item.keptAddress &&
+         (status == 401 || status == 403 || status == 404);
 }
 
 Status ensureFolder(DownloadFolders* folders, const std::string& folder) {
@@ -133,7 +145,7 @@ bool DownloadFolders::keptBefore(const std::string& verifiedPath) const {
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item, Clock::duration retryStep,
                               uint64_t diskReserve, const RetryFn& onRetry,
-                              DownloadFolders* folders) {
+                              DownloadFolders* folders, curseForgeFiles* curseforge) {
   const std::string path = TRY(targetPath(gameDir, item.target));
   TRY(ensureFolder(folders, parentPath(path)));
 
@@ -149,8 +161,16 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   File fetched;  // this run's download, still open, moved through its handle
   if (!kept || !verifiedBefore(verified, item)) {
     placed = partialPathFor(verified);
-    TRY(fetchVerified(ctx, onBytes, item, verified, kept, retryStep, diskReserve, onRetry,
-                      fetched));
+    int lastStatus = 0;
+    Status got = fetchVerified(ctx, onBytes, item, verified, kept, retryStep, diskReserve, onRetry,
+                               curseforge, fetched, lastStatus);
+    // Once, with the address CurseForge gives now.
+    if (!got && curseforge && addressGone(item, lastStatus) && !ctx->done()) {
+      const job fresh = TRY(curseforge->renewed(ctx, item));
+      got = fetchVerified(ctx, onBytes, fresh, verified, false, retryStep, diskReserve, onRetry,
+                          curseforge, fetched, lastStatus);
+    }
+    TRY(got);
   }
   // A refused move keeps the verified bytes for the next run, under the name
   // it looks for; the download itself was never the problem, so it is not

@@ -10,7 +10,8 @@ namespace tv {
 downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files, Clock::duration retryStep,
-                                 uint64_t diskReserve, const RetryFn& onRetry) {
+                                 uint64_t diskReserve, const RetryFn& onRetry,
+                                 curseForgeFiles* curseforge) {
   // Cancelled by the first error, and in any case when the phase ends.
   const ScopedContext phase(Context::withCancel(ctx));
   // Guards files and firstError, and the cancel that goes with the first
@@ -34,8 +35,8 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
       bytes.fetch_add(n);
       report(j);
     };
-    auto got =
-        downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry, &folders);
+    auto got = downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry,
+                           &folders, curseforge);
     {
       std::lock_guard lock(mu);
       if (got) {

@@ -70,6 +70,15 @@ Status readBool(const toml::table& table, std::string_view prefix, std::string_v
   return {};
 }
 
+Status readInteger(const toml::table& table, std::string_view prefix, std::string_view key,
+                   int64_t& out) {
+  const toml::node* node = table.get(key);
+  if (!node) return {};
+  if (!node->is_integer()) return typeError(*node, joinKey(prefix, key), toml::node_type::integer);
+  out = node->as_integer()->get();
+  return {};
+}
+
 // The sub-table under key; null when missing.
 Result<const toml::table*> readTable(const toml::table& table, std::string_view prefix,
                                      std::string_view key) {
@@ -340,6 +349,30 @@ Result<indexToml> decodeIndexToml(std::string_view text, size_t runBytes) {
   return decodeIndexTomlAtOnce(text);
 }
 
+namespace {
+
+// [update.curseforge]: the ids that name a file taken from CurseForge.
+Status readCurseForgeUpdate(const toml::table& root, metaToml& meta) {
+  const toml::table* update = TRY(readTable(root, "", "update"));
+  if (!update) return {};
+  const toml::table* curseforge = TRY(readTable(*update, "update", "curseforge"));
+  if (!curseforge) return {};
+  TRY(readInteger(*curseforge, "update.curseforge", "file-id", meta.Update.CurseForge.FileID));
+  TRY(readInteger(*curseforge, "update.curseforge", "project-id",
+                  meta.Update.CurseForge.ProjectID));
+  return {};
+}
+
+}  // namespace
+
+bool metaToml::fromCurseForge() const {
+  return equalFoldASCII(Download.Mode, "metadata:curseforge");
+}
+
+bool metaToml::namesASource() const {
+  return fromCurseForge() ? Update.CurseForge.FileID > 0 : !Download.URL.empty();
+}
+
 Result<metaToml> decodeMetaToml(std::string_view text) {
   const toml::table root = TRY(parseDocument(text));
   metaToml meta;
@@ -356,6 +389,7 @@ Result<metaToml> decodeMetaToml(std::string_view text) {
     TRY(readText(table, "download", "mode", meta.Download.Mode));
   }
   TRY(readMetaOption(root, meta.Option));
+  TRY(readCurseForgeUpdate(root, meta));
   return meta;
 }
 

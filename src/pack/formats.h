@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,7 +55,7 @@ struct metaToml {
     std::string URL;         // "url": absolute, used as written
     std::string HashFormat;  // "hash-format"
     std::string Hash;        // "hash"
-    std::string Mode;        // "mode"
+    std::string Mode;        // "mode": "metadata:curseforge" names the file by Update.CurseForge
   } Download;                // "download"
   // "option": a mod the player may go without.
   struct option {
@@ -62,6 +63,17 @@ struct metaToml {
     bool Default = false;     // "default": the choice until the player makes one
     std::string Description;  // "description": what the choice screen says of it
   } Option;
+  struct update {
+    struct curseforge {
+      int64_t FileID = 0;     // "file-id"
+      int64_t ProjectID = 0;  // "project-id"
+    } CurseForge;             // "curseforge"
+  } Update;                   // "update"
+
+  // The file comes from CurseForge by its file id, not from download.url.
+  bool fromCurseForge() const;
+  // It says where its file comes from: a url, or a CurseForge file id.
+  bool namesASource() const;
 };
 
 Result<packToml> decodePackToml(std::string_view text);

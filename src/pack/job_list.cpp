@@ -14,6 +14,8 @@ constexpr uint8_t kURLUnderBase = 4;      // the address is the index's folder a
 constexpr uint8_t kHashAsBytes = 8;       // the digest was lower-case hex, written as its bytes
 constexpr uint8_t kIndexHashIsHash = 16;  // the index's hash is the digest, not written again
 constexpr uint8_t kIndexHashAsBytes = 32;
+constexpr uint8_t kCurseForge = 64;    // the CurseForge file id and the size follow
+constexpr uint8_t kKeptAddress = 128;  // the address was kept from an earlier resolution
 
 void putLength(std::string& out, size_t n) {
   while (n >= 0x80) {
@@ -28,13 +30,18 @@ void putText(std::string& out, std::string_view text) {
   out += text;
 }
 
-std::string_view takeText(std::string_view records, size_t& pos) {
+size_t takeLength(std::string_view records, size_t& pos) {
   size_t n = 0;
   for (int shift = 0;; shift += 7) {
     const auto byte = static_cast<uint8_t>(records[pos++]);
     n |= static_cast<size_t>(byte & 0x7f) << shift;
     if ((byte & 0x80) == 0) break;
   }
+  return n;
+}
+
+std::string_view takeText(std::string_view records, size_t& pos) {
+  const size_t n = takeLength(records, pos);
   const std::string_view text = records.substr(pos, n);
   pos += n;
   return text;
@@ -67,6 +74,8 @@ std::string hexOf(std::string_view bytes) {
 struct jobList::fields {
   uint8_t flags = 0;
   std::string_view key, target, url, hashFmt, hash, indexHash;
+  int64_t curseforgeFile = 0;
+  int64_t size = -1;
 };
 
 jobList::jobList(std::string_view indexURL) {
@@ -90,6 +99,9 @@ void jobList::push_back(const job& item) {
     flags |= kIndexHashAsBytes;
   }
 
+  if (item.curseforgeFile != 0 || item.size >= 0) flags |= kCurseForge;
+  if (item.keptAddress) flags |= kKeptAddress;
+
   records_ += static_cast<char>(flags);
   putText(records_, item.key);
   if ((flags & kTargetIsKey) == 0) putText(records_, item.target);
@@ -105,6 +117,10 @@ void jobList::push_back(const job& item) {
   } else if ((flags & kIndexHashIsHash) == 0) {
     putText(records_, item.indexHash);
   }
+  if ((flags & kCurseForge) != 0) {
+    putLength(records_, static_cast<size_t>(item.curseforgeFile));
+    putLength(records_, static_cast<size_t>(item.size + 1));
+  }
 }
 
 jobList::fields jobList::read(size_t i) const {
@@ -118,6 +134,10 @@ jobList::fields jobList::read(size_t i) const {
   out.hashFmt = takeText(records, pos);
   out.hash = takeText(records, pos);
   if ((out.flags & kIndexHashIsHash) == 0) out.indexHash = takeText(records, pos);
+  if ((out.flags & kCurseForge) != 0) {
+    out.curseforgeFile = static_cast<int64_t>(takeLength(records, pos));
+    out.size = static_cast<int64_t>(takeLength(records, pos)) - 1;
+  }
   return out;
 }
 
@@ -141,6 +161,9 @@ job jobList::operator[](size_t i) const {
     out.indexHash =
         (f.flags & kIndexHashAsBytes) != 0 ? hexOf(f.indexHash) : std::string(f.indexHash);
   }
+  out.curseforgeFile = f.curseforgeFile;
+  out.size = f.size;
+  out.keptAddress = (f.flags & kKeptAddress) != 0;
   return out;
 }
 

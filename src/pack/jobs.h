@@ -36,6 +36,12 @@ struct job {
   std::string url;
   std::string hashFmt;
   std::string hash;  // expected digest of the downloaded file
+  // A file the pack takes from CurseForge: its file id (0: none), which
+  // gives url and size once resolved; keptAddress: they come from an
+  // earlier run's resolution.
+  int64_t curseforgeFile = 0;
+  int64_t size = -1;  // the size its source states; -1: none
+  bool keptAddress = false;
 };
 
 // What a metafile resolves to: a job to run, or a state entry to record.
@@ -84,14 +90,19 @@ class DownloadFolders {
   std::optional<std::set<std::string>> leftovers_;  // none: unknown
 };
 
+class curseForgeFiles;
+
 // On success the file lies at its target with the right digest. No
 // download leaves less than diskReserve bytes free on the game folder's drive.
-// folders, when given, is shared by the downloads of one phase.
+// folders, when given, is shared by the downloads of one phase. curseforge
+// gives a file from CurseForge its key and, when a kept address fails, a
+// fresh one.
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep = kRetryStep,
                               uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {},
-                              DownloadFolders* folders = nullptr);
+                              DownloadFolders* folders = nullptr,
+                              curseForgeFiles* curseforge = nullptr);
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);

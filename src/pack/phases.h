@@ -48,6 +48,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
                                  Clock::duration retryStep = kRetryStep,
-                                 uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {});
+                                 uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {},
+                                 curseForgeFiles* curseforge = nullptr);
 
 }  // namespace tv

@@ -37,8 +37,9 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
   if (equalFoldASCII(meta.Side, "server"))
     return metaOutcome{std::nullopt, stateFile{task.hash, "", 0, 0}, std::nullopt};
 
-  if (meta.Download.URL.empty())
-    return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
+  // A file from CurseForge is named by its id; its address is asked for
+  // later, for the files that need a download only.
+  if (!meta.namesASource()) return Error(format("%s: нет ссылки на скачивание", task.key.c_str()));
   const std::string& name = meta.Filename;
   if (name.empty() || name.find_first_of("/\\:") != std::string::npos)
     return Error(format("%s: плохое имя файла", task.key.c_str()));
@@ -61,6 +62,10 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   job download{task.key,          task.hash, target, meta.Download.URL, meta.Download.HashFormat,
                meta.Download.Hash};
+  if (meta.fromCurseForge()) {
+    download.url.clear();
+    download.curseforgeFile = meta.Update.CurseForge.FileID;
+  }
   return metaOutcome{std::move(download), std::nullopt, optionalModOf(meta)};
 }
 

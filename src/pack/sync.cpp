@@ -14,6 +14,7 @@
 #include "net/kept_documents.h"
 #include "net/signed_documents.h"
 #include "net/url.h"
+#include "pack/curseforge_files.h"
 #include "pack/formats.h"
 #include "pack/identity_index.h"
 #include "pack/optional_mods.h"
@@ -386,10 +387,13 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
 
   work.jobs.sortByKey();
   TRY(refuseSharedTargets(index, work));
+  curseForgeFiles curseforge(options.curseforge, gameDir, options.retryStep, options.onRetry);
+  TRY(curseforge.resolve(ctx, work.jobs, indexDocument.url));
   // The pack is accepted: the first change to the game folder, everything
   // above only read. A refused pack leaves no folder and no kept file.
   TRY(createDirs(gameDir));
   keepPack(kept, packURL, options.trust, fetched);
+  curseforge.keep();
   const std::vector<std::string> preserved = preservedEntryKeys(index);
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),
@@ -398,8 +402,10 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   index = indexToml{};
   releaseFreedMemory();
   if (!work.jobs.empty()) {
-    auto outcome = runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files,
-                                    options.retryStep, options.diskReserve, options.onRetry);
+    auto outcome =
+        runDownloadPhase(ctx, work.jobs, gameDir, progress, work.files, options.retryStep,
+                         options.diskReserve, options.onRetry, &curseforge);
+    curseforge.keep();
     result.Downloaded = outcome.finished;
     result.bytesDownloaded = outcome.bytes;
     work.jobs.release();

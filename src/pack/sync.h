@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/progress.h"
 #include "pack/optional_mods.h"
+#include "pack/curseforge_api.h"
 #include "pack/pack_signature.h"
 #include "pack/quick_test.h"
 #include "pack/retry.h"
@@ -61,6 +62,8 @@ struct SyncOptions {
   // downloaded; none (no window, or a start that plays at once): they take
   // their defaults until a run that can ask.
   AskChoicesFn askChoices;
+  // Where the pack's files from CurseForge are resolved, with the key.
+  CurseForgeAccess curseforge;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

@@ -4,6 +4,7 @@
 #include "base/safe_path.h"
 #include "base/text.h"
 #include "net/hash.h"
+#include "pack/curseforge_addresses.h"
 #include "pack/fold_case.h"
 
 namespace tv {
@@ -16,8 +17,11 @@ bool namesLaunchersOwn(std::string_view identity) {
   static const std::string keptTemporary = kept + ".tmp";
   static const std::string partial = foldCase(kPartialFolderName);
   static const std::string insidePartial = partial + "/";
+  static const std::string addresses = foldCase(kCurseForgeAddressesFileName);
+  static const std::string addressesTemporary = addresses + ".tmp";
   return identity == state || identity == stateTemporary || identity == kept ||
-         identity == keptTemporary || identity == partial || startsWith(identity, insidePartial);
+         identity == keptTemporary || identity == partial || startsWith(identity, insidePartial) ||
+         identity == addresses || identity == addressesTemporary;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(RestartArguments, AfterUpdateGoesWhereTheParserStillReadsIt) {
       {{"-dir=--", "--"}, {"-dir=--", "--after-update", "--"}},
   });
   const OptionDefaults defaults{"Torvelund", "https://example.test",
-                                "https://example.test/prism.zip"};
+                                "https://example.test/prism.zip", "https://api.example.test"};
   for (size_t i = 0; i < cases.size(); ++i) {
     const Args restart = restartArguments(cases[i].args);
     EXPECT_EQ(restart, cases[i].restart) << "case " << i;

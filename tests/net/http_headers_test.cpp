@@ -11,6 +11,36 @@ namespace {
 
 using namespace std::chrono_literals;
 
+TEST(ScopedHeader, GoesOnlyToTheHostsItNames) {
+  const ScopedHeader key{
+      "x-api-key: k",
+      {"api.curseforge.com", " Edge.ForgeCDN.net ", "[::1]:8443", "127.0.0.1:9000"}};
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const auto cases = std::to_array<Case>({
+      {"https://api.curseforge.com/v1/mods/files", true},
+      {"https://API.CurseForge.com:443/v1/mods/files", true},  // a name without port: any port
+      {"https://edge.forgecdn.net/files/1/2/a.jar", true},
+      {"https://mediafilez.forgecdn.net/files/1/2/a.jar", false},
+      {"https://api.curseforge.com.evil.example/", false},
+      {"https://evil.example/?h=api.curseforge.com", false},
+      {"https://api.curseforge.com@evil.example/", false},  // user information is no host
+      {"https://evil.example@api.curseforge.com/", true},
+      {"http://127.0.0.1:9000/x", true},
+      {"http://127.0.0.1:9001/x", false},  // a name with a port: that port only
+      {"http://[::1]:8443/x", true},
+      {"http://[::1]/x", false},
+      {"/relative/path", false},
+      {"not a url", false},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(key.allows(cases[i].url), cases[i].allowed) << i << ": " << cases[i].url;
+  }
+  EXPECT_FALSE((ScopedHeader{"x: y", {""}}.allows("https://a.example/")));
+}
+
 TEST(RetryAfter, SecondsOrAnHttpDate) {
   // 31 Dec 2026 10:00:00 UTC
   const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1798711200));

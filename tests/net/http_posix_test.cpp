@@ -115,6 +115,65 @@ TEST(Http, RedirectsToAnotherHostKeepTheIdentity) {
   EXPECT_EQ(site.lastHeader("/end", "User-Agent"), userAgent());
 }
 
+TEST(Http, APostSendsItsBodyAndAScopedHeaderOnlyToItsHostsAcrossRedirects) {
+  test::TestSite site;
+  site.handle("/api", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.method + " " + req.body, "text/plain");
+  });
+  // 307 keeps the POST and its body, 303 turns it into a GET; the chain
+  // leaves the key's host (127.0.0.1) for localhost and comes back.
+  site.redirect("/start", "/keep", 307);
+  site.redirect("/keep", site.localhostUrl("/away"), 307);
+  site.redirect("/away", site.url("/back"), 303);
+  site.redirect("/back", "/api", 302);
+  HttpRequestSpec spec;
+  spec.method = "POST";
+  spec.body = R"({"fileIds":[1,2]})";
+  spec.headers = {"Content-Type: application/json"};
+  spec.scoped = ScopedHeader{"x-api-key: k1", {site.host()}};
+
+  auto direct = httpSend(background(), site.url("/api"), spec);
+  ASSERT_OK(direct);
+  EXPECT_EQ(direct->status, 200);
+  EXPECT_EQ(site.lastHeader("/api", "x-api-key"), "k1");
+  EXPECT_EQ(site.lastHeader("/api", "Content-Type"), "application/json");
+  EXPECT_EQ(site.lastHeader("/api", "User-Agent"), userAgent());
+
+  auto chained = httpSend(background(), site.url("/start"), spec);
+  ASSERT_OK(chained);
+  char buffer[256];
+  auto n = chained->body->read(buffer, sizeof buffer);
+  ASSERT_OK(n);
+  EXPECT_EQ(std::string(buffer, *n), "GET ");
+  EXPECT_EQ(site.lastHeader("/keep", "x-api-key"), "k1");
+  EXPECT_EQ(site.lastHeader("/away", "x-api-key"), "");
+  EXPECT_EQ(site.lastHeader("/away", "User-Agent"), userAgent());
+  EXPECT_EQ(site.lastHeader("/back", "x-api-key"), "k1");
+
+  // Without a scoped header the platform's client follows, and the body goes along a 307.
+  auto plain =
+      httpSend(background(), site.url("/start"), HttpRequestSpec{"POST", "abc", {}, std::nullopt});
+  ASSERT_OK(plain);
+  EXPECT_EQ(plain->status, 200);
+}
+
+TEST(Http, AScopedRequestFollowsTenRedirectsAndNotAnEleventh) {
+  test::TestSite site;
+  site.handle("/chain", [](const httplib::Request& req, httplib::Response& res) {
+    int n = std::stoi(req.get_param_value("n"));
+    if (n == 0) return res.set_content("end", "text/plain");
+    res.status = 302;
+    res.set_header("Location", "/chain?n=" + std::to_string(n - 1));
+  });
+  HttpRequestSpec spec;
+  spec.scoped = ScopedHeader{"x-api-key: k1", {site.host()}};
+  auto ten = httpSend(background(), site.url("/chain?n=10"), spec);
+  ASSERT_OK(ten);
+  EXPECT_EQ(ten->status, 200);
+  EXPECT_ERROR(httpSend(background(), site.url("/chain?n=11"), spec), ErrorKind::Other,
+               "запрос " + site.url("/chain?n=11") + ": больше 10 перенаправлений подряд");
+}
+
 TEST(Http, TenRedirectsAreFollowedAndTheEleventhFails) {
   test::TestSite site;
   site.handle("/chain", [](const httplib::Request& req, httplib::Response& res) {

@@ -19,6 +19,7 @@
 #include "net/download.h"
 #include "net/hash.h"
 #include "net/http.h"
+#include "support/curseforge_key.h"
 #include "support/site_file.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
@@ -444,6 +445,54 @@ TEST_F(Site, DownloadsNeverAskForAnEncoding) {
       downloadVerified(Context::background(), url, dir.join("big.bin"), "sha256", nullptr, want));
   EXPECT_EQ(stat(name, "range"), "bytes=100000-");
   EXPECT_EQ(stat(name, "accept"), "");
+}
+
+// The stand-in CurseForge of tv-test-site: WinHTTP sends a POST with its
+// body, and the key only to the host it is scoped to, a redirect elsewhere
+// included (WinHTTP itself would send it along).
+TEST_F(Site, APostReachesTheCurseForgeStandInAndItsKeyStaysWithItsHost) {
+  const ScopedHeader key{std::string("x-api-key: ") + test::kStandInCurseForgeKey, {host()}};
+  HttpRequestSpec post{
+      "POST", R"({"fileIds":[9001,9003,1]})", {"Content-Type: application/json"}, key};
+  auto answer = httpSend(Context::background(), http("/v1/mods/files"), post);
+  ASSERT_OK(answer);
+  ASSERT_EQ(answer->status, 200);
+  std::string body(65536, '\0');
+  size_t got = 0;
+  for (;;) {
+    auto n = answer->body->read(body.data() + got, body.size() - got);
+    ASSERT_OK(n);
+    if (*n == 0) break;
+    got += *n;
+  }
+  body.resize(got);
+  EXPECT_NE(body.find(R"("id":9001)"), std::string::npos) << body;
+  EXPECT_NE(body.find(R"("downloadUrl":null)"), std::string::npos) << body;
+  EXPECT_EQ(body.find(R"("id":1,)"), std::string::npos) << body;
+
+  post.scoped.reset();
+  auto refused = httpSend(Context::background(), http("/v1/mods/files"), post);
+  ASSERT_OK(refused);
+  EXPECT_EQ(refused->status, 401);
+
+  test::TempDir dir;
+  DownloadOptions withKey;
+  withKey.scoped = key;
+  ASSERT_OK(downloadVerified(Context::background(), http("/cf-files/9001/a.jar"), dir.join("a.jar"),
+                             "sha256", *hashBytes("sha256", "cf file a"), withKey));
+  EXPECT_EQ(dir.read("a.jar"), "cf file a");
+  withKey.expectedSize = 9;
+  ASSERT_OK(downloadVerified(Context::background(), http("/cf-files/hop"), dir.join("b.jar"),
+                             "sha256", *hashBytes("sha256", "cf file b"), withKey));
+  EXPECT_EQ(dir.read("b.jar"), "cf file b");
+  EXPECT_EQ(siteHeader(http(""), "/cf-files/hop", "x-api-key"), test::kStandInCurseForgeKey);
+  EXPECT_EQ(siteHeader(http(""), "/cf-away/b.jar", "x-api-key"), "");
+  EXPECT_NE(siteHeader(http(""), "/cf-away/b.jar", "User-Agent"), "");
+
+  withKey.expectedSize = 10;
+  EXPECT_ERROR(downloadVerified(Context::background(), http("/cf-files/hop"), dir.join("c.jar"),
+                                "sha256", *hashBytes("sha256", "cf file b"), withKey),
+               ErrorKind::Other, "файл повреждён при скачивании (размер не совпал)");
 }
 
 }  // namespace

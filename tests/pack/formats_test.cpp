@@ -94,6 +94,10 @@ TEST(PackFormats, WrongTypeFailsTheWholeDocument) {
       {"[option]\noptional = \"true\"\n", "option.optional"},
       {"[option]\noptional = true\ndefault = 1\n", "option.default"},
       {"[option]\ndescription = [\"Шейдеры\"]\n", "option.description"},
+      {"update = 1\n", "update"},
+      {"[update]\ncurseforge = \"x\"\n", "update.curseforge"},
+      {"[update.curseforge]\nfile-id = \"5433036\"\n", "update.curseforge.file-id"},
+      {"[update.curseforge]\nproject-id = 1.5\n", "update.curseforge.project-id"},
   });
   for (size_t i = 0; i < metaCases.size(); ++i) {
     auto meta = decodeMetaToml(metaCases[i].doc);
@@ -101,6 +105,35 @@ TEST(PackFormats, WrongTypeFailsTheWholeDocument) {
     EXPECT_NE(meta.error().message().find(metaCases[i].where), std::string::npos)
         << "meta case " << i << ": " << meta.error().message();
   }
+}
+
+// A mod as the pack tool writes every file it takes from CurseForge: no url,
+// the file named by its ids.
+TEST(MetaToml, ACurseForgeFileIsNamedByItsIds) {
+  auto meta = decodeMetaToml(R"(name = "Applied Energistics 2"
+filename = "appliedenergistics2-19.0.20.jar"
+side = "both"
+
+[download]
+hash-format = "sha1"
+hash = "b023fe4daf1379f0f4233bea02ba112f3854db3e"
+mode = "metadata:curseforge"
+
+[update]
+[update.curseforge]
+file-id = 5433036
+project-id = 699872
+)");
+  ASSERT_OK(meta);
+  EXPECT_TRUE(meta->fromCurseForge());
+  EXPECT_EQ(meta->Download.URL, "");
+  EXPECT_EQ(meta->Update.CurseForge.FileID, 5433036);
+  EXPECT_EQ(meta->Update.CurseForge.ProjectID, 699872);
+
+  auto byURL = decodeMetaToml("[download]\nurl = \"https://x/a.jar\"\nmode = \"url\"\n");
+  ASSERT_OK(byURL);
+  EXPECT_FALSE(byURL->fromCurseForge());
+  EXPECT_EQ(byURL->Update.CurseForge.FileID, 0);
 }
 
 TEST(PackFormats, SyntaxErrorNamesTheLine) {

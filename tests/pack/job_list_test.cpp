@@ -14,7 +14,8 @@ namespace {
 
 bool sameJob(const job& a, const job& b) {
   return a.key == b.key && a.indexHash == b.indexHash && a.target == b.target && a.url == b.url &&
-         a.hashFmt == b.hashFmt && a.hash == b.hash;
+         a.hashFmt == b.hashFmt && a.hash == b.hash && a.curseforgeFile == b.curseforgeFile &&
+         a.size == b.size && a.keptAddress == b.keptAddress;
 }
 
 TEST(JobList, GivesBackEveryJobAsItWentIn) {
@@ -35,6 +36,12 @@ TEST(JobList, GivesBackEveryJobAsItWentIn) {
       {std::string("n\0ul", 4), sha1, "t", std::string("u\0", 2), "sha1", "a1"},
       // A key that only looks like the address's rest.
       {"pack/e", sha1, "pack/e", "https://example.org/pack/pack/e", "sha1", sha1},
+      // Files from CurseForge: before resolution (no address), resolved, and resolved earlier.
+      {"mods/f.pw.toml", "ab", "mods/f.jar", "", "sha1", sha1, 5433036},
+      {"mods/g.pw.toml", "ab", "mods/g.jar", "https://edge.forgecdn.net/g.jar", "sha1", sha1,
+       int64_t{1} << 40, 0},
+      {"mods/h.pw.toml", "ab", "mods/h.jar", "https://edge.forgecdn.net/h.jar", "sha1", sha1, 7,
+       123456789, true},
   });
   jobList jobs("https://example.org/pack/index.toml");
   for (const job& j : cases) jobs.push_back(j);

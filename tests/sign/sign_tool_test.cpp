@@ -256,6 +256,20 @@ TEST_F(OperatorPack, AGoodPackIsSignedAndALauncherInstallsIt) {
   EXPECT_EQ(dir.read("game/mods/beta-core-2.3.0.jar"), "the jar of 2.3.0");
 }
 
+// A mod from CurseForge names no address, only its file id, and is signed
+// as the launcher takes it.
+TEST_F(OperatorPack, ACurseForgeMetafileIsSigned) {
+  write(kMeta,
+        "name = \"Beta Core\"\nfilename = \"beta-core-2.3.0.jar\"\n\n[download]\n"
+        "hash-format = \"sha1\"\nhash = \"b023fe4daf1379f0f4233bea02ba112f3854db3e\"\n"
+        "mode = \"metadata:curseforge\"\n\n[update]\n[update.curseforge]\nfile-id = 5433036\n"
+        "project-id = 699872\n");
+  writeDocuments();
+  const ToolRun run = sign();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(isSigned());
+}
+
 // Every way a pack goes wrong that a player's launcher would refuse: the
 // tool names each file with both digests and signs nothing. Where only
 // digests are stale, --refresh writes them and the pack then installs;
@@ -301,6 +315,15 @@ TEST_F(OperatorPack, BrokenPacksAreRefusedWithWhatIsWrong) {
       {"a metafile without a download address, its digest right",
        [](OperatorPack& p) -> std::vector<std::string> {
          p.write(kMeta, "filename = \"beta-core.jar\"\n");
+         p.writeDocuments();
+         return {std::string(kMeta) + ": нет ссылки на скачивание"};
+       },
+       false},
+      {"a CurseForge metafile without its file id, its digest right",
+       [](OperatorPack& p) -> std::vector<std::string> {
+         p.write(kMeta,
+                 "filename = \"beta-core.jar\"\n[download]\nmode = \"metadata:curseforge\"\n"
+                 "[update.curseforge]\nproject-id = 699872\n");
          p.writeDocuments();
          return {std::string(kMeta) + ": нет ссылки на скачивание"};
        },

@@ -10,7 +10,7 @@ namespace tv {
 namespace {
 
 const OptionDefaults kDefaults{"C:\\Users\\Иван\\AppData\\Local\\Torvelund", "https://torvelund.ru",
-                               "https://example.org/prism.zip"};
+                               "https://example.org/prism.zip", "https://api.example.org"};
 
 ParsedOptions parse(std::vector<std::string> args) {
   return parseOptions(args, kDefaults, "launcher.exe");
@@ -40,6 +40,17 @@ TEST(Options, TheUsualFlagSyntax) {
   EXPECT_EQ(p.options.server, "mc.example.test");
   EXPECT_EQ(p.options.prismURL, "HTTPS://[::1]:8443/p.zip");
   EXPECT_EQ(p.optionsEnd, 11u);  // the closing "--"
+}
+
+TEST(Options, CurseForgeAddressDefaultsToTheBuiltInOne) {
+  EXPECT_EQ(parse({}).options.curseforgeAPI, "https://api.example.org");
+  auto p = parse({"--curseforge-api", "http://127.0.0.1:9000"});
+  ASSERT_FALSE(p.exitCode) << p.message;
+  EXPECT_EQ(p.options.curseforgeAPI, "http://127.0.0.1:9000");
+  const std::string help = parse({"--help"}).message;
+  EXPECT_NE(help.find("--curseforge-api АДРЕС"), std::string::npos) << help;
+  EXPECT_NE(help.find("https://api.example.org"), std::string::npos) << help;
+  EXPECT_EQ(parse({"--curseforge-api", "ftp://x"}).exitCode, 2);
 }
 
 // Each refusal: status 2, the reason first, then the whole listing.

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,8 @@ TestSite::TestSite(Options options) : options_(options) {
   if (!options_.keepAlive) server_->set_keep_alive_max_count(1);
   server_->Get(R"(.*)",
                [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
+  server_->Post(
+      R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
     std::fprintf(stderr, "TestSite: cannot bind 127.0.0.1\n");
@@ -408,6 +411,14 @@ std::string TestSite::lastHeader(const std::string& path, const std::string& nam
   return header == it->second.end() ? "" : header->second;
 }
 
+int TestSite::requestsWithHeader(const std::string& name) const {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::lock_guard lock(mu_);
+  auto it = headerCounts_.find(lower);
+  return it == headerCounts_.end() ? 0 : it->second;
+}
+
 std::string TestSite::caFile() const { return caFile_; }
 
 bool TestSite::pauseUnlessStopping(std::chrono::milliseconds pause) const {
@@ -424,6 +435,11 @@ void TestSite::dispatch(const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mu_);
     ++hits_[req.path];
     headers_[req.path] = req.headers;
+    for (const auto& [name, value] : req.headers) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      ++headerCounts_[lower];
+    }
     auto it = handlers_.find(req.path);
     if (it != handlers_.end()) {
       handler = it->second;

@@ -132,7 +132,9 @@ class TestSite {
   int64_t bytesSent(const std::string& path) const;  // body bytes a file route wrote
   int holding(const std::string& path) const;  // its responses holding a stalled body open now
 
-  int hits(const std::string& path) const;  // GETs seen for path
+  int hits(const std::string& path) const;  // GETs and POSTs seen for path
+  // Requests to any path that carried the header name (any letter case).
+  int requestsWithHeader(const std::string& name) const;
   // A header of the last GET of path; empty when none.
   std::string lastHeader(const std::string& path, const std::string& name) const;
   std::string caFile() const;  // PEM of the throw-away CA when https
@@ -165,11 +167,13 @@ class TestSite {
   void respondFile(const httplib::Request& req, httplib::Response& res, const FileOptions& options,
                    const std::shared_ptr<FileState>& state);
 
-  // Guards handlers_, hits_, headers_, the served folder and the counters of each FileState.
+  // Guards handlers_, hits_, headers_, headerCounts_, the served folder and the counters of each
+  // FileState.
   mutable std::mutex mu_;
   std::map<std::string, Handler> handlers_;
   std::map<std::string, int> hits_;
   std::map<std::string, httplib::Headers> headers_;
+  std::map<std::string, int> headerCounts_;  // by lower-case header name
   std::map<std::string, std::shared_ptr<FileState>> fileStates_;
   std::string folderPrefix_, folder_;
 

@@ -36,6 +36,15 @@
 //   /files/<path>          the file <dir>/files/<path> as it is when asked for
 //                          (files=<that folder> in site.txt), for tests that
 //                          publish their own documents
+//
+// The plain site also stands in for CurseForge (support/curseforge_stand_in.h),
+// key kStandInCurseForgeKey:
+//   POST /v1/mods/files    the API; it knows files 9001 (a.jar, "cf file a"),
+//                          9002 (b.jar, its address /cf-files/hop) and 9003
+//                          (blocked: downloadUrl null)
+//   /cf-files/9001/a.jar   the download host (127.0.0.1), 401 without the key
+//   /cf-files/hop          302 to the same site through localhost (another
+//                          host): /cf-away/b.jar, "cf file b", with no key needed
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,10 +56,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/curseforge_stand_in.h"
 #include "support/full_listener.h"
 #include "support/test_data.h"
 #include "support/test_site.h"
@@ -105,6 +116,23 @@ void addRoutes(TestSite& site, const TestSite& plain) {
   });
 }
 
+// CurseForge's stand-in on the plain site, for the Windows client's POST
+// and the key's scope across a redirect.
+std::unique_ptr<tv::test::StandInCurseForge> addCurseForgeRoutes(TestSite& plain) {
+  auto curseforge = std::make_unique<tv::test::StandInCurseForge>(plain, plain);
+  curseforge->add({.id = 9001, .modId = 900, .fileName = "a.jar", .body = "cf file a"});
+  curseforge->add({.id = 9002,
+                   .modId = 900,
+                   .fileName = "b.jar",
+                   .body = "cf file b",
+                   .downloadUrl = plain.url("/cf-files/hop")});
+  curseforge->add(
+      {.id = 9003, .modId = 900, .fileName = "c.jar", .body = "cf file c", .blocked = true});
+  plain.redirect("/cf-files/hop", plain.localhostUrl("/cf-away/b.jar"));
+  plain.serve("/cf-away/b.jar", "cf file b");
+  return curseforge;
+}
+
 bool writeAtomically(const std::string& path, const std::string& text) {
   std::string tmp = path + ".tmp";
   {
@@ -137,6 +165,7 @@ int run(const std::string& dir) {
     addRoutes(*site, plain);
     site->serveFolder("/files/", files);
   }
+  const auto curseforge = addCurseForgeRoutes(plain);
 
   std::string ca = dir + "/ca.pem";
   {

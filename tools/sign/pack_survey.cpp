@@ -37,7 +37,7 @@ std::string digestDiffers(const std::string& file, const char* recordedIn,
 // file is never installed, so it needs neither.
 std::optional<std::string> metaFault(const std::string& key, const metaToml& meta) {
   if (equalFoldASCII(meta.Side, "server")) return std::nullopt;
-  if (meta.Download.URL.empty()) return key + ": нет ссылки на скачивание";
+  if (!meta.namesASource()) return key + ": нет ссылки на скачивание";
   if (meta.Filename.empty() || meta.Filename.find_first_of("/\\:") != std::string::npos)
     return key + ": плохое имя файла";
   return std::nullopt;

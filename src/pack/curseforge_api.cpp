@@ -1,0 +1,175 @@
+#include "pack/curseforge_api.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "net/json_read.h"
+#include "net/url.h"
+#include "pack/jobs.h"
+
+namespace tv {
+namespace {
+
+constexpr const char* kRetryTarget = "CurseForge";
+
+std::vector<std::string> hostList(std::string_view hosts) {
+  std::vector<std::string> out;
+  for (const std::string& host : split(std::string(hosts), ',')) {
+    std::string name = trimSpace(host);
+    if (!name.empty()) out.push_back(std::move(name));
+  }
+  return out;
+}
+
+Error malformed(const std::string& why) {
+  return Error("CurseForge прислал непонятный ответ: " + why);
+}
+
+std::string filesAddress(const std::string& api) {
+  std::string origin = api;
+  while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  return origin + "/v1/mods/files";
+}
+
+std::string requestBody(const std::vector<int64_t>& ids, size_t from, size_t to) {
+  std::string body = "{\"fileIds\":[";
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) body += ',';
+    body += std::to_string(ids[i]);
+  }
+  return body + "]}";
+}
+
+// What a player reads when CurseForge refuses the launcher.
+Error refusal(int status) {
+  if (status == 401) {
+    return Error(
+        "CurseForge не принял ключ этого лаунчера (ответ 401). Сообщите администратору сервера");
+  }
+  return Error(
+      format("CurseForge отказал лаунчеру (ответ %d): он ограничивает запросы или не "
+             "принимает ключ лаунчера. Попробуйте позже",
+             status));
+}
+
+bool worthRetrying(int status) { return status == 403 || status == 429 || status >= 500; }
+
+struct attemptOutcome {
+  Result<std::vector<curseForgeFile>> records = std::vector<curseForgeFile>{};
+  bool retry = false;
+  std::optional<Clock::duration> serverWait;
+};
+
+attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
+                       const std::string& url, const std::string& body) {
+  HttpRequestSpec spec;
+  spec.method = "POST";
+  spec.body = body;
+  spec.headers = {"Content-Type: application/json", "Accept: application/json"};
+  spec.scoped = access.apiHeader();
+  const ScopedContext bounded(Context::withTimeout(ctx, std::chrono::seconds(30)));
+  auto response = httpSend(bounded.get(), url, spec);
+  attemptOutcome out;
+  if (!response) {
+    out.records = response.error();
+    out.retry = !ctx->done();
+    return out;
+  }
+  if (response->status != 200) {
+    const int status = response->status;
+    out.serverWait = parseRetryAfter(response->retryAfter, std::chrono::system_clock::now());
+    response->body.reset();
+    out.retry = worthRetrying(status);
+    out.records = status == 401 || status == 403 || status == 429 ? refusal(status)
+                                                                  : httpStatusError(url, status);
+    return out;
+  }
+  // One byte past the cap tells an answer over it from one of its size.
+  std::string answer;
+  char buffer[65536];
+  while (static_cast<int64_t>(answer.size()) <= kCurseForgeAnswerCap) {
+    auto n = response->body->read(buffer, sizeof buffer);
+    if (!n) {
+      out.records = n.error();
+      out.retry = !ctx->done();
+      return out;
+    }
+    if (*n == 0) break;
+    answer.append(buffer, *n);
+  }
+  if (static_cast<int64_t>(answer.size()) > kCurseForgeAnswerCap) {
+    out.records =
+        malformed(format("больше %lld МБ", static_cast<long long>(kCurseForgeAnswerCap / kMiB)));
+    return out;
+  }
+  out.records = decodeCurseForgeFiles(answer);
+  return out;
+}
+
+}  // namespace
+
+ScopedHeader CurseForgeAccess::apiHeader() const {
+  return ScopedHeader{"x-api-key: " + key, {urlHostPort(api)}};
+}
+
+ScopedHeader CurseForgeAccess::downloadHeader() const {
+  return ScopedHeader{"x-api-key: " + key, hostList(cdnHosts)};
+}
+
+Result<std::vector<curseForgeFile>> decodeCurseForgeFiles(std::string_view answer) {
+  Result<Json> root = parseJSON(answer);
+  if (!root) return malformed(root.error().message());
+  const Json* data = jsonMember(*root, "data");
+  if (!data || !data->is_array()) return malformed("нет списка data");
+  std::vector<curseForgeFile> files;
+  files.reserve(data->size());
+  for (const Json& item : *data) {
+    if (!item.is_object()) return malformed("запись data не объект");
+    curseForgeFile file;
+    Status read = JsonFields(item)
+                      .read("id", file.id)
+                      .read("modId", file.modId)
+                      .read("fileName", file.fileName)
+                      .read("fileLength", file.fileLength)
+                      .read("downloadUrl", file.downloadUrl)
+                      .status();
+    if (!read) return malformed(read.error().message());
+    if (file.id <= 0) return malformed("запись без id");
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+Result<std::map<int64_t, curseForgeFile>> fetchCurseForgeFiles(const ContextPtr& ctx,
+                                                               const CurseForgeAccess& access,
+                                                               const std::vector<int64_t>& ids,
+                                                               Clock::duration retryStep,
+                                                               const RetryFn& onRetry) {
+  if (access.key.empty()) return Error(kNoCurseForgeKey);
+  const std::string url = filesAddress(access.api);
+  std::map<int64_t, curseForgeFile> found;
+  for (size_t from = 0; from < ids.size(); from += kCurseForgeBatch) {
+    const size_t to = std::min(ids.size(), from + kCurseForgeBatch);
+    const std::string body = requestBody(ids, from, to);
+    attemptOutcome last;
+    for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
+      if (attempt > 0) {
+        TRY(ctx->sleepFor(retryWait(attempt, retryStep, last.serverWait)));
+      }
+      last = askOnce(ctx, access, url, body);
+      if (last.records || !last.retry) break;
+      if (auto why = ctx->err()) return *why;
+      if (onRetry && attempt + 1 < kDownloadAttempts) {
+        onRetry(kRetryTarget, attempt + 2, last.records.error());
+      }
+    }
+    if (!last.records) return last.records.error();
+    for (curseForgeFile& file : *last.records) {
+      const int64_t id = file.id;
+      found[id] = std::move(file);
+    }
+  }
+  return found;
+}
+
+}  // namespace tv

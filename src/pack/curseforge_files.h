@@ -1,0 +1,59 @@
+// The files of one synchronisation that come from CurseForge: each such job
+// gets its address and length from what earlier runs kept or, for the rest,
+// from the API, one request per batch, before anything is downloaded.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "base/slim_lock.h"
+#include "net/http.h"
+#include "pack/curseforge_addresses.h"
+#include "pack/curseforge_api.h"
+#include "pack/job_list.h"
+#include "pack/retry.h"
+
+namespace tv {
+
+class curseForgeFiles {
+ public:
+  curseForgeFiles(CurseForgeAccess access, const std::string& gameDir, Clock::duration retryStep,
+                  RetryFn onRetry);
+  curseForgeFiles(const curseForgeFiles&) = delete;
+  curseForgeFiles& operator=(const curseForgeFiles&) = delete;
+
+  // Gives every job of jobs that names a CurseForge file its address and
+  // length; the list keeps its order. Without a key, a file the API does
+  // not know and a file whose author keeps it off other tools each fail the
+  // run here.
+  Status resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL);
+
+  // The key, for the download hosts only.
+  [[nodiscard]] const ScopedHeader& downloadHeader() const { return downloadHeader_; }
+
+  // The job again with an address asked for afresh, when its kept one
+  // failed; none when there is no fresh one. From the download tasks.
+  Result<job> renewed(const ContextPtr& ctx, const job& item);
+
+  // Writes what this run resolved, once the game folder exists; a file that
+  // cannot be written only costs a request next time.
+  void keep();
+
+ private:
+  void loadOnce();  // with mu_ held
+
+  const CurseForgeAccess access_;
+  const ScopedHeader downloadHeader_;
+  const std::string path_;
+  const Clock::duration retryStep_;
+  const RetryFn onRetry_;
+  SlimLock mu_;  // guards everything below
+  bool loaded_ = false;
+  bool changed_ = false;
+  keptAddresses kept_;
+};
+
+}  // namespace tv

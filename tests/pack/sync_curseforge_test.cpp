@@ -1,0 +1,302 @@
+// Packs whose mods come from CurseForge, against the stand-in API and
+// download host: resolution in batches, only when a download needs it, the
+// key only where it belongs, and the errors a player can act on.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/file.h"
+#include "pack/curseforge_addresses.h"
+#include "pack/curseforge_api.h"
+#include "pack/state.h"
+#include "pack/sync.h"
+#include "pack_site.h"
+#include "support/curseforge_stand_in.h"
+#include "support/status_matchers.h"
+#include "support/temp_dir.h"
+
+namespace tv {
+namespace {
+
+using test::PackSite;
+using test::StandInCurseForge;
+
+std::string sha1(std::string_view data) {
+  auto digest = hashBytes("sha1", data);
+  EXPECT_TRUE(digest.ok());
+  return digest.ok() ? *digest : std::string();
+}
+
+// The metafile the pack tool writes for a mod from CurseForge.
+std::string curseForgeMeta(const std::string& name, const std::string& filename,
+                           const std::string& body, int64_t fileId, int64_t projectId) {
+  return "name = " + PackSite::tomlText(name) + "\nfilename = " + PackSite::tomlText(filename) +
+         "\nside = \"both\"\n\n[download]\nhash-format = \"sha1\"\nhash = \"" + sha1(body) +
+         "\"\nmode = \"metadata:curseforge\"\n\n[update]\n[update.curseforge]\nfile-id = " +
+         std::to_string(fileId) + "\nproject-id = " + std::to_string(projectId) + "\n";
+}
+
+class CurseForgeSyncTest : public ::testing::Test {
+ protected:
+  CurseForgeAccess access(std::string key = test::kStandInCurseForgeKey) const {
+    return CurseForgeAccess{std::move(key), curseforge.apiURL(), curseforge.cdnHost()};
+  }
+  Result<PackResult> sync(const std::string& packURL, const CurseForgeAccess& with) {
+    return SyncPack(Context::background(), packURL, gameDir, nullptr,
+                    SyncOptions{.retryStep = std::chrono::milliseconds(1), .curseforge = with});
+  }
+  Result<PackResult> sync(const std::string& packURL) { return sync(packURL, access()); }
+
+  // A mod served by the stand-in and listed in the pack under mods/<slug>.pw.toml.
+  void cfMod(const std::string& slug, int64_t fileId, std::string body = "") {
+    if (body.empty()) body = "JAR of " + slug + " " + std::to_string(fileId);
+    const std::string filename = slug + "-" + std::to_string(fileId) + ".jar";
+    curseforge.add({.id = fileId, .modId = fileId / 10, .fileName = filename, .body = body});
+    pack.metaDoc("mods/" + slug + ".pw.toml",
+                 curseForgeMeta(slug, filename, body, fileId, fileId / 10));
+  }
+  std::string read(std::string_view rel) const { return dir.read("minecraft/" + std::string(rel)); }
+  bool exists(std::string_view rel) const { return dir.exists("minecraft/" + std::string(rel)); }
+  std::string game(std::string_view rel) const { return dir.join("minecraft/" + std::string(rel)); }
+
+  // The key reached none of the hosts it does not belong to.
+  void expectKeyOnlyAtCurseForge() const {
+    EXPECT_EQ(site.requestsWithHeader("x-api-key"), 0);
+    EXPECT_EQ(other.requestsWithHeader("x-api-key"), 0);
+  }
+
+  test::TestSite site;   // the pack's own site
+  test::TestSite api;    // CurseForge's API
+  test::TestSite cdn;    // CurseForge's download host
+  test::TestSite other;  // any other host
+  PackSite pack{site};
+  StandInCurseForge curseforge{api, cdn};
+  test::TempDir dir;
+  const std::string gameDir = dir.join("minecraft");
+};
+
+TEST_F(CurseForgeSyncTest, AMixedPackInstallsByteExactWithOneRequestAndAnUpToDateStartMakesNone) {
+  pack.plain("config/a.toml", "a = 1\n");
+  pack.meta("mods/byurl.pw.toml", "URL-JAR", {.filename = "byurl.jar"});
+  cfMod("ae2", 5433036);
+  cfMod("jei", 5846810);
+  cfMod("sodium", 699872);
+  const std::string url = pack.publish();
+
+  auto first = sync(url);
+  ASSERT_OK(first);
+  EXPECT_EQ(first->Downloaded, 5);
+  EXPECT_EQ(read("mods/ae2-5433036.jar"), "JAR of ae2 5433036");
+  EXPECT_EQ(read("mods/jei-5846810.jar"), "JAR of jei 5846810");
+  EXPECT_EQ(read("mods/sodium-699872.jar"), "JAR of sodium 699872");
+  EXPECT_EQ(read("mods/byurl.jar"), "URL-JAR");
+  ASSERT_EQ(curseforge.apiRequests(), 1);
+  std::vector<int64_t> asked = curseforge.batches().at(0);
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<int64_t>{699872, 5433036, 5846810}));
+  EXPECT_EQ(cdn.requestsWithHeader("x-api-key"), 3);
+  expectKeyOnlyAtCurseForge();
+
+  auto second = sync(url);
+  ASSERT_OK(second);
+  EXPECT_TRUE(second->UpToDate);
+  EXPECT_EQ(curseforge.apiRequests(), 1);
+
+  // A repair: a deleted mod comes back from its kept address, asking nothing.
+  ASSERT_OK(removePath(game("mods/jei-5846810.jar")));
+  auto repaired = sync(url);
+  ASSERT_OK(repaired);
+  EXPECT_EQ(repaired->Downloaded, 1);
+  EXPECT_EQ(read("mods/jei-5846810.jar"), "JAR of jei 5846810");
+  EXPECT_EQ(curseforge.apiRequests(), 1);
+}
+
+TEST_F(CurseForgeSyncTest, FilesAlreadyInPlaceNeedNoKeyAndNoRequest) {
+  cfMod("ae2", 5433036);
+  const std::string url = pack.publish();
+  dir.write("minecraft/mods/ae2-5433036.jar", "JAR of ae2 5433036");
+
+  auto done = sync(url, access(""));
+  ASSERT_OK(done);
+  EXPECT_EQ(done->Downloaded, 0);
+  EXPECT_EQ(curseforge.apiRequests(), 0);
+}
+
+TEST_F(CurseForgeSyncTest, TheKeyNeverFollowsARedirectToAnotherHost) {
+  other.serve("/elsewhere/moved.jar", "MOVED-JAR");
+  other.serve("/direct/away.jar", "AWAY-JAR");
+  cdn.redirect("/cf-files/hop", other.url("/elsewhere/moved.jar"));
+  curseforge.add({.id = 11,
+                  .modId = 1,
+                  .fileName = "moved.jar",
+                  .body = "MOVED-JAR",
+                  .downloadUrl = cdn.url("/cf-files/hop")});
+  curseforge.add({.id = 12,
+                  .modId = 1,
+                  .fileName = "away.jar",
+                  .body = "AWAY-JAR",
+                  .downloadUrl = other.url("/direct/away.jar")});
+  pack.metaDoc("mods/moved.pw.toml", curseForgeMeta("moved", "moved.jar", "MOVED-JAR", 11, 1));
+  pack.metaDoc("mods/away.pw.toml", curseForgeMeta("away", "away.jar", "AWAY-JAR", 12, 1));
+  // The stand-in gives its own addresses unless told otherwise: these two point elsewhere.
+  api.handle("/v1/mods/files", [&](const httplib::Request& req, httplib::Response& res) {
+    EXPECT_EQ(req.get_header_value("x-api-key"), test::kStandInCurseForgeKey);
+    res.set_content(StandInCurseForge::answerFor({{.id = 11,
+                                                   .modId = 1,
+                                                   .fileName = "moved.jar",
+                                                   .body = "MOVED-JAR",
+                                                   .downloadUrl = cdn.url("/cf-files/hop")},
+                                                  {.id = 12,
+                                                   .modId = 1,
+                                                   .fileName = "away.jar",
+                                                   .body = "AWAY-JAR",
+                                                   .downloadUrl = other.url("/direct/away.jar")}},
+                                                 cdn.url()),
+                    "application/json");
+  });
+  const std::string url = pack.publish();
+
+  ASSERT_OK(sync(url));
+  EXPECT_EQ(read("mods/moved.jar"), "MOVED-JAR");
+  EXPECT_EQ(read("mods/away.jar"), "AWAY-JAR");
+  EXPECT_EQ(cdn.lastHeader("/cf-files/hop", "x-api-key"), test::kStandInCurseForgeKey);
+  EXPECT_EQ(other.hits("/elsewhere/moved.jar"), 1);
+  expectKeyOnlyAtCurseForge();
+}
+
+TEST_F(CurseForgeSyncTest, AKeptAddressThatFailsIsResolvedAfreshOnce) {
+  cfMod("ae2", 5433036);
+  const std::string url = pack.publish();
+  ASSERT_OK(sync(url));
+  ASSERT_EQ(curseforge.apiRequests(), 1);
+
+  // The host moved the file: the kept address answers 404, the API knows the new one.
+  ASSERT_OK(removePath(game("mods/ae2-5433036.jar")));
+  cdn.remove(curseforge.filePath(5433036));
+  curseforge.add(
+      {.id = 5433036, .modId = 1, .fileName = "ae2-moved.jar", .body = "JAR of ae2 5433036"});
+  auto again = sync(url);
+  ASSERT_OK(again);
+  EXPECT_EQ(read("mods/ae2-5433036.jar"), "JAR of ae2 5433036");
+  EXPECT_EQ(curseforge.apiRequests(), 2);
+  const keptAddresses kept = loadKeptAddresses(game(kCurseForgeAddressesFileName));
+  ASSERT_EQ(kept.count(5433036), 1u);
+  EXPECT_EQ(kept.at(5433036).url, cdn.url("/cf-files/5433036/ae2-moved.jar"));
+}
+
+TEST_F(CurseForgeSyncTest, ARateLimitIsWaitedOutAsTheServerAsks) {
+  cfMod("ae2", 5433036);
+  curseforge.rateLimit(2, "0");
+  ASSERT_OK(sync(pack.publish()));
+  EXPECT_EQ(read("mods/ae2-5433036.jar"), "JAR of ae2 5433036");
+  EXPECT_EQ(curseforge.apiRequests(), 3);
+}
+
+TEST_F(CurseForgeSyncTest, AFileOfAnotherLengthFailsLikeAWrongDigest) {
+  curseforge.add({.id = 7, .modId = 1, .fileName = "x.jar", .body = "X-JAR", .statedLength = 6});
+  pack.metaDoc("mods/x.pw.toml", curseForgeMeta("x", "x.jar", "X-JAR", 7, 1));
+  EXPECT_ERROR(sync(pack.publish()), ErrorKind::Other,
+               "x.jar: файл повреждён при скачивании (размер не совпал)");
+  EXPECT_FALSE(exists("mods/x.jar"));
+}
+
+// Each failure says what it is before anything is downloaded, and the
+// installed pack stays as it was, state file and all.
+TEST_F(CurseForgeSyncTest, FailuresSayWhatHappenedAndKeepTheInstalledPack) {
+  pack.plain("config/a.toml", "a = 1\n");
+  cfMod("ae2", 5433036);
+  const std::string installed = pack.publish("1");
+  ASSERT_OK(sync(installed));
+  const std::string stateBefore = read(kStateFileName);
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string key;
+    std::string error;
+  };
+  const std::string refused403 =
+      "CurseForge отказал лаунчеру (ответ 403): он ограничивает запросы или не принимает ключ "
+      "лаунчера. Попробуйте позже";
+  const auto cases = std::to_array<Case>({
+      {"no key", [] {}, "", "Сборка требует ключ CurseForge, а в этом лаунчере его нет"},
+      {"wrong key", [] {}, "wrong-key",
+       "CurseForge не принял ключ этого лаунчера (ответ 401). Сообщите администратору сервера"},
+      {"rate limit", [&] { curseforge.rateLimit(100, "0"); }, test::kStandInCurseForgeKey,
+       refused403},
+      {"garbage", [&] { curseforge.answerWith("<html>oops</html>"); }, test::kStandInCurseForgeKey,
+       "CurseForge прислал непонятный ответ: неверный JSON"},
+      {"no data", [&] { curseforge.answerWith(R"({"data": {"id": 1}})"); },
+       test::kStandInCurseForgeKey, "CurseForge прислал непонятный ответ: нет списка data"},
+      {"wrong type", [&] { curseforge.answerWith(R"({"data": [{"id": "x"}]})"); },
+       test::kStandInCurseForgeKey, "CurseForge прислал непонятный ответ:"},
+      {"unknown id", [&] { curseforge.forget(6000001); }, test::kStandInCurseForgeKey,
+       "mods/jei.pw.toml: CurseForge не знает файл 6000001"},
+      {"blocked",
+       [&] {
+         curseforge.add({.id = 6000001,
+                         .modId = 1,
+                         .fileName = "jei-6000001.jar",
+                         .body = "JAR of jei 6000001",
+                         .blocked = true});
+       },
+       test::kStandInCurseForgeKey,
+       "mods/jei-6000001.jar: автор не разрешает скачивать этот файл другими программами"},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    // A new version adds one mod to fetch from CurseForge.
+    cfMod("jei", 6000001);
+    const std::string next = pack.publish("2");
+    curseforge.rateLimit(0, "");
+    curseforge.answerWith("");
+    cases[i].arrange();
+    auto run = sync(next, access(cases[i].key));
+    ASSERT_FALSE(run.ok());
+    EXPECT_TRUE(run.error().message().starts_with(cases[i].error)) << run.error().message();
+    EXPECT_EQ(read(kStateFileName), stateBefore);
+    EXPECT_EQ(read("mods/ae2-5433036.jar"), "JAR of ae2 5433036");
+    EXPECT_FALSE(exists("mods/jei-6000001.jar"));
+    expectKeyOnlyAtCurseForge();
+  }
+}
+
+TEST(CurseForgeAPI, AsksInBatchesOfAThousand) {
+  test::TestSite api;
+  StandInCurseForge curseforge(api, api);
+  std::vector<int64_t> ids;
+  for (int64_t id = 1; id <= 2500; ++id) {
+    ids.push_back(id);
+    if (id != 1234) {
+      curseforge.add({.id = id, .modId = 1, .fileName = std::to_string(id) + ".jar", .body = "x"});
+    }
+  }
+  auto found = fetchCurseForgeFiles(
+      Context::background(),
+      CurseForgeAccess{test::kStandInCurseForgeKey, curseforge.apiURL(), curseforge.cdnHost()},
+      ids);
+  ASSERT_OK(found);
+  EXPECT_EQ(found->size(), 2499u);
+  EXPECT_EQ(found->count(1234), 0u);
+  EXPECT_EQ(found->at(2500).fileName, "2500.jar");
+  EXPECT_EQ(found->at(2500).downloadUrl, curseforge.fileURL(2500));
+  ASSERT_EQ(curseforge.batches().size(), 3u);
+  EXPECT_EQ(curseforge.batches()[0].size(), 1000u);
+  EXPECT_EQ(curseforge.batches()[2].size(), 500u);
+}
+
+TEST(CurseForgeAPI, AnAnswerPastItsCapIsRefused) {
+  test::TestSite api;
+  StandInCurseForge curseforge(api, api);
+  curseforge.answerWith("{\"data\": [" + std::string(kCurseForgeAnswerCap, ' ') + "]}");
+  EXPECT_ERROR(fetchCurseForgeFiles(Context::background(),
+                                    CurseForgeAccess{test::kStandInCurseForgeKey,
+                                                     curseforge.apiURL(), curseforge.cdnHost()},
+                                    {1}),
+               ErrorKind::Other, "CurseForge прислал непонятный ответ: больше 32 МБ");
+}
+
+}  // namespace
+}  // namespace tv
