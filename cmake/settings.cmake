@@ -32,10 +32,14 @@ if(TORVELUND_RELEASE AND TORVELUND_PRISM_SHA256 STREQUAL "")
     "Set it to the SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip "
     "(-DTORVELUND_PRISM_SHA256=<64 hex digits>).")
 elseif(TORVELUND_PRISM_SHA256 STREQUAL "")
-  message(WARNING
-    "TORVELUND_PRISM_SHA256 is empty: this build cannot install Prism Launcher, "
-    "every archive will fail its digest test. A release build must set it to the "
-    "SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip.")
+  # Only the Windows build makes a launcher for players: the tools and the
+  # tests of a native build do not need the digest.
+  if(WIN32)
+    message(WARNING
+      "TORVELUND_PRISM_SHA256 is empty: this build cannot install Prism Launcher, "
+      "every archive will fail its digest test. A release build must set it to the "
+      "SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip.")
+  endif()
 elseif(NOT TORVELUND_PRISM_SHA256 MATCHES "^[0-9a-f]+$" OR NOT TORVELUND_PRISM_SHA256 MATCHES "^................................................................$")
   message(FATAL_ERROR "TORVELUND_PRISM_SHA256 must be 64 hexadecimal digits")
 endif()
