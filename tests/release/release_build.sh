@@ -51,17 +51,28 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Torvelund throw-awa
 CODESIGN_PASS=$passphrase openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" \
   -passout env:CODESIGN_PASS -out "$work/cert.pfx"
 
+# Build one: the preset's own build folder, no date, not signed.
+build_one() (
+  unset SOURCE_DATE_EPOCH TORVELUND_CODESIGN_PASSPHRASE
+  # errexit does not hold in a tested command: && does.
+  cd "$one" &&
+    cmake --preset release -DTORVELUND_PRISM_SHA256="$digest" &&
+    cmake --build build/release
+)
 echo "== build one: $one/build/release"
-logged "$work/one.log" env -u SOURCE_DATE_EPOCH -u TORVELUND_CODESIGN_PASSPHRASE bash -c \
-  'cd "$1" && cmake --preset release -DTORVELUND_PRISM_SHA256="$2" && cmake --build build/release' \
-  - "$one" "$digest"
+logged "$work/one.log" build_one || fail "build one failed"
 exe_one=$one/build/release/torvelund-launcher.exe
 
-echo "== build two, signed: $work/second-tree/out"
+# Build two: a build folder outside the sources, a date, signed.
 out=$work/second-tree/out
-logged "$work/two.log" env SOURCE_DATE_EPOCH=1700000000 TORVELUND_CODESIGN_PASSPHRASE="$passphrase" bash -c \
-  'cd "$1" && cmake --preset release -B "$2" -DTORVELUND_PRISM_SHA256="$3" -DTORVELUND_CODESIGN_PFX="$4" &&
-   cmake --build "$2"' - "$two" "$out" "$digest" "$work/cert.pfx"
+build_two() (
+  export SOURCE_DATE_EPOCH=1700000000 TORVELUND_CODESIGN_PASSPHRASE=$passphrase
+  cd "$two" &&
+    cmake --preset release -B "$out" -DTORVELUND_PRISM_SHA256="$digest" -DTORVELUND_CODESIGN_PFX="$work/cert.pfx" &&
+    cmake --build "$out"
+)
+echo "== build two, signed: $out"
+logged "$work/two.log" build_two || fail "build two failed"
 exe_two=$out/torvelund-launcher.exe
 signed=$out/signed/torvelund-launcher.exe
 
