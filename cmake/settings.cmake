@@ -18,6 +18,7 @@ set(TORVELUND_VERSION "1.0.0" CACHE STRING "Launcher version (tests build other 
 option(TORVELUND_TESTS "Build the tests" ON)
 option(TORVELUND_BENCH "Build the benchmarks" OFF)
 option(TORVELUND_FUZZ "Build the libFuzzer targets (clang)" OFF)
+option(TORVELUND_RELEASE "A release build of the .exe (preset release): TORVELUND_PRISM_SHA256 is required" OFF)
 set(TORVELUND_SANITIZE "" CACHE STRING "Sanitizers for -fsanitize= (native builds)")
 
 foreach(var TORVELUND_SITE TORVELUND_DISCORD TORVELUND_CURSEFORGE_API)
@@ -40,11 +41,23 @@ if(TORVELUND_CURSEFORGE_KEY STREQUAL "")
 endif()
 
 string(TOLOWER "${TORVELUND_PRISM_SHA256}" TORVELUND_PRISM_SHA256)
-if(TORVELUND_PRISM_SHA256 STREQUAL "")
-  message(WARNING
-    "TORVELUND_PRISM_SHA256 is empty: this build cannot install Prism Launcher, "
-    "every archive will fail its digest test. A release build must set it to the "
-    "SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip.")
+if(TORVELUND_RELEASE AND TORVELUND_DEMO)
+  message(FATAL_ERROR "A release build cannot be a demo build: its Prism digest is the demo stand-in's")
+endif()
+if(TORVELUND_RELEASE AND TORVELUND_PRISM_SHA256 STREQUAL "")
+  message(FATAL_ERROR
+    "A release build needs TORVELUND_PRISM_SHA256: without it the launcher refuses every Prism archive. "
+    "Set it to the SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip "
+    "(-DTORVELUND_PRISM_SHA256=<64 hex digits>).")
+elseif(TORVELUND_PRISM_SHA256 STREQUAL "")
+  # Only the Windows build makes a launcher for players: the tools and the
+  # tests of a native build do not need the digest.
+  if(WIN32)
+    message(WARNING
+      "TORVELUND_PRISM_SHA256 is empty: this build cannot install Prism Launcher, "
+      "every archive will fail its digest test. A release build must set it to the "
+      "SHA-256 of the official PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip.")
+  endif()
 elseif(NOT TORVELUND_PRISM_SHA256 MATCHES "^[0-9a-f]+$" OR NOT TORVELUND_PRISM_SHA256 MATCHES "^................................................................$")
   message(FATAL_ERROR "TORVELUND_PRISM_SHA256 must be 64 hexadecimal digits")
 endif()

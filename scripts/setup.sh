@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libtomlplusplus-dev libstb-dev zlib1g-dev
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   googletest libgtest-dev libbenchmark-dev
-  wine wine64 xvfb xauth openssl curl unzip zip file python3
+  wine wine64 xvfb xauth openssl curl unzip zip file python3 osslsigncode
   nginx
 )
 
