@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A first start whose pack names a file the site does not serve: the
 # download is tried three times, and the log says each retry's reason and
-# the error the screen shows in red.
+# the error the screen shows in red, in plain words (the whole of it stays
+# in the log).
 source "$(dirname "$0")/e2e.sh"
 fresh_work
 root="$E2E_WORK/root"
@@ -31,7 +32,7 @@ expect_log_lines "$data" \
   "повтор скачивания mods/airship-lamps-1.2.0.jar (попытка 2 из 3): $missing" \
   "повтор скачивания mods/airship-lamps-1.2.0.jar (попытка 3 из 3): $missing" \
   "ошибка: airship-lamps-1.2.0.jar: $missing" \
-  "на экране: " "airship-lamps-1.2.0.jar: $missing"
+  "на экране: Ошибка: airship-lamps-1.2.0.jar: сайт ответил ошибкой 404"
 [ "$(grep -c '^GET /unserved/airship-lamps-1.2.0.jar 404' "$state/access.log")" = 3 ] ||
   fail "the file was not asked for three times"
 log_has "$data" "скачано файлов" && fail "totals written for a failed download"
