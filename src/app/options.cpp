@@ -43,8 +43,8 @@ std::vector<OptionDef> definitions(const OptionDefaults& d) {
        &Options::afterUpdate},
       {"autoplay", "нажать «Играть» сразу после обновления (для проверки)", nullptr, "", nullptr,
        &Options::autoplay},
-      {"curseforge-api", "адрес API CurseForge", "АДРЕС", d.curseforgeAPI,
-       &Options::curseforgeAPI, nullptr, true},
+      {"curseforge-api", "адрес API CurseForge", "АДРЕС", d.curseforgeAPI, &Options::curseforgeAPI,
+       nullptr, true},
   };
 }
 
