@@ -69,6 +69,12 @@ void App::onClick(const std::string& id) {
     open(config_.site);
   } else if (id == "discord") {
     openDiscord();
+  } else if (id == "details") {
+    showDetails();
+  } else if (id == "log") {
+    openLog();
+  } else if (id == "repair") {
+    update(CycleKind::Repair);
   }
 }
 

@@ -258,6 +258,11 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     }
   }
 
+  if (options.onLength) {
+    const int64_t kept = from ? from->kept : 0;
+    options.onLength(response.contentLength < 0 ? -1 : kept + response.contentLength, kept);
+  }
+
   bool writeFailed = false;
   Status copied = copyBody(*response.body, part, *hasher, options.onBytes, room, writeFailed);
   response.body.reset();
@@ -282,7 +287,7 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
                         std::string_view hashName, const OnBytes& onBytes, std::string_view want,
                         uint64_t reserve) {
   return downloadVerified(ctx, url, dest, hashName, want,
-                          DownloadOptions{onBytes, nullptr, "", reserve});
+                          DownloadOptions{onBytes, nullptr, nullptr, "", reserve});
 }
 
 void discardPartial(const std::string& dest, const DownloadOptions& options) {

@@ -54,12 +54,14 @@ namespace {
 // when they all fail. On success the verified bytes lie at
 // partialPathFor(verified), and fetched holds them open when this call wrote
 // them.
-Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
+Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const OnLength& onLength,
+                     const job& item,
                      const std::string& verified, bool keptBefore, Clock::duration retryStep,
                      uint64_t diskReserve, const RetryFn& onRetry, File& fetched) {
   DownloadOptions options;
   options.verifiedFile = &fetched;
   options.onBytes = onBytes;
+  options.onLength = onLength;
   options.reserve = diskReserve;
   options.resumeFrom = kWorthContinuing;
   options.leaveAtPartPath = true;
@@ -133,7 +135,7 @@ bool DownloadFolders::keptBefore(const std::string& verifiedPath) const {
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item, Clock::duration retryStep,
                               uint64_t diskReserve, const RetryFn& onRetry,
-                              DownloadFolders* folders) {
+                              DownloadFolders* folders, const OnLength& onLength) {
   const std::string path = TRY(targetPath(gameDir, item.target));
   TRY(ensureFolder(folders, parentPath(path)));
 
@@ -149,7 +151,7 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   File fetched;  // this run's download, still open, moved through its handle
   if (!kept || !verifiedBefore(verified, item)) {
     placed = partialPathFor(verified);
-    TRY(fetchVerified(ctx, onBytes, item, verified, kept, retryStep, diskReserve, onRetry,
+    TRY(fetchVerified(ctx, onBytes, onLength, item, verified, kept, retryStep, diskReserve, onRetry,
                       fetched));
   }
   // A refused move keeps the verified bytes for the next run, under the name

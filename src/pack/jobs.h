@@ -83,12 +83,13 @@ class DownloadFolders {
 
 // On success the file lies at its target with the right digest. No
 // download leaves less than diskReserve bytes free on the game folder's drive.
-// folders, when given, is shared by the downloads of one phase.
+// folders, when given, is shared by the downloads of one phase. onLength
+// hears of each attempt's request (net/download.h).
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep = kRetryStep,
                               uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {},
-                              DownloadFolders* folders = nullptr);
+                              DownloadFolders* folders = nullptr, const OnLength& onLength = {});
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);

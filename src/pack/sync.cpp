@@ -320,12 +320,13 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // in the run that wrote the state. So an up-to-date start asks the site
   // for pack.toml alone.
   const std::string statePath = joinPath(gameDir, kStateFileName);
-  std::optional<earlyLook> early = options.early ? options.early->take(gameDir) : std::nullopt;
+  std::optional<earlyLook> early =
+      options.early && !options.verifyAll ? options.early->take(gameDir) : std::nullopt;
   const packState loaded = early ? std::move(early->state) : loadState(statePath);
   PackResult result;
   result.Version = pack.Version;
   if (pack.Versions) result.Versions = *pack.Versions;
-  if (quickTest(loaded, pack, gameDir,
+  if (!options.verifyAll && quickTest(loaded, pack, gameDir,
                 early ? std::optional(early->filesUnchanged) : std::nullopt)) {
     result.UpToDate = true;
     keepPack(kept, packURL, options.trust, fetched);
@@ -349,8 +350,11 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   report(progress, kPhaseCheckingFiles);
   TRY(refuseSharedKeys(index));
   // A refused path fails the run here, before anything is downloaded or removed.
+  const fileTable none;
+  const fileTable& vouched = options.verifyAll ? none : loaded.Files;
   plan work =
-      TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir}, loaded.Files));
+      TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir}, vouched));
+  result.Checked = static_cast<int>(index.Files.size());
   // Files not looked at are neither recorded nor downloaded: the run ends here.
   if (auto why = ctx->err()) return *why;
   // The local files are read before the metafiles are fetched, each with the

@@ -16,7 +16,7 @@ namespace tv {
 
 // A clickable area in device pixels.
 struct button {
-  std::string id;  // "play", "account", "folder", "site" or "discord"
+  std::string id;  // "play", a footer link, "repair", "log", or "details"
   DeviceRect r;
   bool enabled = false;
 };
@@ -35,7 +35,8 @@ struct ScreenView {
 std::string gameLine(const UIData& data);
 
 // Draws every element of the screen from a copy of the UI data and returns
-// the five buttons: "play", then the four footer links left to right.
+// its buttons: "play", the four footer links left to right, the two tool
+// links left to right, and "details" while an error is shown.
 std::vector<button> drawScreen(Painter& painter, const UIData& data, const ScreenView& view);
 
 #ifdef _WIN32
