@@ -74,14 +74,27 @@ ProgressShown ProgressMeter::shown(const Progress& p, Clock::time_point now) {
   if (p.Phase != phase_) {
     phase_ = p.Phase;
     fraction_ = -1;
+    bytes_ = -1;
     samples_.clear();
   }
   ProgressShown shown = progressShown(p);
+  if (p.BytesAll > 0 && p.Sized > 0 && fraction_ >= 0 && bytes_ >= 0) {
+    // A total that grows (a large file's length arrives) would pull the
+    // share back. Instead the bytes since the last report fill their part
+    // of what the bar has left, as measured against the bytes still to
+    // come: the bar slows down and still moves with every byte, and is
+    // full exactly when the last byte is in.
+    const double rest = expectedBytes(p) - static_cast<double>(bytes_);
+    const auto moved = static_cast<double>(p.BytesDone - bytes_);
+    shown.Fraction = fraction_;
+    if (moved > 0) shown.Fraction = moved < rest ? fraction_ + (1 - fraction_) * moved / rest : 1.0;
+  }
   // Within a phase the bar only grows; a moving bar after a measured one
   // would be a step back too.
   if (fraction_ >= 0 && !(shown.Fraction >= fraction_)) shown.Fraction = fraction_;
   fraction_ = shown.Fraction;
   if (p.BytesAll <= 0) return shown;
+  bytes_ = std::max(bytes_, p.BytesDone);
 
   if (!samples_.empty() && p.BytesDone < samples_.back().bytes) samples_.clear();
   if (samples_.empty() || now - samples_.back().at >= kSampleStep) {

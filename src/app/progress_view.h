@@ -36,9 +36,9 @@ std::string speedText(double bytesPerSecond);
 std::string timeLeftText(double seconds);
 
 // The reports of one operation after another, with what a single report
-// cannot tell: within a phase the bar never moves back (a download whose
-// length becomes known makes the total grow, and reports of several tasks
-// may arrive out of order), and once bytes have been moving for a few
+// cannot tell: within a phase the bar never moves back although the total
+// grows as downloads tell their lengths (and reports of several tasks may
+// arrive out of order), yet it moves with every byte; and once bytes have been moving for a few
 // seconds the detail line adds their speed and the time left. The caller
 // serialises the calls and gives the time of each.
 class ProgressMeter {
@@ -62,6 +62,7 @@ class ProgressMeter {
 
   std::string phase_;
   double fraction_ = -1;        // the share last shown in this phase
+  int64_t bytes_ = -1;          // the most bytes reported in this phase
   std::deque<Sample> samples_;  // of this phase's bytes, oldest first
 };
 

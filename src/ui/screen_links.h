@@ -13,7 +13,7 @@ namespace tv {
 
 // Where the details link sits, under the error line in place of the bar.
 inline constexpr int kDetailsLinkTop = 452;
-inline constexpr int kDetailsLinkBottom = 468;
+inline constexpr int kDetailsLinkBottom = 466;
 
 // With an error on the screen: «Подробнее» under it, and the button
 // "details" over both.

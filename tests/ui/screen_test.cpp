@@ -490,7 +490,7 @@ TEST(Screen, AnErrorTakesTheClickForItsDetails) {
     if (!cases[i].details) continue;
     const button& details = pass.buttons.back();
     EXPECT_EQ(details.id, "details");
-    EXPECT_EQ(details.r, (DeviceRect{566, 414, 852, 468}));
+    EXPECT_EQ(details.r, (DeviceRect{566, 414, 852, 466}));
     EXPECT_TRUE(details.enabled);
   }
 }
