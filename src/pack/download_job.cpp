@@ -55,9 +55,9 @@ namespace {
 // partialPathFor(verified), and fetched holds them open when this call wrote
 // them.
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const OnLength& onLength,
-                     const job& item,
-                     const std::string& verified, bool keptBefore, Clock::duration retryStep,
-                     uint64_t diskReserve, const RetryFn& onRetry, File& fetched) {
+                     const job& item, const std::string& verified, bool keptBefore,
+                     Clock::duration retryStep, uint64_t diskReserve, const RetryFn& onRetry,
+                     File& fetched) {
   DownloadOptions options;
   options.verifiedFile = &fetched;
   options.onBytes = onBytes;

@@ -17,7 +17,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
   SlimLock mu;
-  Status firstError;  // the first failure; success while there is none
+  Status firstError;              // the first failure; success while there is none
   std::atomic<int64_t> bytes{0};  // received, failed attempts included: for the log
   // What the bar measures: the bytes of the files in place or on their way
   // (an attempt that starts over counts again only past where the last one
@@ -48,9 +48,9 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
 
   auto download = [&](const job& j) {
     // This file's share of done; only this job's task touches it.
-    int64_t length = -1;   // as its first response told it
-    int64_t attempt = 0;   // where the current attempt has got to
-    int64_t counted = 0;   // what done holds of this file
+    int64_t length = -1;  // as its first response told it
+    int64_t attempt = 0;  // where the current attempt has got to
+    int64_t counted = 0;  // what done holds of this file
     auto count = [&](int64_t reached) {
       if (reached > counted) done.fetch_add(reached - counted);
       counted = std::max(counted, reached);

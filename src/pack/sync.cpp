@@ -326,7 +326,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   PackResult result;
   result.Version = pack.Version;
   if (pack.Versions) result.Versions = *pack.Versions;
-  if (!options.verifyAll && quickTest(loaded, pack, gameDir,
+  if (!options.verifyAll &&
+      quickTest(loaded, pack, gameDir,
                 early ? std::optional(early->filesUnchanged) : std::nullopt)) {
     result.UpToDate = true;
     keepPack(kept, packURL, options.trust, fetched);

@@ -93,19 +93,18 @@ bool makeWindow(HWND owner, double scale) {
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
   const int x = ownerFrame.left + (ownerFrame.right - ownerFrame.left - w) / 2;
   const int y = ownerFrame.top + (ownerFrame.bottom - ownerFrame.top - h) / 2;
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kDetailsClass, L"Torvelund — подробности",
-                                kStyle, x, y, w, h, owner, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
+  HWND window =
+      CreateWindowExW(WS_EX_DLGMODALFRAME, kDetailsClass, L"Torvelund — подробности", kStyle, x, y,
+                      w, h, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window) return false;
   details.window = window;
-  details.font = GdiObject<HFONT>(CreateFontW(-toDevice(14, scale), 0, 0, 0, FW_NORMAL, FALSE,
-                                              FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                              CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                              DEFAULT_PITCH, L"Segoe UI"));
-  details.edit = makeChild(window, L"EDIT", L"",
-                           WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY |
-                               ES_AUTOVSCROLL,
-                           0, scale, 12, 12, 588, 306);
+  details.font = GdiObject<HFONT>(CreateFontW(
+      -toDevice(14, scale), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Segoe UI"));
+  details.edit =
+      makeChild(window, L"EDIT", L"",
+                WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                0, scale, 12, 12, 588, 306);
   (void)makeChild(window, L"BUTTON", L"Открыть журнал", WS_TABSTOP | BS_PUSHBUTTON, kOpenLogId,
                   scale, 12, 318, 172, 348);
   (void)makeChild(window, L"BUTTON", L"Закрыть", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, scale, 468,

@@ -28,8 +28,8 @@ void drawDetailsLink(Painter& p, const UIData& data, const ScreenView& view,
   const int w = p.textWidth(label, font);
   p.text(label, 566, kDetailsLinkTop, 566 + w + 2, kDetailsLinkBottom, font,
          under ? kLightText : accentColour(accent().link), textflags::kSingleLine);
-  if (view.focus == "details") drawFocusFrame(p, 562, kDetailsLinkTop - 1, 566 + w + 6,
-                                              kDetailsLinkBottom + 1);
+  if (view.focus == "details")
+    drawFocusFrame(p, 562, kDetailsLinkTop - 1, 566 + w + 6, kDetailsLinkBottom + 1);
   // The error line and the link are one target: a click on the text that
   // was cut shows it whole.
   buttons.push_back({"details", p.toDevice(566, 414, 852, kDetailsLinkBottom), true});

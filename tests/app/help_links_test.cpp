@@ -16,9 +16,7 @@
 namespace tv::test {
 namespace {
 
-std::string gameFile(const Launcher& l) {
-  return joinPath(l.paths.MC, "config/torvelund.txt");
-}
+std::string gameFile(const Launcher& l) { return joinPath(l.paths.MC, "config/torvelund.txt"); }
 
 TEST(FileCheck, RepairsAFileChangedBehindTheState) {
   LauncherSite site;
@@ -112,18 +110,18 @@ TEST(Details, TheErrorGoesWholeToTheWindowAndTheLogLinkOpensTheLog) {
 TEST(ByteProgress, TheBarNeverMovesBackAndSpeedAndTimeLeftAppear) {
   TestSite site;
   std::string index = "hash-format = \"sha256\"\n\n";
-  const auto bodies = std::to_array<std::string>(
-      {std::string(4000, 'a'), std::string(6 << 20, 'b'), std::string(3000, 'c'),
-       std::string(5000, 'd')});
+  const auto bodies = std::to_array<std::string>({std::string(4000, 'a'), std::string(6 << 20, 'b'),
+                                                  std::string(3000, 'c'), std::string(5000, 'd')});
   for (size_t i = 0; i < bodies.size(); ++i) {
     const std::string name = format("mods/f%zu.jar", i);
     site.serve("/pack/" + name, bodies[i]);
     index += "[[files]]\nfile = \"" + name + "\"\nhash = \"" + sha256Of(bodies[i]) + "\"\n";
   }
   site.serve("/pack/index.toml", index);
-  site.serve("/pack/pack.toml", "name = \"T\"\nversion = \"1\"\n[index]\nfile = \"index.toml\"\n"
-                                "hash-format = \"sha256\"\nhash = \"" +
-                                    sha256Of(index) + "\"\n");
+  site.serve("/pack/pack.toml",
+             "name = \"T\"\nversion = \"1\"\n[index]\nfile = \"index.toml\"\n"
+             "hash-format = \"sha256\"\nhash = \"" +
+                 sha256Of(index) + "\"\n");
   TempDir dir;
   std::mutex mu;
   ProgressMeter meter;
