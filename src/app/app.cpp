@@ -79,8 +79,12 @@ void App::askRepaint() {
 
 // Reports come many times a second; the log gets the steps themselves.
 void App::progress(const Progress& p) {
-  ProgressShown shown = progressShown(p);
-  st_.update([&shown](UIData& data) { showProgress(data, shown); });
+  ProgressShown shown;
+  {
+    std::lock_guard lock(progressMu_);
+    shown = meter_.shown(p, ProgressMeter::Clock::now());
+    st_.update([&shown](UIData& data) { showProgress(data, shown); });
+  }
   askRepaint();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/progress_view.h"
 #include "app/site_poll.h"
 #include "base/context.h"
 #include "base/error.h"
@@ -39,6 +40,8 @@ struct AppTimings {
   std::chrono::milliseconds pollLongest{300000};
   std::chrono::milliseconds retryStep =
       kRetryStep;  // the wait before download attempt n is n times this
+  // How long a copy started by a self-update says so.
+  std::chrono::milliseconds updatedNotice{5000};
 };
 
 struct AppConfig {
@@ -92,6 +95,14 @@ std::vector<std::string> restartArguments(const std::vector<std::string>& args);
 // The sync state file exists in the game folder.
 bool hasState(const Paths& paths);
 
+// What an update cycle does with the pack: brings it up to date, trusting
+// the state's record of files unchanged since; or checks every file by its
+// digest and fetches those that differ.
+enum class CycleKind { Update, Repair };
+
+// How many lines of the log the details window shows under the error.
+inline constexpr size_t kDetailsLogLines = 40;
+
 class App {
  public:
   App(AppConfig config, UIState& st);
@@ -111,7 +122,16 @@ class App {
   // set() with the report turned into the status line, detail line and bar.
   void progress(const Progress& p);
 
-  void update();  // one update cycle on the calling task
+  void update(CycleKind kind = CycleKind::Update);  // one cycle on the calling task
+
+  // In a copy started by a self-update: says so in place of the phase for
+  // a while, then clears it. On a task of its own.
+  void noticeUpdated();
+  // The window is gone and the process ends: the log says what it broke off.
+  void windowClosed();
+  // The error on the screen with the log's last lines, as the details
+  // window shows them.
+  std::string detailsText();
 
   void siteLoop();                // until the controller's context ends: never, in the launcher
   void sitePass(bool firstPass);  // one pass of siteLoop
@@ -132,7 +152,9 @@ class App {
  private:
   void askRepaint();
   // SyncPack with its plan, retries and totals written to the log.
-  Result<PackResult> syncLogged();
+  Result<PackResult> syncLogged(CycleKind kind = CycleKind::Update);
+  void showDetails();
+  void openLog();
   Status ensurePrismLogged();
   void openAccountWindow();
   void openDiscord();
@@ -148,7 +170,9 @@ class App {
   void showOptionalModsLink();
   std::string choicesFile() const;
   // One update cycle's steps; restarted tells that the process was handed over.
-  Status runCycle(bool& restarted);
+  Status runCycle(bool& restarted, CycleKind kind);
+  // After a failure: the header and footer name the pack installed before.
+  void showInstalledPack();
   // The synchronisation's settings with the pack's keys and the data
   // folder's record of the last signed pack.
   Result<SyncOptions> syncOptions();
@@ -181,6 +205,11 @@ class App {
   std::condition_variable choiceDone_;
   ChoiceOwner choiceOwner_ = ChoiceOwner::Nobody;
   bool choiceAnswered_ = false;
+  // Guards meter_, and is held while a report is put on the screen, so that
+  // reports of several tasks reach it in the order the meter saw them. Lock
+  // order: progressMu_, then the UI state's lock.
+  std::mutex progressMu_;
+  ProgressMeter meter_;
 
   // The look that lookAhead started; the first synchronisation takes it.
   std::shared_ptr<EarlyQuickTest> early_;

@@ -112,7 +112,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   (void)createDirs(config.paths.Root);
   // Each start appends, so the log of a start that follows an update (or a
   // crash) still holds what came before it.
-  std::FILE* logFile = openLogFile(joinPath(config.paths.Root, "launcher.log"));
+  std::FILE* logFile = openLogFile(joinPath(config.paths.Root, kLogFileName));
   if (logFile) logSetOutput(logFile);
   logf("Torvelund launcher %s, dir=%s, pack=%s", launcherVersion, config.paths.Root.c_str(),
        config.packURL.c_str());
@@ -124,9 +124,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         app->attachWindow(&gui);
         std::thread([app] { app->siteLoop(); }).detach();
         std::thread([app] { app->update(); }).detach();
+        std::thread([app] { app->noticeUpdated(); }).detach();
         if (!shot.empty()) std::thread([&gui, shot] { snapshotLoop(gui, shot); }).detach();
       });
 
+  app->windowClosed();
   if (logFile) {
     logSetOutput(nullptr);
     std::fclose(logFile);

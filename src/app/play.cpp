@@ -72,6 +72,12 @@ void App::onClick(const std::string& id) {
     openDiscord();
   } else if (id == "mods" || startsWith(id, "mod")) {
     onOptionalModsClick(id);
+  } else if (id == "details") {
+    showDetails();
+  } else if (id == "log") {
+    openLog();
+  } else if (id == "repair") {
+    update(CycleKind::Repair);
   }
 }
 

@@ -17,15 +17,29 @@ Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string
   return FetchNews(ctx, site, nullptr);
 }
 
+namespace {
+
+Status decodeNews(std::string_view body, std::vector<NewsItem>& items) {
+  items.clear();
+  if (decodeJSON(body, items)) return {};
+  items.clear();
+  return decodeNewsObject(body, items);
+}
+
+}  // namespace
+
 Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site,
                                         KeptDocuments* kept) {
   std::vector<NewsItem> items;
-  TRY(fetchAndUse(ctx, site + "/api/news", kMiB, kept, [&](std::string_view body) -> Status {
-    items.clear();
-    if (decodeJSON(body, items)) return {};
-    items.clear();
-    return decodeNewsObject(body, items);
-  }));
+  TRY(fetchAndUse(ctx, site + "/api/news", kMiB, kept,
+                  [&](std::string_view body) { return decodeNews(body, items); }));
+  return items;
+}
+
+std::vector<NewsItem> keptNews(const std::string& site, KeptDocuments& kept) {
+  std::vector<NewsItem> items;
+  const std::optional<KeptDocument> document = kept.find(site + "/api/news");
+  if (!document || !decodeNews(document->bytes, items)) return {};
   return items;
 }
 
@@ -49,6 +63,9 @@ void App::sitePass(bool firstPass) {
     Result<std::vector<NewsItem>> news = FetchNews(pass.get(), config_.site, keptRecords_.get());
     if (!news) {
       logf("сайт: /api/news не прочитан: %s", news.error().message().c_str());
+      // The news last read stand until the site answers again.
+      news = keptNews(config_.site, *keptRecords_);
+      if (!news->empty()) logf("сайт: показаны новости прошлого чтения, %zu", news->size());
     } else {
       logf("сайт: /api/news прочитан, новостей %zu", news->size());
     }

@@ -21,5 +21,8 @@ Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string
 // The same, asked conditionally with what kept holds (kept may be null).
 Result<std::vector<NewsItem>> FetchNews(const ContextPtr& ctx, const std::string& site,
                                         KeptDocuments* kept);
+// The news as the site last gave them, from what kept holds; none when it
+// holds none that decode.
+std::vector<NewsItem> keptNews(const std::string& site, KeptDocuments& kept);
 
 }  // namespace tv

@@ -14,6 +14,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "pack/state.h"
 #include "pack/sync.h"
 #include "prism/install.h"
 #include "prism/instance.h"
@@ -59,7 +60,7 @@ bool hasPlayablePack(const Paths& paths) {
   return hasState(paths) && pathExists(joinPath(paths.Instance, "mmc-pack.json"));
 }
 
-void App::update() {
+void App::update(CycleKind kind) {
   {
     std::lock_guard lock(mu_);
     if (busy_) return;
@@ -73,7 +74,7 @@ void App::update() {
   });
 
   bool restarted = false;
-  Status result = runCycle(restarted);
+  Status result = runCycle(restarted, kind);
   // The process has been handed to the new executable: nothing else runs.
   if (restarted) return;
 
@@ -88,6 +89,7 @@ void App::update() {
       busy_ = false;
       ready_ = fallback;
     }
+    if (fallback) showInstalledPack();
     // The screen says what failed and the plain reason; the log above has
     // the whole text. The outcome of a fallback already names the step.
     const ErrorShown shown = fallback
@@ -146,9 +148,20 @@ bool App::selfUpdateAndRestart() {
   return true;
 }
 
-Status App::runCycle(bool& restarted) {
+void App::showInstalledPack() {
+  const packState installed = loadState(joinPath(config_.paths.MC, kStateFileName));
+  set([&](UIData& s) {
+    if (!installed.PackVersion.empty()) s.PackVersion = installed.PackVersion;
+    if (installed.Versions) s.PackVersions = *installed.Versions;
+  });
+}
+
+Status App::runCycle(bool& restarted, CycleKind kind) {
   restarted = false;
-  if (!config_.selfUpd) {
+  if (kind == CycleKind::Repair) {
+    // The launcher was brought up to date at start; the check is about files.
+    logLine("проверка файлов: каждый файл сверяется по хешу");
+  } else if (!config_.selfUpd) {
     logLine("самообновление выключено (--no-self-update)");
   } else if (config_.afterUpdate) {
     // A copy that a self-update started never updates itself in the same
@@ -160,7 +173,7 @@ Status App::runCycle(bool& restarted) {
   }
 
   TRY(ensurePrismLogged());
-  const PackResult pack = TRY(syncLogged());
+  const PackResult pack = TRY(syncLogged(kind));
   TRY(EnsureInstance(config_.paths, pack.Versions));
 
   logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack.Version.c_str(), pack.Downloaded,
@@ -171,7 +184,10 @@ Status App::runCycle(bool& restarted) {
     s.PackVersions = pack.Versions;
     s.Fraction = 2;
     s.Error.clear();
-    if (pack.UpToDate) {
+    if (kind == CycleKind::Repair) {
+      s.Phase = format("Проверено %d файлов, исправлено %d", pack.Checked, pack.Downloaded);
+      s.Detail.clear();
+    } else if (pack.UpToDate) {
       s.Phase = "Сборка актуальна. Можно играть!";
       s.Detail.clear();
     } else {
@@ -211,12 +227,13 @@ Status App::ensurePrismLogged() {
   return installed;
 }
 
-Result<PackResult> App::syncLogged() {
+Result<PackResult> App::syncLogged(CycleKind kind) {
   using Clock = std::chrono::steady_clock;
   // Set by onChecked on this task, before the download tasks start.
   Clock::time_point downloadsBegan = Clock::now();
   SyncOptions options = TRY(syncOptions());
   options.retryStep = config_.timings.retryStep;
+  options.verifyAll = kind == CycleKind::Repair;
   options.onChecked = [&](const PackCheck& check) {
     logLine(packCheckLine(check));
     downloadsBegan = Clock::now();

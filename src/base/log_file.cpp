@@ -78,3 +78,28 @@ std::FILE* openLogFile(const std::string& path, size_t limit) {
 }
 
 }  // namespace tv
+
+namespace tv {
+
+std::string lastLines(std::string_view text, size_t lines) {
+  if (lines == 0) return "";
+  // A last line without its line end still counts as a line.
+  size_t at = text.size();
+  if (at > 0 && text[at - 1] == '\n') --at;
+  for (size_t seen = 0; at > 0; --at) {
+    if (text[at - 1] == '\n' && ++seen == lines) break;
+  }
+  std::string tail(text.substr(at));
+  if (!tail.empty() && tail.back() != '\n') tail += '\n';
+  return tail;
+}
+
+std::string logTail(const std::string& path, size_t lines) {
+  // The log is cut to about a megabyte at each start; a start writes far
+  // less than this on top.
+  constexpr int64_t kReadAtMost = int64_t{16} << 20;
+  Result<std::string> text = readFileUpTo(path, kReadAtMost);
+  return text ? lastLines(*text, lines) : std::string();
+}
+
+}  // namespace tv

@@ -10,6 +10,9 @@
 
 namespace tv {
 
+// The log's name in the data folder.
+inline constexpr const char* kLogFileName = "launcher.log";
+
 // What a player attaches to a report: 1 MiB holds many starts.
 inline constexpr size_t kLogKeep = size_t{1} << 20;
 
@@ -28,5 +31,10 @@ std::string keptLog(std::string_view text, size_t limit = kLogKeep);
 // missing. Only the last limit + 1 bytes of a longer file are read. Null
 // when it cannot be opened; the caller closes the file.
 std::FILE* openLogFile(const std::string& path, size_t limit = kLogKeep);
+
+// The last lines of text (fewer when it has fewer), each with its line end.
+std::string lastLines(std::string_view text, size_t lines);
+// The last lines of the log at path; empty when it cannot be read.
+std::string logTail(const std::string& path, size_t lines);
 
 }  // namespace tv

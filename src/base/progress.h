@@ -14,6 +14,9 @@ struct Progress {
   int64_t BytesDone = 0;   // bytes transferred so far
   int64_t BytesAll = 0;    // bytes expected; 0 when unknown
   std::string CurrentMsg;  // the item in work, or a short note
+  // Of All, the items whose length BytesAll counts; the rest are still to
+  // tell theirs. 0: BytesAll is the whole amount.
+  int Sized = 0;
 };
 
 // Called from any task, also from several at once.
@@ -21,6 +24,10 @@ using ProgressFn = std::function<void(const Progress&)>;
 
 // Called with the size of every chunk a transfer receives (never 0).
 using OnBytes = std::function<void(int64_t)>;
+
+// Called when a transfer learns the length of what it fetches (-1: it will
+// not learn it) and where in it the transfer starts, past bytes kept earlier.
+using OnLength = std::function<void(int64_t length, int64_t from)>;
 
 // A download shown as one phase in bytes: reports the phase at zero now and
 // gives the counter to hand to the download, which reports each time the

@@ -298,6 +298,11 @@ Status downloadVerified(const ContextPtr& ctx, const std::string& url, const std
     }
   }
 
+  if (options.onLength) {
+    const int64_t kept = from ? from->kept : 0;
+    options.onLength(response.contentLength < 0 ? -1 : kept + response.contentLength, kept);
+  }
+
   bool writeFailed = false;
   Status copied = copyBody(*response.body, part, *hasher, options.onBytes, room, writeFailed);
   response.body.reset();

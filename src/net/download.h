@@ -30,6 +30,10 @@ struct DownloadOptions {
   // Called once when the server agrees to continue a partial file, with the
   // bytes kept from earlier calls (which their own onBytes already saw).
   OnBytes onResumed;
+  // Called once per request whose body is about to be read, before its
+  // first onBytes: the whole file's length (-1 when the server does not
+  // say) and the bytes of it kept from earlier calls that the body continues.
+  OnLength onLength;
   // Where the partial file lives; empty: partialPathFor(dest).
   std::string partPath;
   // The download stops with «Недостаточно места на диске» rather than leave

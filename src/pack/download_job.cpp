@@ -55,15 +55,16 @@ namespace {
 // when they all fail. On success the verified bytes lie at
 // partialPathFor(verified), and fetched holds them open when this call wrote
 // them.
-Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const job& item,
-                     const std::string& verified, bool keptBefore, Clock::duration retryStep,
-                     uint64_t diskReserve, const RetryFn& onRetry,
+Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const OnLength& onLength,
+                     const job& item, const std::string& verified, bool keptBefore,
+                     Clock::duration retryStep, uint64_t diskReserve, const RetryFn& onRetry,
                      const curseForgeFiles* curseforge, File& fetched, int& lastStatus) {
   DownloadOptions options;
   if (item.curseforgeFile != 0 && curseforge) options.scoped = curseforge->downloadHeader();
   options.expectedSize = item.size;
   options.verifiedFile = &fetched;
   options.onBytes = onBytes;
+  options.onLength = onLength;
   options.reserve = diskReserve;
   options.resumeFrom = kWorthContinuing;
   options.leaveAtPartPath = true;
@@ -145,7 +146,8 @@ bool DownloadFolders::keptBefore(const std::string& verifiedPath) const {
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item, Clock::duration retryStep,
                               uint64_t diskReserve, const RetryFn& onRetry,
-                              DownloadFolders* folders, curseForgeFiles* curseforge) {
+                              DownloadFolders* folders, curseForgeFiles* curseforge,
+                              const OnLength& onLength) {
   const std::string path = TRY(targetPath(gameDir, item.target));
   TRY(ensureFolder(folders, parentPath(path)));
 
@@ -162,13 +164,13 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
   if (!kept || !verifiedBefore(verified, item)) {
     placed = partialPathFor(verified);
     int lastStatus = 0;
-    Status got = fetchVerified(ctx, onBytes, item, verified, kept, retryStep, diskReserve, onRetry,
-                               curseforge, fetched, lastStatus);
+    Status got = fetchVerified(ctx, onBytes, onLength, item, verified, kept, retryStep, diskReserve,
+                               onRetry, curseforge, fetched, lastStatus);
     // Once, with the address CurseForge gives now.
     if (!got && curseforge && addressGone(item, lastStatus) && !ctx->done()) {
       const job fresh = TRY(curseforge->renewed(ctx, item));
-      got = fetchVerified(ctx, onBytes, fresh, verified, false, retryStep, diskReserve, onRetry,
-                          curseforge, fetched, lastStatus);
+      got = fetchVerified(ctx, onBytes, onLength, fresh, verified, false, retryStep, diskReserve,
+                          onRetry, curseforge, fetched, lastStatus);
     }
     TRY(got);
   }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -17,26 +18,70 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   // Guards files and firstError, and the cancel that goes with the first
   // error. Lock order: mu, then the contexts' and the queue's own locks.
   SlimLock mu;
-  Status firstError;  // the first failure; success while there is none
-  std::atomic<int64_t> bytes{0};
+  Status firstError;              // the first failure; success while there is none
+  std::atomic<int64_t> bytes{0};  // received, failed attempts included: for the log
+  // What the bar measures: the bytes of the files in place or on their way
+  // (an attempt that starts over counts again only past where the last one
+  // got), out of the lengths known so far, told by sized of the files.
+  std::atomic<int64_t> done{0};
+  std::atomic<int64_t> known{0};
+  std::atomic<int> sized{0};
   std::atomic<int> finished{0};
   const int all = static_cast<int>(jobs.size());
   DownloadFolders folders(gameDir);
 
-  // No pack document states sizes, so the bytes to come are not known.
+  // No pack document states sizes: each file's length joins the total when
+  // its response tells it, or when the file is in place.
   auto report = [&](const job& j) {
-    if (progress)
-      progress(Progress{kPhaseDownloading, finished.load(), all, bytes.load(), 0,
-                        targetBaseName(j.target)});
+    if (!progress) return;
+    Progress p{kPhaseDownloading, finished.load(), all, 0, 0, targetBaseName(j.target)};
+    p.Sized = sized.load();
+    // A length is counted before its bytes, so the known total is read last.
+    p.BytesDone = done.load();
+    p.BytesAll = known.load();
+    if (p.Sized == 0) {
+      // Nothing measured yet: the files and the bytes so far, as counts.
+      p.BytesAll = 0;
+      p.BytesDone = bytes.load();
+    }
+    progress(p);
   };
 
   auto download = [&](const job& j) {
+    // This file's share of done; only this job's task touches it.
+    int64_t length = -1;  // as its first response told it
+    int64_t attempt = 0;  // where the current attempt has got to
+    int64_t counted = 0;  // what done holds of this file
+    auto count = [&](int64_t reached) {
+      if (reached > counted) done.fetch_add(reached - counted);
+      counted = std::max(counted, reached);
+    };
+    const OnLength onLength = [&](int64_t total, int64_t from) {
+      attempt = from;
+      if (length < 0 && total > 0) {
+        length = total;
+        known.fetch_add(total);
+        sized.fetch_add(1);
+      }
+      count(attempt);
+    };
     const OnBytes onBytes = [&](int64_t n) {
       bytes.fetch_add(n);
+      attempt += n;
+      count(attempt);
       report(j);
     };
     auto got = downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry,
-                           &folders, curseforge);
+                           &folders, curseforge, onLength);
+    if (got) {
+      // A file placed without a download (kept by an earlier run), or one
+      // whose length the server did not tell: its size is its length.
+      if (length < 0) {
+        known.fetch_add(got->Size);
+        sized.fetch_add(1);
+      }
+      count(length < 0 ? got->Size : length);
+    }
     {
       std::lock_guard lock(mu);
       if (got) {

@@ -96,13 +96,13 @@ class curseForgeFiles;
 // download leaves less than diskReserve bytes free on the game folder's drive.
 // folders, when given, is shared by the downloads of one phase. curseforge
 // gives a file from CurseForge its key and, when a kept address fails, a
-// fresh one.
+// fresh one. onLength hears of each attempt's request (net/download.h).
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item,
                               Clock::duration retryStep = kRetryStep,
                               uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {},
                               DownloadFolders* folders = nullptr,
-                              curseForgeFiles* curseforge = nullptr);
+                              curseForgeFiles* curseforge = nullptr, const OnLength& onLength = {});
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);

@@ -332,7 +332,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // in the run that wrote the state. So an up-to-date start asks the site
   // for pack.toml alone.
   const std::string statePath = joinPath(gameDir, kStateFileName);
-  std::optional<earlyLook> early = options.early ? options.early->take(gameDir) : std::nullopt;
+  std::optional<earlyLook> early =
+      options.early && !options.verifyAll ? options.early->take(gameDir) : std::nullopt;
   const packState loaded = early ? std::move(early->state) : loadState(statePath);
   // The player's choices come first: one made since the last run fails the
   // quick test, and a mod that a start without the window left unasked is
@@ -342,7 +343,8 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   PackResult result;
   result.Version = pack.Version;
   if (pack.Versions) result.Versions = *pack.Versions;
-  if (quickTest(loaded, pack, gameDir,
+  if (!options.verifyAll &&
+      quickTest(loaded, pack, gameDir,
                 early ? std::optional(early->filesUnchanged) : std::nullopt) &&
       choicesMatchFiles(choices, loaded.Files)) {
     result.UpToDate = true;
@@ -368,10 +370,14 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   TRY(refuseSharedKeys(index));
   // A refused path fails the run here, before anything is downloaded or removed.
   // A mod chosen off is planned as if never installed: its metafile is
-  // resolved again and its recorded file removed as dropped.
+  // resolved again and its recorded file removed as dropped. A repair lets
+  // the state vouch for nothing.
+  const fileTable none;
   const auto withoutOff = withoutChosenOff(choices, loaded.Files);
-  plan work = TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir},
-                           withoutOff ? *withoutOff : loaded.Files));
+  const fileTable& vouched = options.verifyAll ? none : (withoutOff ? *withoutOff : loaded.Files);
+  plan work =
+      TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir}, vouched));
+  result.Checked = static_cast<int>(index.Files.size());
   // Files not looked at are neither recorded nor downloaded: the run ends here.
   if (auto why = ctx->err()) return *why;
   // The local files are read before the metafiles are fetched, each with the

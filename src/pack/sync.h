@@ -28,6 +28,7 @@ struct PackResult {
   int Removed = 0;
   bool UpToDate = false;        // nothing changed since the last run; nothing read or written
   int64_t bytesDownloaded = 0;  // bytes of the downloads, failed attempts included
+  int Checked = 0;              // index.toml's entries that the run looked at; 0 when UpToDate
 };
 
 // What a synchronisation decided before its downloads, for the log.
@@ -52,6 +53,10 @@ struct SyncOptions {
   std::function<void(const PackCheck&)> onChecked;
   // A download attempt failed and another follows (from the download tasks).
   RetryFn onRetry;
+  // Every file is checked by its digest: the state's record of a file's
+  // size and time vouches for nothing (a file changed behind it is found).
+  // The state still says which files an earlier pack installed.
+  bool verifyAll = false;
   // The state and the look at its files, when they were made ahead of this
   // run; otherwise the run makes them itself.
   std::shared_ptr<EarlyQuickTest> early;

@@ -32,6 +32,8 @@ namespace tv {
 inline constexpr const wchar_t kWindowClass[] = L"TorvelundLauncher";
 inline constexpr unsigned kRefreshMessage = 0x8000 + 1;  // WM_APP + 1
 inline constexpr unsigned kReadyMessage = 0x8000 + 2;    // WM_APP + 2: the pack is ready
+// WM_APP + 3: show the details window; lParam owns a new std::string.
+inline constexpr unsigned kDetailsMessage = 0x8000 + 3;
 
 // The window record. One per process; it lives until the process ends.
 //
@@ -74,6 +76,7 @@ class GUI : public Window {
   void minimize() override;
   void close() override;
   void announceReady() override;
+  void showDetails(const std::string& text) override;
 
   // A new resolution (WM_DPICHANGED, or a window created on another
   // monitor): the scale, fonts, sky and icons are made anew for dpi, and the

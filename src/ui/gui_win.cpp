@@ -12,6 +12,7 @@
 #include "base/com.h"
 #include "base/utf.h"
 #include "base/win_error.h"
+#include "ui/details_window.h"
 #include "ui/dib.h"
 #include "ui/gdi_objects_win.h"
 
@@ -110,6 +111,16 @@ int screenDPI() {
   return dpi;
 }
 
+// The controller may block for seconds; the window never waits for it.
+// A task that cannot be started loses this click, not the window.
+void runClick(GUI& gui, const std::string& id) {
+  if (!gui.onClick) return;
+  try {
+    std::thread([click = gui.onClick, id] { click(id); }).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
 // Carries out what the input rules answered. Runs on the window's thread,
 // without paintMu: none of these calls paints synchronously.
 void apply(GUI& gui, HWND hwnd, const InputAnswer& answer) {
@@ -124,14 +135,7 @@ void apply(GUI& gui, HWND hwnd, const InputAnswer& answer) {
     TrackMouseEvent(&track);
   }
   if (answer.invalidate) InvalidateRect(hwnd, nullptr, FALSE);
-  if (!answer.click.empty() && gui.onClick) {
-    // The controller may block for seconds; the window never waits for it.
-    // A task that cannot be started loses this click, not the window.
-    try {
-      std::thread([click = gui.onClick, id = answer.click] { click(id); }).detach();
-    } catch (const std::system_error&) {
-    }
-  }
+  if (!answer.click.empty()) runClick(gui, answer.click);
 }
 
 // A refresh's repaint: at once, or when the frame since the last paint is
@@ -324,6 +328,11 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case kRefreshMessage:
       refreshFromState(*gui, hwnd);
       return 0;
+    case kDetailsMessage: {
+      const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+      if (text) showDetailsWindow(hwnd, gui->scale, *text, [gui] { runClick(*gui, "log"); });
+      return 0;
+    }
     default:
       break;
   }
@@ -412,6 +421,13 @@ void GUI::close() {
 }
 void GUI::announceReady() {
   if (hwnd) PostMessageW(hwnd, kReadyMessage, 0, 0);
+}
+void GUI::showDetails(const std::string& text) {
+  if (!hwnd) return;
+  auto owned = std::make_unique<std::string>(text);
+  // The window takes the text over when the message reaches it.
+  if (PostMessageW(hwnd, kDetailsMessage, 0, reinterpret_cast<LPARAM>(owned.get())))
+    (void)owned.release();
 }
 
 void GUI::changeDPI(int dpi, const RECT* suggested) {
@@ -564,6 +580,7 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (detailsWindowMessage(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -5,6 +5,7 @@
 #include "base/version.h"
 #include "ui/accent.h"
 #include "ui/choice_screen.h"
+#include "ui/screen_links.h"
 
 namespace tv {
 namespace {
@@ -185,9 +186,11 @@ void drawProgress(Painter& p, const Fonts& f, const UIData& d, const ScreenView&
   if (!d.Error.empty()) {
     p.wrappedText(d.Error, 566, 414, 852, 452, f.phase, kAlert, kWrappedCut);
   } else {
-    p.wrappedText(d.Phase, 566, 414, 852, 452, f.phase, kLightText, kWrappedCut);
+    const std::string& line = d.Notice.empty() ? d.Phase : d.Notice;
+    p.wrappedText(line, 566, 414, 852, 452, f.phase, kLightText, kWrappedCut);
   }
-  drawBar(p, d.Fraction, view.anim);
+  // An error's details link stands where the bar would.
+  if (d.Error.empty()) drawBar(p, d.Fraction, view.anim);
   p.wrappedText(d.Detail, 566, 466, 852, 504, f.detail, kMutedText, kWrappedCut);
 }
 
@@ -242,11 +245,13 @@ std::vector<button> drawScreen(Painter& p, const UIData& d, const ScreenView& vi
   drawNews(p, fonts, d);
 
   std::vector<button> buttons;
-  buttons.reserve(5);
+  buttons.reserve(8);
   buttons.push_back(drawPlay(p, fonts, d, view));
   drawProgress(p, fonts, d, view);
   drawFooter(p, fonts, d, view, buttons);
   drawOptionalModsLink(p, d, view, buttons);
+  drawToolLinks(p, view, buttons);
+  drawDetailsLink(p, d, view, buttons);
   return buttons;
 }
 

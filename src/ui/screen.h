@@ -16,8 +16,8 @@ namespace tv {
 
 // A clickable area in device pixels.
 struct button {
-  // "play", "account", "folder", "site", "discord", "mods"; on the choice
-  // screen "mod:<n>", "mods-prev", "mods-next", "mods-continue"
+  // "play", a footer link, "repair", "log", "details", "mods"; on the
+  // choice screen "mod:<n>", "mods-prev", "mods-next", "mods-continue"
   std::string id;
   DeviceRect r;
   bool enabled = false;
@@ -37,9 +37,10 @@ struct ScreenView {
 std::string gameLine(const UIData& data);
 
 // Draws every element of the screen from a copy of the UI data and returns
-// the five buttons: "play", then the four footer links left to right, and
-// "mods" after them when the pack has optional mods. While the player
-// chooses optional mods, the choice screen and its buttons instead.
+// its buttons: "play", the four footer links left to right, the two tool
+// links left to right, "details" while an error is shown, and "mods" when
+// the pack has optional mods. While the player chooses optional mods, the
+// choice screen and its buttons instead.
 std::vector<button> drawScreen(Painter& painter, const UIData& data, const ScreenView& view);
 
 #ifdef _WIN32

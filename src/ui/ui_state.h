@@ -33,6 +33,9 @@ struct UIData {
   // 0..1 a bar; below 0 a moving bar; above 1 no bar.
   double Fraction = -1;
   std::string Error;  // shown in place of Phase when not empty
+  // A short word that stands in place of Phase for a few seconds (Error
+  // still goes first): "Лаунчер обновлён до 1.0.1".
+  std::string Notice;
   bool PlayEnabled = false;
   std::string PlayLabel = "Играть";
   std::string PackVersion;

@@ -2,6 +2,8 @@
 // tests use a stand-in.
 #pragma once
 
+#include <string>
+
 namespace tv {
 
 class Window {
@@ -16,6 +18,9 @@ class Window {
   // The pack has become ready to play: a window that is not in front draws
   // the player's eye (its taskbar button flashes once). Never waits.
   virtual void announceReady() {}
+  // Shows text whole in a window of its own that the player can copy from,
+  // with a button that opens the log. Never waits.
+  virtual void showDetails(const std::string& text) { (void)text; }
 };
 
 }  // namespace tv

@@ -65,6 +65,14 @@ class RecordingWindow : public Window {
   void minimize() override { record("minimize"); }
   void close() override { record("close"); }
   void announceReady() override { ++readyAnnounced; }
+  void showDetails(const std::string& text) override {
+    std::lock_guard lock(mu_);
+    details_ = text;
+  }
+  std::string details() {
+    std::lock_guard lock(mu_);
+    return details_;
+  }
 
   std::vector<std::string> events() {
     std::lock_guard lock(mu_);
@@ -81,6 +89,7 @@ class RecordingWindow : public Window {
   }
   std::mutex mu_;
   std::vector<std::string> events_;
+  std::string details_;
 };
 
 // The launcher's site: a one-file pack under /pack/, the Prism archive at

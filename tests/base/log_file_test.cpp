@@ -185,3 +185,26 @@ TEST(LogFile, NoReaderFindsALineBreakInsideAMessage) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(LogTail, TakesTheLastLinesWholeWithTheirEnds) {
+  struct Case {
+    std::string text;
+    size_t lines;
+    std::string tail;
+  };
+  const auto cases = std::to_array<Case>({
+      {"a\nb\nc\n", 2, "b\nc\n"},
+      {"a\nb\nc", 2, "b\nc\n"},  // the last line without its end counts
+      {"a\nb\n", 5, "a\nb\n"},
+      {"", 3, ""},
+      {"a\n", 0, ""},
+  });
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(lastLines(cases[i].text, cases[i].lines), cases[i].tail) << "case " << i;
+}
+
+}  // namespace
+}  // namespace tv

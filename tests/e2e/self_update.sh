@@ -29,6 +29,7 @@ cmp -s "$exe" "$E2E_LAUNCHER_NEW" || fail "the executable was not replaced"
 wait_for 60 log_has "$data" "Torvelund launcher 1.0.1, dir=$(winpath "$data")" ||
   fail "the new version did not start"
 wait_for 20 bash -c "[ ! -e '$exe.old' ]" || fail "the .old file stayed"
+wait_for 10 log_has "$data" "Лаунчер обновлён до 1.0.1" || fail "the new copy did not say it was updated"
 # The restarted copy appends: the log still says why it was restarted.
 grep -qF "лаунчер обновлён, перезапуск" "$data/launcher.log" || fail "the restart emptied the update's log"
 wait_for 60 launched_more_than "$data" 0 || fail "the restarted launcher did not play"

@@ -11,6 +11,10 @@
 //                                          to be shown, not minimised
 //   torvelund-e2e-window iconic <s>        waits up to s seconds for the window
 //                                          to be minimised
+//   torvelund-e2e-window shown <class> <s> waits up to s seconds for a visible
+//                                          window of the class
+//   torvelund-e2e-window capture <class> <bmp>  writes the window of the class,
+//                                          frame included, as a 24-bit BMP file
 //   torvelund-e2e-window resources <exe>   prints what Explorer reads from the
 //                                          program: its icons, manifest and version
 //
@@ -81,6 +85,45 @@ int describe(const wchar_t* exe) {
   return 0;
 }
 
+// The window as the screen shows it, into a bottom-up 24-bit BMP file.
+int capture(const wchar_t* cls, const wchar_t* path) {
+  HWND window = FindWindowW(cls, nullptr);
+  if (!window) return 1;
+  RECT r{};
+  GetWindowRect(window, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = w;
+  info.biHeight = h;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<unsigned char> pixels(static_cast<size_t>(stride) * h);
+  GetDIBits(memory, bitmap, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+            DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+  FILE* out = _wfopen(path, L"wb");
+  if (!out) return 1;
+  std::fwrite(&file, sizeof file, 1, out);
+  std::fwrite(&info, sizeof info, 1, out);
+  std::fwrite(pixels.data(), 1, pixels.size(), out);
+  std::fclose(out);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -128,6 +171,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 1;
   }
+  if (argc >= 4 && std::wcscmp(argv[1], L"shown") == 0) {
+    // shown <class> <seconds>: a visible window of the class appears in time.
+    const long tenths = std::wcstol(argv[3], nullptr, 10) * 10;
+    for (long i = 0; i <= tenths; ++i) {
+      HWND window = FindWindowW(argv[2], nullptr);
+      if (window && IsWindowVisible(window)) return 0;
+      Sleep(100);
+    }
+    return 1;
+  }
+  if (argc >= 4 && std::wcscmp(argv[1], L"capture") == 0) return capture(argv[2], argv[3]);
   if (argc >= 3 && std::wcscmp(argv[1], L"resources") == 0) return describe(argv[2]);
   return 2;
 }

@@ -274,15 +274,23 @@ TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
   EXPECT_EQ(outcome.finished, 40);
   EXPECT_EQ(files.size(), 40u);
   int maxDone = 0;
+  int maxSized = 0;
   int64_t maxBytes = 0;
+  int64_t maxKnown = 0;
   for (const Progress& p : recorder.reports()) {
     maxDone = std::max(maxDone, p.Done);
+    maxSized = std::max(maxSized, p.Sized);
     maxBytes = std::max(maxBytes, p.BytesDone);
-    EXPECT_EQ(p.BytesAll, 0);
+    maxKnown = std::max(maxKnown, p.BytesAll);
+    // The lengths the responses told join the total before their bytes count.
+    EXPECT_LE(p.Sized, 40);
+    if (p.Sized > 0) EXPECT_LE(p.BytesDone, p.BytesAll);
     EXPECT_TRUE(p.CurrentMsg.starts_with("f") && p.CurrentMsg.ends_with(".jar")) << p.CurrentMsg;
   }
   EXPECT_EQ(maxDone, 40);
+  EXPECT_EQ(maxSized, 40);
   EXPECT_EQ(maxBytes, total);
+  EXPECT_EQ(maxKnown, total);
 }
 
 TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {

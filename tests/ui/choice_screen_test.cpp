@@ -134,9 +134,10 @@ TEST(ChoiceScreen, TheMainScreenOffersTheLinkOnlyWhenThePackHasOptionalMods) {
   EXPECT_EQ(Pass(d).find("mods"), nullptr);
   d.HasOptionalMods = true;
   const Pass pass(d);
-  ASSERT_EQ(pass.buttons.size(), 6u);
-  EXPECT_EQ(pass.buttons.back().id, "mods");
-  EXPECT_TRUE(pass.buttons.back().enabled);
+  // After play and the four footer links, before the tool links.
+  ASSERT_EQ(pass.buttons.size(), 8u);
+  EXPECT_EQ(pass.buttons[5].id, "mods");
+  EXPECT_TRUE(pass.buttons[5].enabled);
 }
 
 TEST(ChoiceScreen, TheKeyboardReachesEveryRowAndEnterContinues) {

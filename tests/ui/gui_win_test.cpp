@@ -152,7 +152,7 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         EXPECT_NE(gui.scene, nullptr);
 
         // The first paint happened before onReady: the buttons are known.
-        ASSERT_EQ(gui.buttons.size(), 5u);
+        ASSERT_EQ(gui.buttons.size(), 7u);
         EXPECT_EQ(gui.buttons[0].id, "play");
         EXPECT_FALSE(gui.buttons[0].enabled);
 
@@ -308,7 +308,7 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
           }
         }
         // The play button is enabled now and hovers.
-        ASSERT_EQ(gui.buttons.size(), 5u);
+        ASSERT_EQ(gui.buttons.size(), 7u);
         EXPECT_TRUE(gui.buttons[0].enabled);
         SendMessageW(hwnd, WM_MOUSEMOVE, 0, centreOf(gui, "play"));
         EXPECT_EQ(gui.mouse.hover, "play");
@@ -333,18 +333,19 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
           SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
         }
 
-        // The keyboard: Tab walks play and the four links, Shift+Tab goes back.
+        // The keyboard: Tab walks play, the four links and the two tool
+        // links, Shift+Tab goes back.
         std::vector<std::string> order;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
           pressKey(hwnd, VK_TAB);
           order.push_back(gui.mouse.focus);
         }
         EXPECT_EQ(order, (std::vector<std::string>{"play", "account", "folder", "site", "discord",
-                                                   "play"}));
+                                                   "repair", "log", "play"}));
         holdShift(true);
         pressKey(hwnd, VK_TAB);
         holdShift(false);
-        EXPECT_EQ(gui.mouse.focus, "discord");
+        EXPECT_EQ(gui.mouse.focus, "log");
         pressKey(hwnd, VK_TAB);
         EXPECT_EQ(gui.mouse.focus, "play");
         if (gui.scale == 1) {
@@ -421,7 +422,7 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         for (size_t i = 0; i < after.rgba.size(); ++i) differ += after.rgba[i] != started.rgba[i];
         EXPECT_EQ(differ, 0u);
         // The buttons are hit in the new device pixels.
-        ASSERT_EQ(gui.buttons.size(), 5u);
+        ASSERT_EQ(gui.buttons.size(), 7u);
         EXPECT_EQ(gui.buttons[0].r.Left, 708);
         EXPECT_EQ(gui.buttons[0].r.Bottom, 503);
 

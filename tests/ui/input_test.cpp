@@ -219,10 +219,12 @@ TEST(InputTest, TabWalksTheEnabledControlsRoundAndRound) {
     std::vector<std::string> order;
   };
   const auto cases = std::to_array<Case>({
-      {true, false, {"play", "account", "folder", "site", "discord", "play", "account"}},
-      {true, true, {"discord", "site", "folder", "account", "play", "discord"}},
-      {false, false, {"account", "folder", "site", "discord", "account"}},
-      {false, true, {"discord", "site", "folder", "account", "discord"}},
+      {true,
+       false,
+       {"play", "account", "folder", "site", "discord", "repair", "log", "play", "account"}},
+      {true, true, {"log", "repair", "discord", "site", "folder", "account", "play", "log"}},
+      {false, false, {"account", "folder", "site", "discord", "repair", "log", "account"}},
+      {false, true, {"log", "repair", "discord", "site", "folder", "account", "log"}},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto buttons = drawnButtons(cases[i].playEnabled);
@@ -236,7 +238,7 @@ TEST(InputTest, TabWalksTheEnabledControlsRoundAndRound) {
   }
   // Play that turns off under the focus is skipped by the next Tab.
   MouseState s;
-  s.focus = "discord";
+  s.focus = "log";
   (void)onTab(s, drawnButtons(false), false);
   EXPECT_EQ(s.focus, "account");
 }

@@ -427,7 +427,7 @@ TEST(Screen, FooterLinksArePlacedByTheirMeasuredWidths) {
   ScreenView view;
   view.hover = "site";
   const Pass pass(d, view);
-  ASSERT_EQ(pass.buttons.size(), 5u);
+  ASSERT_EQ(pass.buttons.size(), 7u);
   EXPECT_EQ(pass.buttons[0].id, "play");
   EXPECT_EQ(pass.buttons[0].r, (DeviceRect{566, 322, 852, 402}));
   EXPECT_TRUE(pass.buttons[0].enabled);
@@ -452,11 +452,64 @@ TEST(Screen, FooterLinksArePlacedByTheirMeasuredWidths) {
   EXPECT_TRUE(divider);
 }
 
+TEST(Screen, ToolLinksSitRightAlignedAtTheTop) {
+  ScreenView view;
+  view.hover = "log";
+  const Pass pass(UIData{}, view);
+  ASSERT_EQ(pass.buttons.size(), 7u);
+  // 7 pixels a letter: «Журнал» is 42 wide and ends at 852 with its 2
+  // pixels of slack; «Проверить файлы» (105) ends 24 pixels before it.
+  const button& repair = pass.buttons[5];
+  const button& log = pass.buttons[6];
+  EXPECT_EQ(repair.id, "repair");
+  EXPECT_EQ(repair.r, (DeviceRect{677, 8, 784, 40}));
+  EXPECT_EQ(log.id, "log");
+  EXPECT_EQ(log.r, (DeviceRect{808, 8, 852, 40}));
+  EXPECT_TRUE(repair.enabled && log.enabled);
+  const DrawOp* logText = pass.text("Журнал");
+  ASSERT_NE(logText, nullptr);
+  EXPECT_EQ(pass.fontKeyOf(logText), "Segoe UI/14/400/true");
+  EXPECT_EQ(logText->colour, hex(0xE9EEF5));
+}
+
+TEST(Screen, AnErrorTakesTheClickForItsDetails) {
+  struct Case {
+    std::string error;
+    bool details;
+  };
+  const auto cases = std::to_array<Case>({{"Ошибка: нет соединения с сайтом", true}, {"", false}});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    UIData d;
+    d.Error = cases[i].error;
+    d.Fraction = 0.5;
+    const Pass pass(d);
+    EXPECT_EQ(pass.text("Подробнее") != nullptr, cases[i].details) << "case " << i;
+    // The link stands where the bar would.
+    EXPECT_EQ(pass.barRects().empty(), cases[i].details) << "case " << i;
+    ASSERT_EQ(pass.buttons.size(), cases[i].details ? 8u : 7u) << "case " << i;
+    if (!cases[i].details) continue;
+    const button& details = pass.buttons.back();
+    EXPECT_EQ(details.id, "details");
+    EXPECT_EQ(details.r, (DeviceRect{566, 414, 852, 466}));
+    EXPECT_TRUE(details.enabled);
+  }
+}
+
+TEST(Screen, ANoticeStandsInPlaceOfThePhaseButNotOfAnError) {
+  UIData d;
+  d.Phase = "Скачиваю обновление…";
+  d.Notice = "Лаунчер обновлён до 1.0.1";
+  EXPECT_NE(Pass(d).text(d.Notice), nullptr);
+  EXPECT_EQ(Pass(d).text(d.Phase), nullptr);
+  d.Error = "Ошибка: нет соединения с сайтом";
+  EXPECT_EQ(Pass(d).text(d.Notice), nullptr);
+}
+
 TEST(Screen, ButtonsAreInDevicePixels) {
   ScreenView view;
   view.scale = 1.25;
   const Pass pass(UIData{}, view);
-  ASSERT_EQ(pass.buttons.size(), 5u);
+  ASSERT_EQ(pass.buttons.size(), 7u);
   EXPECT_EQ(pass.buttons[0].r, (DeviceRect{708, 403, 1065, 503}));
   EXPECT_FALSE(pass.buttons[0].enabled);
   // The first link: 17 letters of the 18-pixel font (9 pixels each) are 153

@@ -101,7 +101,7 @@ TEST(DrawToDC, PlainBackgroundWithoutTheSky) {
   UIData data;
   data.PlayEnabled = false;
   const auto buttons = drawToDC(canvas.dc(), fonts, nullptr, data, ScreenView{});
-  ASSERT_EQ(buttons.size(), 5u);
+  ASSERT_EQ(buttons.size(), 7u);
   EXPECT_EQ(buttons[0].id, "play");
   EXPECT_FALSE(buttons[0].enabled);
 
@@ -134,7 +134,7 @@ TEST(DrawToDC, SkyAndEnabledPlayButton) {
   ScreenView view;
   view.scale = scale;
   const auto buttons = drawToDC(canvas.dc(), fonts, scene.get(), data, view);
-  ASSERT_EQ(buttons.size(), 5u);
+  ASSERT_EQ(buttons.size(), 7u);
   EXPECT_EQ(buttons[0].r.Left, 708);
   EXPECT_EQ(buttons[0].r.Bottom, 503);
   EXPECT_TRUE(buttons[0].enabled);
@@ -176,7 +176,7 @@ TEST(PaintWindow, CopiesTheWholeScreenInOneStep) {
   FontCache fonts;
   const auto buttons = paintWindow(window, canvas.dc(), fonts, nullptr, UIData{}, ScreenView{});
   DestroyWindow(window);
-  EXPECT_EQ(buttons.size(), 5u);
+  EXPECT_EQ(buttons.size(), 7u);
   EXPECT_EQ(canvas.at(5, 5), fromHex(0x0D1A2B));
   EXPECT_EQ(canvas.at(875, 547), fromHex(0x0D1A2B));
   EXPECT_EQ(canvas.at(580, 360), fromHex(0x16304B));
