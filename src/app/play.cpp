@@ -72,6 +72,8 @@ void App::onClick(const std::string& id) {
     openDiscord();
   } else if (id == "mods" || startsWith(id, "mod")) {
     onOptionalModsClick(id);
+  } else if (startsWith(id, "blocked-")) {
+    onGuidedDownloadClick(id);
   }
 }
 
