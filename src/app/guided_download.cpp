@@ -26,8 +26,7 @@ GuidedDownload App::guidedDownload() {
     std::vector<BlockedFileRow> rows;
     rows.reserve(files.size());
     for (const BlockedFile& file : files) rows.push_back({file.modName, file.fileName, file.page});
-    logf("файлы из браузера: жду %zu, папка загрузок %s", files.size(),
-         downloadsFolder().c_str());
+    logf("файлы из браузера: жду %zu, папка загрузок %s", files.size(), downloadsFolder().c_str());
     set([&](UIData& s) {
       s.BlockedFiles = std::move(rows);
       s.BlockedFilesPage = 0;

@@ -23,7 +23,7 @@ std::string fromUserDirs(const std::string& home) {
     std::string value = line.substr(kKey.size());
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    if (startsWith(value, "$HOME")) value = home + value.substr(5);
+    if (startsWith(value, "$HOME")) value = std::string(home).append(value, 5);
     return value;
   }
   return {};

@@ -82,7 +82,7 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
     response->body.reset();
     out.retry = worthRetrying(status);
     out.answer = status == 401 || status == 403 || status == 429 ? refusal(status)
-                                                                  : httpStatusError(url, status);
+                                                                 : httpStatusError(url, status);
     return out;
   }
   // One byte past the cap tells an answer over it from one of its size.
@@ -138,9 +138,8 @@ Result<std::map<int64_t, Record>> askInBatches(const ContextPtr& ctx,
   std::map<int64_t, Record> found;
   for (size_t from = 0; from < ids.size(); from += kCurseForgeBatch) {
     const size_t to = std::min(ids.size(), from + kCurseForgeBatch);
-    const std::string answer = TRY(askWithRetries(ctx, access, url,
-                                                  requestBody(member, ids, from, to), retryStep,
-                                                  onRetry));
+    const std::string answer = TRY(
+        askWithRetries(ctx, access, url, requestBody(member, ids, from, to), retryStep, onRetry));
     for (Record& record : TRY(decode(answer))) {
       const int64_t id = record.id;
       found[id] = std::move(record);
@@ -202,14 +201,15 @@ Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer)
   for (const Json& item : *data) {
     if (!item.is_object()) return malformed("запись data не объект");
     curseForgeMod mod;
-    Status read = JsonFields(item)
-                      .read("id", mod.id)
-                      .read("name", mod.name)
-                      .object("links",
-                              [&mod](const Json& links) {
-                                return JsonFields(links).read("websiteUrl", mod.websiteUrl).status();
-                              })
-                      .status();
+    Status read =
+        JsonFields(item)
+            .read("id", mod.id)
+            .read("name", mod.name)
+            .object("links",
+                    [&mod](const Json& links) {
+                      return JsonFields(links).read("websiteUrl", mod.websiteUrl).status();
+                    })
+            .status();
     if (!read) return malformed(read.error().message());
     if (mod.id <= 0) return malformed("запись без id");
     mods.push_back(std::move(mod));

@@ -71,8 +71,10 @@ struct curseForgeMod {
 Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer);
 
 // The mods for ids, asked for as fetchCurseForgeFiles asks for files.
-Result<std::map<int64_t, curseForgeMod>> fetchCurseForgeMods(
-    const ContextPtr& ctx, const CurseForgeAccess& access, const std::vector<int64_t>& ids,
-    Clock::duration retryStep = kRetryStep, const RetryFn& onRetry = {});
+Result<std::map<int64_t, curseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
+                                                             const CurseForgeAccess& access,
+                                                             const std::vector<int64_t>& ids,
+                                                             Clock::duration retryStep = kRetryStep,
+                                                             const RetryFn& onRetry = {});
 
 }  // namespace tv

@@ -38,8 +38,8 @@ Result<std::vector<BlockedFile>> guidedList(const ContextPtr& ctx, const CurseFo
   list.reserve(blocked.size());
   for (const blockedFile& file : blocked) {
     BlockedFile entry;
-    entry.fileName = file.record.fileName.empty() ? targetBaseName(file.item.target)
-                                                  : file.record.fileName;
+    entry.fileName =
+        file.record.fileName.empty() ? targetBaseName(file.item.target) : file.record.fileName;
     entry.modName = entry.fileName;
     if (auto mod = mods.find(file.record.modId); mod != mods.end()) {
       if (!mod->second.name.empty()) entry.modName = mod->second.name;

@@ -61,7 +61,8 @@ Result<stateFile> placeFound(const std::string& gameDir, const job& item, const 
     }
     if (Status moved = renamePath(partial, path); !moved) {
       (void)removePath(partial);
-      if (moved.error().kind() == ErrorKind::FileBusy) return heldFileError("заменить", item.target);
+      if (moved.error().kind() == ErrorKind::FileBusy)
+        return heldFileError("заменить", item.target);
       return moved.error().wrap(format("не удалось заменить %s", item.target.c_str()));
     }
     if (inGameFolder) (void)removePath(from);

@@ -38,8 +38,7 @@ struct GuidedDownload {
   std::function<void()> hide;            // the wait is over, however it ended
 };
 
-inline constexpr const char* kGuidedDownloadCancelled =
-    "Скачивание файлов в браузере отменено";
+inline constexpr const char* kGuidedDownloadCancelled = "Скачивание файлов в браузере отменено";
 
 // How often the folders are looked at while the player downloads.
 inline constexpr std::chrono::milliseconds kGuidedLookEvery{1000};

@@ -98,8 +98,7 @@ button drawCancel(Painter& p, const Fonts& f, const ScreenView& view) {
   if (view.focus == "blocked-cancel") {
     p.frame(kCancelLeft - 5, kCancelTop - 5, kCancelRight + 5, kCancelBottom + 5, 2, kLightText);
   }
-  return {"blocked-cancel", p.toDevice(kCancelLeft, kCancelTop, kCancelRight, kCancelBottom),
-          true};
+  return {"blocked-cancel", p.toDevice(kCancelLeft, kCancelTop, kCancelRight, kCancelBottom), true};
 }
 
 }  // namespace
@@ -146,8 +145,7 @@ std::vector<button> drawGuidedScreen(Painter& p, const UIData& d, const ScreenVi
     buttons.push_back(drawPageLink(p, f, "blocked-prev", "‹ Назад", 36, page > 0, view));
     const std::string where = format("Страница %d из %d", page + 1, pages);
     p.text(where, 140, 480, 300, 504, f.link, kMutedText, kSingleLine);
-    buttons.push_back(
-        drawPageLink(p, f, "blocked-next", "Далее ›", 300, page + 1 < pages, view));
+    buttons.push_back(drawPageLink(p, f, "blocked-next", "Далее ›", 300, page + 1 < pages, view));
   }
   buttons.push_back(drawCancel(p, f, view));
   return buttons;

@@ -9,9 +9,9 @@
 
 #include "base/file.h"
 #include "base/path.h"
-#include "pack/guided_download.h"
 #include "pack/curseforge_addresses.h"
 #include "pack/curseforge_api.h"
+#include "pack/guided_download.h"
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "pack_site.h"
@@ -279,17 +279,16 @@ struct PlayedGuide {
   std::function<void(const ContextPtr& wait)> onShow;
 
   GuidedDownload guide(const std::string& downloads) {
-    return GuidedDownload{
-        .downloadsFolder = downloads,
-        .show =
-            [this](const ContextPtr& ctx, const std::vector<BlockedFile>& files) {
-              shown = files;
-              ContextPtr wait = Context::withCancel(ctx);
-              if (onShow) onShow(wait);
-              return wait;
-            },
-        .placed = [this](size_t n) { checkedOff.push_back(n); },
-        .hide = [this] { hidden = true; }};
+    return GuidedDownload{.downloadsFolder = downloads,
+                          .show =
+                              [this](const ContextPtr& ctx, const std::vector<BlockedFile>& files) {
+                                shown = files;
+                                ContextPtr wait = Context::withCancel(ctx);
+                                if (onShow) onShow(wait);
+                                return wait;
+                              },
+                          .placed = [this](size_t n) { checkedOff.push_back(n); },
+                          .hide = [this] { hidden = true; }};
   }
 };
 
@@ -298,7 +297,8 @@ class GuidedDownloadTest : public CurseForgeSyncTest {
   // A mod whose author keeps its file off other tools, with its page.
   void blockedMod(int64_t fileId, const std::string& body) {
     const std::string filename = "blocked-" + std::to_string(fileId) + ".jar";
-    curseforge.add({.id = fileId, .modId = 70, .fileName = filename, .body = body, .blocked = true});
+    curseforge.add(
+        {.id = fileId, .modId = 70, .fileName = filename, .body = body, .blocked = true});
     curseforge.addMod({.id = 70,
                        .name = "Заблокированный мод",
                        .websiteUrl = "https://www.curseforge.com/minecraft/mc-mods/blocked"});
@@ -348,7 +348,8 @@ TEST_F(GuidedDownloadTest, ARenamedFileIsFoundVerifiedAndInstalledAndAWrongOneIs
       ASSERT_OK(createDirs(folder));
       ASSERT_OK(writeFile(joinPath(folder, "blocked-7001.jar.bak"), kImpostor));
       ASSERT_OK(writeFile(joinPath(folder, "blocked-7001 (1).jar"), kBody));
-      if (cases[i].sourceKept) ASSERT_OK(writeFile(joinPath(folder, "blocked-7001.jar"), kImpostor));
+      if (cases[i].sourceKept)
+        ASSERT_OK(writeFile(joinPath(folder, "blocked-7001.jar"), kImpostor));
     };
     GuidedDownload guide = played.guide(cases[i].sourceKept ? folder : "");
     auto run = SyncPack(Context::background(), url, thisGame, nullptr,

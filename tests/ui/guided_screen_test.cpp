@@ -63,8 +63,11 @@ TEST(GuidedScreen, ListsTheFilesWithTheirLinksUntilEachIsFound) {
        {"blocked-page:0", "blocked-page:1", "blocked-page:2", "blocked-page:3", "blocked-page:4",
         "blocked-prev", "blocked-next", "blocked-cancel"},
        "Найдено 0 из 7"},
-      {7, 0, 1, {"blocked-page:5", "blocked-page:6", "blocked-prev", "blocked-next",
-                 "blocked-cancel"}, "Найдено 0 из 7"},
+      {7,
+       0,
+       1,
+       {"blocked-page:5", "blocked-page:6", "blocked-prev", "blocked-next", "blocked-cancel"},
+       "Найдено 0 из 7"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
