@@ -51,6 +51,8 @@ Result<SyncOptions> App::syncOptions() {
     };
   }
   options.curseforge = config_.curseforge;
+  // The same rule: a start that cannot show the screen keeps such a file's error.
+  if (gui_ && !config_.autoplay) options.guidedDownload = guidedDownload();
   return options;
 }
 

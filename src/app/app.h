@@ -141,6 +141,9 @@ class App {
   // synchronisation's task: shows the screen with the mods given and waits
   // until the player continues; the context's end is the error.
   Result<OptionalChoices> askOptionalMods(const ContextPtr& ctx, const OptionalChoices& ask);
+  // The guided download's screen (app/guided_download.cpp), for files that
+  // the player fetches in the browser; its hand-over to the synchronisation.
+  GuidedDownload guidedDownload();
   void play();  // the game start, on the calling task
   std::string serverAddr();
 
@@ -166,6 +169,8 @@ class App {
   void onOptionalModsClick(const std::string& id);
   void openOptionalMods();
   void continueOptionalMods();
+  // The guided download's clicks: a file's page, a page link, «Отмена».
+  void onGuidedDownloadClick(const std::string& id);
   // Offers «Моды по выбору» when the kept choices name any mod.
   void showOptionalModsLink();
   std::string choicesFile() const;
@@ -210,6 +215,12 @@ class App {
   // order: progressMu_, then the UI state's lock.
   std::mutex progressMu_;
   ProgressMeter meter_;
+
+  // The wait of the guided download's screen while it is shown, which
+  // «Отмена» ends; guarded by guideMu_, never held with mu_ or the UI
+  // state's lock.
+  std::mutex guideMu_;
+  ContextPtr guideWait_;
 
   // The look that lookAhead started; the first synchronisation takes it.
   std::shared_ptr<EarlyQuickTest> early_;

@@ -78,6 +78,8 @@ void App::onClick(const std::string& id) {
     openLog();
   } else if (id == "repair") {
     update(CycleKind::Repair);
+  } else if (startsWith(id, "blocked-")) {
+    onGuidedDownloadClick(id);
   }
 }
 

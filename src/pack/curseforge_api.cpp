@@ -25,14 +25,15 @@ Error malformed(const std::string& why) {
   return Error("CurseForge прислал непонятный ответ: " + why);
 }
 
-std::string filesAddress(const std::string& api) {
+std::string apiAddress(const std::string& api, const char* path) {
   std::string origin = api;
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
-  return origin + "/v1/mods/files";
+  return origin + path;
 }
 
-std::string requestBody(const std::vector<int64_t>& ids, size_t from, size_t to) {
-  std::string body = "{\"fileIds\":[";
+std::string requestBody(const char* member, const std::vector<int64_t>& ids, size_t from,
+                        size_t to) {
+  std::string body = std::string("{\"") + member + "\":[";
   for (size_t i = from; i < to; ++i) {
     if (i > from) body += ',';
     body += std::to_string(ids[i]);
@@ -55,7 +56,7 @@ Error refusal(int status) {
 bool worthRetrying(int status) { return status == 403 || status == 429 || status >= 500; }
 
 struct attemptOutcome {
-  Result<std::vector<curseForgeFile>> records = std::vector<curseForgeFile>{};
+  Result<std::string> answer = std::string();
   bool retry = false;
   std::optional<Clock::duration> serverWait;
 };
@@ -71,7 +72,7 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
   auto response = httpSend(bounded.get(), url, spec);
   attemptOutcome out;
   if (!response) {
-    out.records = response.error();
+    out.answer = response.error();
     out.retry = !ctx->done();
     return out;
   }
@@ -80,8 +81,8 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
     out.serverWait = parseRetryAfter(response->retryAfter, std::chrono::system_clock::now());
     response->body.reset();
     out.retry = worthRetrying(status);
-    out.records = status == 401 || status == 403 || status == 429 ? refusal(status)
-                                                                  : httpStatusError(url, status);
+    out.answer = status == 401 || status == 403 || status == 429 ? refusal(status)
+                                                                 : httpStatusError(url, status);
     return out;
   }
   // One byte past the cap tells an answer over it from one of its size.
@@ -90,7 +91,7 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
   while (static_cast<int64_t>(answer.size()) <= kCurseForgeAnswerCap) {
     auto n = response->body->read(buffer, sizeof buffer);
     if (!n) {
-      out.records = n.error();
+      out.answer = n.error();
       out.retry = !ctx->done();
       return out;
     }
@@ -98,12 +99,53 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
     answer.append(buffer, *n);
   }
   if (static_cast<int64_t>(answer.size()) > kCurseForgeAnswerCap) {
-    out.records =
+    out.answer =
         malformed(format("больше %lld МБ", static_cast<long long>(kCurseForgeAnswerCap / kMiB)));
     return out;
   }
-  out.records = decodeCurseForgeFiles(answer);
+  out.answer = std::move(answer);
   return out;
+}
+
+// The answer to one request, tried again as a download is.
+Result<std::string> askWithRetries(const ContextPtr& ctx, const CurseForgeAccess& access,
+                                   const std::string& url, const std::string& body,
+                                   Clock::duration retryStep, const RetryFn& onRetry) {
+  attemptOutcome last;
+  for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
+    if (attempt > 0) {
+      TRY(ctx->sleepFor(retryWait(attempt, retryStep, last.serverWait)));
+    }
+    last = askOnce(ctx, access, url, body);
+    if (last.answer || !last.retry) break;
+    if (auto why = ctx->err()) return *why;
+    if (onRetry && attempt + 1 < kDownloadAttempts) {
+      onRetry(kRetryTarget, attempt + 2, last.answer.error());
+    }
+  }
+  return std::move(last.answer);
+}
+
+// Every record the API gives for ids, asked for in batches.
+template <class Record, class Decode>
+Result<std::map<int64_t, Record>> askInBatches(const ContextPtr& ctx,
+                                               const CurseForgeAccess& access, const char* path,
+                                               const char* member, const std::vector<int64_t>& ids,
+                                               Clock::duration retryStep, const RetryFn& onRetry,
+                                               Decode decode) {
+  if (access.key.empty()) return Error(kNoCurseForgeKey);
+  const std::string url = apiAddress(access.api, path);
+  std::map<int64_t, Record> found;
+  for (size_t from = 0; from < ids.size(); from += kCurseForgeBatch) {
+    const size_t to = std::min(ids.size(), from + kCurseForgeBatch);
+    const std::string answer = TRY(
+        askWithRetries(ctx, access, url, requestBody(member, ids, from, to), retryStep, onRetry));
+    for (Record& record : TRY(decode(answer))) {
+      const int64_t id = record.id;
+      found[id] = std::move(record);
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -145,31 +187,43 @@ Result<std::map<int64_t, curseForgeFile>> fetchCurseForgeFiles(const ContextPtr&
                                                                const std::vector<int64_t>& ids,
                                                                Clock::duration retryStep,
                                                                const RetryFn& onRetry) {
-  if (access.key.empty()) return Error(kNoCurseForgeKey);
-  const std::string url = filesAddress(access.api);
-  std::map<int64_t, curseForgeFile> found;
-  for (size_t from = 0; from < ids.size(); from += kCurseForgeBatch) {
-    const size_t to = std::min(ids.size(), from + kCurseForgeBatch);
-    const std::string body = requestBody(ids, from, to);
-    attemptOutcome last;
-    for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
-      if (attempt > 0) {
-        TRY(ctx->sleepFor(retryWait(attempt, retryStep, last.serverWait)));
-      }
-      last = askOnce(ctx, access, url, body);
-      if (last.records || !last.retry) break;
-      if (auto why = ctx->err()) return *why;
-      if (onRetry && attempt + 1 < kDownloadAttempts) {
-        onRetry(kRetryTarget, attempt + 2, last.records.error());
-      }
-    }
-    if (!last.records) return last.records.error();
-    for (curseForgeFile& file : *last.records) {
-      const int64_t id = file.id;
-      found[id] = std::move(file);
-    }
+  return askInBatches<curseForgeFile>(ctx, access, "/v1/mods/files", "fileIds", ids, retryStep,
+                                      onRetry, decodeCurseForgeFiles);
+}
+
+Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer) {
+  Result<Json> root = parseJSON(answer);
+  if (!root) return malformed(root.error().message());
+  const Json* data = jsonMember(*root, "data");
+  if (!data || !data->is_array()) return malformed("нет списка data");
+  std::vector<curseForgeMod> mods;
+  mods.reserve(data->size());
+  for (const Json& item : *data) {
+    if (!item.is_object()) return malformed("запись data не объект");
+    curseForgeMod mod;
+    Status read =
+        JsonFields(item)
+            .read("id", mod.id)
+            .read("name", mod.name)
+            .object("links",
+                    [&mod](const Json& links) {
+                      return JsonFields(links).read("websiteUrl", mod.websiteUrl).status();
+                    })
+            .status();
+    if (!read) return malformed(read.error().message());
+    if (mod.id <= 0) return malformed("запись без id");
+    mods.push_back(std::move(mod));
   }
-  return found;
+  return mods;
+}
+
+Result<std::map<int64_t, curseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
+                                                             const CurseForgeAccess& access,
+                                                             const std::vector<int64_t>& ids,
+                                                             Clock::duration retryStep,
+                                                             const RetryFn& onRetry) {
+  return askInBatches<curseForgeMod>(ctx, access, "/v1/mods", "modIds", ids, retryStep, onRetry,
+                                     decodeCurseForgeMods);
 }
 
 }  // namespace tv

@@ -60,4 +60,21 @@ Result<std::map<int64_t, curseForgeFile>> fetchCurseForgeFiles(
     const ContextPtr& ctx, const CurseForgeAccess& access, const std::vector<int64_t>& ids,
     Clock::duration retryStep = kRetryStep, const RetryFn& onRetry = {});
 
+// One mod of a POST /v1/mods answer, as the guided download shows it.
+struct curseForgeMod {
+  int64_t id = 0;
+  std::string name;
+  std::string websiteUrl;  // links.websiteUrl: the mod's page; empty: none given
+};
+
+// The records of a POST /v1/mods answer, malformed ones refused as above.
+Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer);
+
+// The mods for ids, asked for as fetchCurseForgeFiles asks for files.
+Result<std::map<int64_t, curseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
+                                                             const CurseForgeAccess& access,
+                                                             const std::vector<int64_t>& ids,
+                                                             Clock::duration retryStep = kRetryStep,
+                                                             const RetryFn& onRetry = {});
+
 }  // namespace tv

@@ -1,5 +1,6 @@
 #include "pack/curseforge_files.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "base/path.h"
@@ -15,10 +16,42 @@ struct blockedFile {
   curseForgeFile record;
 };
 
-Status placeBlockedFiles(const std::vector<blockedFile>& blocked) {
-  if (blocked.empty()) return {};
+Error refusedFile(const job& item) {
   return Error(format("%s: автор не разрешает скачивать этот файл другими программами",
-                      blocked.front().item.target.c_str()));
+                      item.target.c_str()));
+}
+
+// The files with their mods' names and the pages where the player gets them:
+// the mod's page and "/files/<id>", as CurseForge lays its site out.
+Result<std::vector<BlockedFile>> guidedList(const ContextPtr& ctx, const CurseForgeAccess& access,
+                                            const std::vector<blockedFile>& blocked,
+                                            Clock::duration retryStep, const RetryFn& onRetry) {
+  std::vector<int64_t> modIds;
+  for (const blockedFile& file : blocked) {
+    if (file.record.modId > 0 &&
+        std::find(modIds.begin(), modIds.end(), file.record.modId) == modIds.end())
+      modIds.push_back(file.record.modId);
+  }
+  std::map<int64_t, curseForgeMod> mods;
+  if (!modIds.empty()) mods = TRY(fetchCurseForgeMods(ctx, access, modIds, retryStep, onRetry));
+  std::vector<BlockedFile> list;
+  list.reserve(blocked.size());
+  for (const blockedFile& file : blocked) {
+    BlockedFile entry;
+    entry.fileName =
+        file.record.fileName.empty() ? targetBaseName(file.item.target) : file.record.fileName;
+    entry.modName = entry.fileName;
+    if (auto mod = mods.find(file.record.modId); mod != mods.end()) {
+      if (!mod->second.name.empty()) entry.modName = mod->second.name;
+      std::string site = mod->second.websiteUrl;
+      while (!site.empty() && site.back() == '/') site.pop_back();
+      if (!site.empty()) entry.page = site + "/files/" + std::to_string(file.record.id);
+    }
+    entry.item = file.item;
+    entry.item.size = file.record.fileLength;
+    list.push_back(std::move(entry));
+  }
+  return list;
 }
 
 keptAddress addressOf(const curseForgeFile& record) {
@@ -41,7 +74,8 @@ void curseForgeFiles::loadOnce() {
   kept_ = loadKeptAddresses(path_);
 }
 
-Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL) {
+Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL,
+                                bool canGuide) {
   std::vector<int64_t> unknown;
   bool any = false;
   for (size_t i = 0; i < jobs.size() && !any; ++i) any = jobs[i].curseforgeFile != 0;
@@ -89,7 +123,8 @@ Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std:
     }
     resolved.push_back(item);
   }
-  TRY(placeBlockedFiles(blocked));
+  if (!blocked.empty() && !canGuide) return refusedFile(blocked.front().item);
+  if (!blocked.empty()) blocked_ = TRY(guidedList(ctx, access_, blocked, retryStep_, onRetry_));
   jobs = std::move(resolved);
   return {};
 }
@@ -102,7 +137,8 @@ Result<job> curseForgeFiles::renewed(const ContextPtr& ctx, const job& item) {
     return Error(format("%s: CurseForge не знает файл %lld", item.key.c_str(),
                         static_cast<long long>(item.curseforgeFile)));
   }
-  if (record->second.downloadUrl.empty()) TRY(placeBlockedFiles({{item, record->second}}));
+  // Too late to guide the player here: the downloads have begun.
+  if (record->second.downloadUrl.empty()) return refusedFile(item);
   job fresh = item;
   fresh.url = record->second.downloadUrl;
   fresh.size = record->second.fileLength;

@@ -13,6 +13,7 @@
 #include "net/http.h"
 #include "pack/curseforge_addresses.h"
 #include "pack/curseforge_api.h"
+#include "pack/guided_download.h"
 #include "pack/job_list.h"
 #include "pack/retry.h"
 
@@ -26,10 +27,15 @@ class curseForgeFiles {
   curseForgeFiles& operator=(const curseForgeFiles&) = delete;
 
   // Gives every job of jobs that names a CurseForge file its address and
-  // length; the list keeps its order. Without a key, a file the API does
-  // not know and a file whose author keeps it off other tools each fail the
-  // run here.
-  Status resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL);
+  // length; the list keeps its order. Without a key, and for a file the API
+  // does not know, the run fails here. A file whose author keeps it off
+  // other tools leaves the list for blocked() when the player can be guided
+  // to it, and fails the run otherwise.
+  Status resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL,
+                 bool canGuide = false);
+
+  // The files resolve() took off the list, with their mods' names and pages.
+  [[nodiscard]] const std::vector<BlockedFile>& blocked() const { return blocked_; }
 
   // The key, for the download hosts only.
   [[nodiscard]] const ScopedHeader& downloadHeader() const { return downloadHeader_; }
@@ -54,6 +60,7 @@ class curseForgeFiles {
   bool loaded_ = false;
   bool changed_ = false;
   keptAddresses kept_;
+  std::vector<BlockedFile> blocked_;  // written by resolve() alone
 };
 
 }  // namespace tv

@@ -394,12 +394,25 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   work.jobs.sortByKey();
   TRY(refuseSharedTargets(index, work));
   curseForgeFiles curseforge(options.curseforge, gameDir, options.retryStep, options.onRetry);
-  TRY(curseforge.resolve(ctx, work.jobs, indexDocument.url));
+  TRY(curseforge.resolve(ctx, work.jobs, indexDocument.url,
+                         static_cast<bool>(options.guidedDownload.show)));
   // The pack is accepted: the first change to the game folder, everything
   // above only read. A refused pack leaves no folder and no kept file.
   TRY(createDirs(gameDir));
   keepPack(kept, packURL, options.trust, fetched);
   curseforge.keep();
+  {
+    // The files the player fetches in the browser come first; those placed
+    // before a cancel are recorded as a failed download's neighbours are.
+    fileTable placed;
+    Status got =
+        waitForBlockedFiles(ctx, options.guidedDownload, gameDir, curseforge.blocked(), placed);
+    for (auto& [key, entry] : placed) work.files[key] = std::move(entry);
+    if (!got) {
+      if (!placed.empty()) (void)saveState(statePath, recoveryState(loaded, work.files));
+      return got.error();
+    }
+  }
   const std::vector<std::string> preserved = preservedEntryKeys(index);
   if (options.onChecked) {
     options.onChecked(PackCheck{pack.Version, false, static_cast<int>(index.Files.size()),

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/progress.h"
 #include "pack/curseforge_api.h"
+#include "pack/guided_download.h"
 #include "pack/optional_mods.h"
 #include "pack/pack_signature.h"
 #include "pack/quick_test.h"
@@ -69,6 +70,10 @@ struct SyncOptions {
   AskChoicesFn askChoices;
   // Where the pack's files from CurseForge are resolved, with the key.
   CurseForgeAccess curseforge;
+  // The screen that guides the player to files whose authors keep them off
+  // other tools, before anything is downloaded; without its show (no
+  // window, or a start that plays at once) such a file fails the run.
+  GuidedDownload guidedDownload;
 };
 
 Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,

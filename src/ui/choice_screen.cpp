@@ -61,6 +61,8 @@ void drawTick(Painter& p, int x, int y, Colour c) {
   p.triangle(x + 7, y + 15, x + 19, y + 6, x + 9, y + 17, c);
 }
 
+}  // namespace
+
 void drawCheckBox(Painter& p, int x, int y, bool on) {
   const Colour base = accentColour(accent().base);
   if (on) {
@@ -71,6 +73,8 @@ void drawCheckBox(Painter& p, int x, int y, bool on) {
     p.rrect(x + 2, y + 2, x + 20, y + 20, 4, kBackground);
   }
 }
+
+namespace {
 
 button drawRow(Painter& p, const Fonts& f, const OptionalModRow& row, size_t n, int slot,
                const ScreenView& view) {

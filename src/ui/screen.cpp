@@ -5,6 +5,7 @@
 #include "base/version.h"
 #include "ui/accent.h"
 #include "ui/choice_screen.h"
+#include "ui/guided_screen.h"
 #include "ui/screen_links.h"
 
 namespace tv {
@@ -237,6 +238,7 @@ std::vector<button> drawScreen(Painter& p, const UIData& d, const ScreenView& vi
   p.transparentText();
   p.rect(0, 0, kLogicalWidth, kLogicalHeight, kBackground);
   p.scene();
+  if (d.GuidingDownloads) return drawGuidedScreen(p, d, view);
   if (d.ChoosingMods) return drawChoiceScreen(p, d, view);
 
   const Fonts fonts(p);

@@ -21,6 +21,15 @@ struct OptionalModRow {
   bool On = false;  // the box is ticked
 };
 
+// One file on the guided download's screen, fetched by the player in the
+// browser.
+struct BlockedFileRow {
+  std::string ModName;
+  std::string FileName;
+  std::string Page;     // its page on CurseForge; empty: none known
+  bool Placed = false;  // found and put in place: checked off
+};
+
 struct UIData {
   // The last successful status read; a stored record never changes, so a
   // copy of the pointer is a copy of the record.
@@ -49,6 +58,11 @@ struct UIData {
   int OptionalModsPage = 0;
   // The pack has optional mods: the main screen offers «Моды по выбору».
   bool HasOptionalMods = false;
+  // The guided download of files kept off other tools, shown in place of
+  // the main screen while GuidingDownloads is set, and the page shown.
+  bool GuidingDownloads = false;
+  std::vector<BlockedFileRow> BlockedFiles;
+  int BlockedFilesPage = 0;
 };
 
 // The data behind its lock: a change runs under it, and the window reads a

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/path.h"
 #include "pack/curseforge_addresses.h"
 #include "pack/curseforge_api.h"
+#include "pack/guided_download.h"
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "pack_site.h"
@@ -261,6 +263,172 @@ TEST_F(CurseForgeSyncTest, FailuresSayWhatHappenedAndKeepTheInstalledPack) {
     EXPECT_FALSE(exists("mods/jei-6000001.jar"));
     expectKeyOnlyAtCurseForge();
   }
+}
+
+// A guide whose screen the test plays: it records what was shown and
+// checked off, and arranges the player's folders when the screen opens.
+std::string contentOf(const std::string& path) {
+  auto text = readFile(path);
+  return text.ok() ? *text : std::string();
+}
+
+struct PlayedGuide {
+  std::vector<BlockedFile> shown;
+  std::vector<size_t> checkedOff;
+  bool hidden = false;
+  std::function<void(const ContextPtr& wait)> onShow;
+
+  GuidedDownload guide(const std::string& downloads) {
+    return GuidedDownload{.downloadsFolder = downloads,
+                          .show =
+                              [this](const ContextPtr& ctx, const std::vector<BlockedFile>& files) {
+                                shown = files;
+                                ContextPtr wait = Context::withCancel(ctx);
+                                if (onShow) onShow(wait);
+                                return wait;
+                              },
+                          .placed = [this](size_t n) { checkedOff.push_back(n); },
+                          .hide = [this] { hidden = true; }};
+  }
+};
+
+class GuidedDownloadTest : public CurseForgeSyncTest {
+ protected:
+  // A mod whose author keeps its file off other tools, with its page.
+  void blockedMod(int64_t fileId, const std::string& body) {
+    const std::string filename = "blocked-" + std::to_string(fileId) + ".jar";
+    curseforge.add(
+        {.id = fileId, .modId = 70, .fileName = filename, .body = body, .blocked = true});
+    curseforge.addMod({.id = 70,
+                       .name = "Заблокированный мод",
+                       .websiteUrl = "https://www.curseforge.com/minecraft/mc-mods/blocked"});
+    pack.metaDoc("mods/blocked.pw.toml", curseForgeMeta("blocked", filename, body, fileId, 70));
+  }
+  Result<PackResult> guidedSync(const std::string& packURL, PlayedGuide& played) {
+    return SyncPack(Context::background(), packURL, gameDir, nullptr,
+                    SyncOptions{.retryStep = std::chrono::milliseconds(1),
+                                .curseforge = access(),
+                                .guidedDownload = played.guide(downloads)});
+  }
+
+  const std::string downloads = dir.join("Иван/Загрузки");
+  static constexpr const char* kBody = "JAR kept off other tools";
+  // The same size as kBody, and another digest.
+  static constexpr const char* kImpostor = "JAR kept off other tool!";
+};
+
+// The browser saved the real file as "… (1).jar" beside an older file of the
+// file's own name; where the player saved it, the real one is taken, the
+// other left alone.
+TEST_F(GuidedDownloadTest, ARenamedFileIsFoundVerifiedAndInstalledAndAWrongOneIsIgnored) {
+  struct Case {
+    const char* name;
+    std::string folder;  // under the temporary folder
+    bool sourceKept;     // the player's copy stays where it was
+  };
+  const auto cases = std::to_array<Case>({
+      {"Downloads", "Иван/Загрузки", true},
+      {"the game's mods folder", "minecraft/mods", false},
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string sub = "case" + std::to_string(i);
+    test::TempDir game;
+    const std::string thisGame = game.join("minecraft");
+    pack.plain("config/a.toml", "a = 1\n");
+    cfMod("ae2", 5433036);
+    blockedMod(7001, kBody);
+    const std::string url = pack.publish();
+
+    PlayedGuide played;
+    const std::string folder = cases[i].folder == "minecraft/mods"
+                                   ? game.join("minecraft/mods")
+                                   : dir.join(cases[i].folder + "/" + sub);
+    played.onShow = [&](const ContextPtr&) {
+      ASSERT_OK(createDirs(folder));
+      ASSERT_OK(writeFile(joinPath(folder, "blocked-7001.jar.bak"), kImpostor));
+      ASSERT_OK(writeFile(joinPath(folder, "blocked-7001 (1).jar"), kBody));
+      if (cases[i].sourceKept)
+        ASSERT_OK(writeFile(joinPath(folder, "blocked-7001.jar"), kImpostor));
+    };
+    GuidedDownload guide = played.guide(cases[i].sourceKept ? folder : "");
+    auto run = SyncPack(Context::background(), url, thisGame, nullptr,
+                        SyncOptions{.retryStep = std::chrono::milliseconds(1),
+                                    .curseforge = access(),
+                                    .guidedDownload = guide});
+    ASSERT_OK(run);
+    EXPECT_EQ(run->Downloaded, 2);  // the mod with an address, and config/a.toml
+    EXPECT_EQ(game.read("minecraft/mods/blocked-7001.jar"), kBody);
+    EXPECT_EQ(game.read("minecraft/mods/ae2-5433036.jar"), "JAR of ae2 5433036");
+    ASSERT_EQ(played.shown.size(), 1u);
+    EXPECT_EQ(played.shown[0].modName, "Заблокированный мод");
+    EXPECT_EQ(played.shown[0].fileName, "blocked-7001.jar");
+    EXPECT_EQ(played.shown[0].page,
+              "https://www.curseforge.com/minecraft/mc-mods/blocked/files/7001");
+    EXPECT_EQ(played.checkedOff, std::vector<size_t>{0});
+    EXPECT_TRUE(played.hidden);
+    EXPECT_EQ(pathExists(joinPath(folder, "blocked-7001 (1).jar")), cases[i].sourceKept);
+    EXPECT_EQ(contentOf(joinPath(folder, "blocked-7001.jar.bak")), kImpostor);
+    if (cases[i].sourceKept) {
+      EXPECT_EQ(contentOf(joinPath(folder, "blocked-7001.jar")), kImpostor);
+    }
+    const packState state = loadState(game.join("minecraft/" + std::string(kStateFileName)));
+    ASSERT_EQ(state.Files.count("mods/blocked.pw.toml"), 1u);
+    EXPECT_EQ(state.Files.at("mods/blocked.pw.toml").Target, "mods/blocked-7001.jar");
+
+    // Recorded: never asked for again while its digest holds, even once
+    // the state no longer vouches for it.
+    PlayedGuide again;
+    ASSERT_OK(SyncPack(Context::background(), url, thisGame, nullptr,
+                       SyncOptions{.curseforge = access(), .guidedDownload = again.guide("")}));
+    ASSERT_OK(removePath(game.join("minecraft/" + std::string(kStateFileName))));
+    ASSERT_OK(SyncPack(Context::background(), url, thisGame, nullptr,
+                       SyncOptions{.curseforge = access(), .guidedDownload = again.guide("")}));
+    EXPECT_TRUE(again.shown.empty());
+    EXPECT_EQ(game.read("minecraft/mods/blocked-7001.jar"), kBody);
+  }
+}
+
+// «Отмена» ends the run before anything is downloaded: the installed pack
+// and its state stay as they were, for the update cycle's fallback.
+TEST_F(GuidedDownloadTest, ACancelKeepsTheInstalledPack) {
+  cfMod("ae2", 5433036);
+  const std::string installed = pack.publish("1");
+  ASSERT_OK(sync(installed));
+  const std::string stateBefore = read(kStateFileName);
+
+  cfMod("jei", 6000001);
+  blockedMod(7001, kBody);
+  const std::string next = pack.publish("2");
+  PlayedGuide played;
+  played.onShow = [&](const ContextPtr& wait) {
+    ASSERT_OK(createDirs(downloads));
+    ASSERT_OK(writeFile(joinPath(downloads, "blocked-7001.jar"), kImpostor));
+    wait->cancel();
+  };
+  EXPECT_ERROR(guidedSync(next, played), ErrorKind::Other, kGuidedDownloadCancelled);
+  EXPECT_TRUE(played.hidden);
+  EXPECT_TRUE(played.checkedOff.empty());
+  EXPECT_EQ(read(kStateFileName), stateBefore);
+  EXPECT_FALSE(exists("mods/blocked-7001.jar"));
+  EXPECT_FALSE(exists("mods/jei-6000001.jar"));
+  EXPECT_EQ(contentOf(joinPath(downloads, "blocked-7001.jar")), kImpostor);
+}
+
+// A malformed answer about the mods is an error like any other of the API's.
+TEST_F(GuidedDownloadTest, AMalformedAnswerAboutTheModsIsAnError) {
+  blockedMod(7001, kBody);
+  const std::string url = pack.publish();
+  api.handle("/v1/mods", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"data": [{"id": 70, "links": "nowhere"}]})", "application/json");
+  });
+  PlayedGuide played;
+  auto run = guidedSync(url, played);
+  ASSERT_FALSE(run.ok());
+  EXPECT_TRUE(run.error().message().starts_with("CurseForge прислал непонятный ответ:"))
+      << run.error().message();
+  EXPECT_TRUE(played.shown.empty());
+  EXPECT_FALSE(exists("mods/blocked-7001.jar"));
 }
 
 TEST(CurseForgeAPI, AsksInBatchesOfAThousand) {

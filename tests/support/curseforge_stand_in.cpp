@@ -30,6 +30,14 @@ StandInCurseForge::StandInCurseForge(TestSite& api, TestSite& cdn, std::string k
     : api_(api), cdn_(cdn), key_(std::move(key)) {
   api_.handle("/v1/mods/files",
               [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
+  api_.handle("/v1/mods", [this](const httplib::Request& req, httplib::Response& res) {
+    answerMods(req, res);
+  });
+}
+
+void StandInCurseForge::addMod(Mod mod) {
+  std::lock_guard lock(mu_);
+  mods_[mod.id] = std::move(mod);
 }
 
 void StandInCurseForge::add(File file) {
@@ -97,29 +105,64 @@ std::string StandInCurseForge::answerFor(const std::vector<File>& files,
   return Json{{"data", data}}.dump();
 }
 
-void StandInCurseForge::answer(const httplib::Request& req, httplib::Response& res) {
-  std::lock_guard lock(mu_);
+bool StandInCurseForge::refused(const httplib::Request& req, httplib::Response& res) {
   ++requests_;
   if (req.method != "POST") {
     res.status = 405;
-    return;
+    return true;
   }
   if (req.get_header_value("x-api-key") != key_) {
     res.status = 401;
     res.set_content("", "text/plain");
-    return;
+    return true;
   }
   if (limited_ > 0) {
     --limited_;
     res.status = 403;
     if (!retryAfter_.empty()) res.set_header("Retry-After", retryAfter_);
     res.set_content("", "text/plain");
-    return;
+    return true;
   }
   if (!garbage_.empty()) {
     res.set_content(garbage_, "application/json");
+    return true;
+  }
+  return false;
+}
+
+void StandInCurseForge::answerMods(const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard lock(mu_);
+  if (refused(req, res)) return;
+  const Json request = Json::parse(req.body, nullptr, false);
+  if (!request.is_object() || !request.contains("modIds") || !request["modIds"].is_array()) {
+    res.status = 400;
     return;
   }
+  Json data = Json::array();
+  for (const Json& id : request["modIds"]) {
+    if (!id.is_number_integer()) {
+      res.status = 400;
+      return;
+    }
+    auto it = mods_.find(id.get<int64_t>());
+    if (it == mods_.end()) continue;
+    data.push_back({{"id", it->second.id},
+                    {"gameId", 432},
+                    {"name", it->second.name},
+                    {"slug", "stand-in"},
+                    {"links",
+                     {{"websiteUrl", it->second.websiteUrl},
+                      {"wikiUrl", ""},
+                      {"issuesUrl", nullptr},
+                      {"sourceUrl", nullptr}}},
+                    {"summary", ""}});
+  }
+  res.set_content(Json{{"data", data}}.dump(), "application/json");
+}
+
+void StandInCurseForge::answer(const httplib::Request& req, httplib::Response& res) {
+  std::lock_guard lock(mu_);
+  if (refused(req, res)) return;
   const Json request = Json::parse(req.body, nullptr, false);
   if (!request.is_object() || !request.contains("fileIds") || !request["fileIds"].is_array() ||
       request["fileIds"].size() > 1000) {

@@ -1,5 +1,5 @@
-// A stand-in for CurseForge on test sites: the API's POST /v1/mods/files as
-// its documentation gives it, and a download host for the files under
+// A stand-in for CurseForge on test sites: the API's POST /v1/mods/files and
+// POST /v1/mods as its documentation gives them, and a download host for the files under
 // /cf-files/<id>/<name>. Both refuse a missing or wrong x-api-key with 401,
 // as the real ones do. A test makes the API leave downloadUrl null, answer
 // 403 with Retry-After for a while, answer garbage, or not know an id.
@@ -34,6 +34,13 @@ class StandInCurseForge {
     int64_t statedLength = -1;  // the fileLength given instead of the body's size; -1: the size
   };
   void add(File file);
+  // A mod that POST /v1/mods answers for: its name and its page.
+  struct Mod {
+    int64_t id = 0;
+    std::string name;
+    std::string websiteUrl;
+  };
+  void addMod(Mod mod);
   // The API answers as if it did not know the id.
   void forget(int64_t id);
   // The next `times` API requests answer 403 with this Retry-After (empty: none).
@@ -47,7 +54,7 @@ class StandInCurseForge {
   std::string fileURL(int64_t id) const;
   std::string filePath(int64_t id) const;  // its path on the download host
 
-  int apiRequests() const;                            // POSTs answered, refused ones included
+  int apiRequests() const;  // POSTs answered, of files and of mods, refused ones included
   std::vector<std::vector<int64_t>> batches() const;  // the ids of each accepted request
 
   // The answer's text for a set of records, as the API writes it.
@@ -55,12 +62,17 @@ class StandInCurseForge {
 
  private:
   void answer(const httplib::Request& req, httplib::Response& res);
+  void answerMods(const httplib::Request& req, httplib::Response& res);
+  // The refusals both routes share: a wrong method or key, the rate limit,
+  // garbage. True when res is already answered.
+  bool refused(const httplib::Request& req, httplib::Response& res);
 
   TestSite& api_;
   TestSite& cdn_;
   const std::string key_;
   mutable std::mutex mu_;  // guards everything below
   std::map<int64_t, File> files_;
+  std::map<int64_t, Mod> mods_;
   int limited_ = 0;
   std::string retryAfter_;
   std::string garbage_;

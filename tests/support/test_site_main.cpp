@@ -42,6 +42,7 @@
 //   POST /v1/mods/files    the API; it knows files 9001 (a.jar, "cf file a"),
 //                          9002 (b.jar, its address /cf-files/hop) and 9003
 //                          (blocked: downloadUrl null)
+//   POST /v1/mods          the mods: 900 ("Тестовый мод", its page /cf-mods/test)
 //   /cf-files/9001/a.jar   the download host (127.0.0.1), 401 without the key
 //   /cf-files/hop          302 to the same site through localhost (another
 //                          host): /cf-away/b.jar, "cf file b", with no key needed
@@ -128,6 +129,7 @@ std::unique_ptr<tv::test::StandInCurseForge> addCurseForgeRoutes(TestSite& plain
                    .downloadUrl = plain.url("/cf-files/hop")});
   curseforge->add(
       {.id = 9003, .modId = 900, .fileName = "c.jar", .body = "cf file c", .blocked = true});
+  curseforge->addMod({.id = 900, .name = "Тестовый мод", .websiteUrl = plain.url("/cf-mods/test")});
   plain.redirect("/cf-files/hop", plain.localhostUrl("/cf-away/b.jar"));
   plain.serve("/cf-away/b.jar", "cf file b");
   return curseforge;

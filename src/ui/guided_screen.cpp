@@ -1,0 +1,154 @@
+#include "ui/guided_screen.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+#include "ui/accent.h"
+#include "ui/choice_screen.h"
+
+namespace tv {
+namespace {
+
+constexpr Colour hex(uint32_t rgb) { return accentColour(rgb); }
+
+// The main screen's colours.
+constexpr Colour kLightText = hex(0xE9EEF5);
+constexpr Colour kMutedText = hex(0x9FB3C8);
+constexpr Colour kOnline = hex(0x58C789);
+constexpr Colour kDivider = hex(0x2E4560);
+constexpr Colour kCard = hex(0x10243A);
+constexpr Colour kHoverTop = hex(0xFF8C78);
+
+using textflags::kEndEllipsis;
+using textflags::kRight;
+using textflags::kSingleLine;
+using textflags::kVCenter;
+using textflags::kWordBreak;
+
+constexpr std::string_view kPagePrefix = "blocked-page:";
+
+constexpr int kFirstRowTop = 160;
+constexpr int kRowStep = 58;
+constexpr int kCancelLeft = 632, kCancelTop = 468, kCancelRight = 852, kCancelBottom = 516;
+
+struct Fonts {
+  explicit Fonts(Painter& p)
+      : title(p.font("Arial Black", 30, 900)),
+        hint(p.font("Segoe UI", 15, 400)),
+        name(p.font("Segoe UI Semibold", 16, 600)),
+        file(p.font("Segoe UI", 13, 400)),
+        link(p.font("Segoe UI", 14, 400)),
+        button(p.font("Arial Black", 18, 900)) {}
+  FontHandle title, hint, name, file, link, button;
+};
+
+// A row: the box, the mod and its file, and on the right the link to the
+// file's page, or «Найден» once the file is in place.
+std::optional<button> drawRow(Painter& p, const Fonts& f, const BlockedFileRow& row, size_t n,
+                              int slot, const ScreenView& view) {
+  const int y = kFirstRowTop + slot * kRowStep;
+  drawCheckBox(p, 36, y + 8, row.Placed);
+  p.text(row.ModName, 72, y, 640, y + 22, f.name, kLightText, kSingleLine | kEndEllipsis);
+  p.text(row.FileName, 72, y + 23, 640, y + 42, f.file, kMutedText, kSingleLine | kEndEllipsis);
+  if (row.Placed) {
+    p.text("Найден", 660, y + 6, 840, y + 32, f.link, kOnline, kSingleLine | kRight);
+    return std::nullopt;
+  }
+  if (row.Page.empty()) return std::nullopt;
+  static constexpr const char* kLabel = "Открыть страницу";
+  const std::string id = std::string(kPagePrefix) + std::to_string(n);
+  const bool under = view.hover == id;
+  const FontHandle font = under ? p.font("Segoe UI", 14, 400, true) : f.link;
+  const int w = p.textWidth(kLabel, font);
+  const int l = 840 - w - 2;
+  p.text(kLabel, l, y + 6, 840, y + 32, font, under ? kLightText : accentColour(accent().link),
+         kSingleLine | kRight);
+  if (view.focus == id) p.frame(l - 4, y + 3, 844, y + 35, 1, kLightText);
+  return button{id, p.toDevice(l, y + 2, 840, y + 36), true};
+}
+
+button drawPageLink(Painter& p, const Fonts& f, const char* id, const std::string& label, int x,
+                    bool enabled, const ScreenView& view) {
+  const bool under = enabled && view.hover == id;
+  const FontHandle font = under ? p.font("Segoe UI", 14, 400, true) : f.link;
+  const int w = p.textWidth(label, font);
+  const Colour colour = !enabled ? kDivider : under ? kLightText : accentColour(accent().link);
+  p.text(label, x, 480, x + w + 2, 504, font, colour, kSingleLine);
+  if (enabled && view.focus == id) p.frame(x - 4, 477, x + w + 6, 507, 1, kLightText);
+  return {id, p.toDevice(x, 476, x + w + 2, 508), enabled};
+}
+
+button drawCancel(Painter& p, const Fonts& f, const ScreenView& view) {
+  const accentSet& a = accent();
+  Colour top = accentColour(a.hi), bottom = accentColour(a.base);
+  if (view.pressed == "blocked-cancel") {
+    top = accentColour(a.base);
+    bottom = accentColour(a.lo);
+  } else if (view.hover == "blocked-cancel") {
+    top = kHoverTop;
+    bottom = accentColour(a.hi);
+  }
+  p.rrect(kCancelLeft, kCancelTop + 4, kCancelRight, kCancelBottom, 8, accentColour(a.lo));
+  p.gradientRound(kCancelLeft, kCancelTop, kCancelRight, kCancelBottom - 4, 8, top, bottom);
+  static constexpr const char* kLabel = "Отмена";
+  const int w = p.textWidth(kLabel, f.button);
+  const int l = (kCancelLeft + kCancelRight - w) / 2;
+  p.text(kLabel, l, kCancelTop, l + w + 4, kCancelBottom - 4, f.button, accentColour(a.text),
+         kSingleLine | kVCenter);
+  if (view.focus == "blocked-cancel") {
+    p.frame(kCancelLeft - 5, kCancelTop - 5, kCancelRight + 5, kCancelBottom + 5, 2, kLightText);
+  }
+  return {"blocked-cancel", p.toDevice(kCancelLeft, kCancelTop, kCancelRight, kCancelBottom), true};
+}
+
+}  // namespace
+
+int blockedPages(const UIData& d) {
+  const int rows = static_cast<int>(d.BlockedFiles.size());
+  return std::max(1, (rows + kBlockedFilesPerPage - 1) / kBlockedFilesPerPage);
+}
+
+std::optional<size_t> blockedPageOf(const std::string& id) {
+  if (!startsWith(id, kPagePrefix) || id.size() == kPagePrefix.size()) return std::nullopt;
+  size_t n = 0;
+  for (size_t i = kPagePrefix.size(); i < id.size(); ++i) {
+    if (id[i] < '0' || id[i] > '9' || n > 100000) return std::nullopt;
+    n = n * 10 + static_cast<size_t>(id[i] - '0');
+  }
+  return n;
+}
+
+std::vector<button> drawGuidedScreen(Painter& p, const UIData& d, const ScreenView& view) {
+  const Fonts f(p);
+  p.text("Файлы из браузера", 36, 34, 844, 80, f.title, kLightText, kSingleLine);
+  p.wrappedText(kGuidedDownloadHint, 38, 84, 420, 144, f.hint, kMutedText,
+                kWordBreak | kEndEllipsis);
+  // On a card, as the choice screen's rows are, clear of the sky's airship.
+  p.rrect(16, 146, 864, 456, 12, kCard);
+
+  std::vector<button> buttons;
+  const int pages = blockedPages(d);
+  const int page = std::clamp(d.BlockedFilesPage, 0, pages - 1);
+  const size_t first = static_cast<size_t>(page) * kBlockedFilesPerPage;
+  for (size_t n = first; n < d.BlockedFiles.size() && n < first + kBlockedFilesPerPage; ++n) {
+    auto link = drawRow(p, f, d.BlockedFiles[n], n, static_cast<int>(n - first), view);
+    if (link) buttons.push_back(std::move(*link));
+  }
+
+  p.rect(0, 462, 880, 463, kDivider);
+  const auto found = std::count_if(d.BlockedFiles.begin(), d.BlockedFiles.end(),
+                                   [](const BlockedFileRow& row) { return row.Placed; });
+  const std::string count =
+      format("Найдено %d из %d", static_cast<int>(found), static_cast<int>(d.BlockedFiles.size()));
+  p.text(count, 420, 480, 612, 504, f.link, kMutedText, kSingleLine | kRight);
+  if (pages > 1) {
+    buttons.push_back(drawPageLink(p, f, "blocked-prev", "‹ Назад", 36, page > 0, view));
+    const std::string where = format("Страница %d из %d", page + 1, pages);
+    p.text(where, 140, 480, 300, 504, f.link, kMutedText, kSingleLine);
+    buttons.push_back(drawPageLink(p, f, "blocked-next", "Далее ›", 300, page + 1 < pages, view));
+  }
+  buttons.push_back(drawCancel(p, f, view));
+  return buttons;
+}
+
+}  // namespace tv
