@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -29,13 +30,20 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
                         targetBaseName(j.target)});
   };
 
+  // The first retry narrows the phase to kDownloadWorkers for its rest.
+  std::atomic<int> working{kWideDownloadWorkers};
+  const RetryFn retried = [&](const std::string& target, int attempt, const Error& why) {
+    working.store(kDownloadWorkers);
+    if (onRetry) onRetry(target, attempt, why);
+  };
+
   auto download = [&](const job& j) {
     const OnBytes onBytes = [&](int64_t n) {
       bytes.fetch_add(n);
       report(j);
     };
     auto got =
-        downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry, &folders);
+        downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, retried, &folders);
     {
       std::lock_guard lock(mu);
       if (got) {
@@ -50,7 +58,8 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   };
   // Each worker takes the next job itself: a hand-over per file woke every
   // waiting thread for each of thousands of small files.
-  runLocalWorkers(phase.get(), kDownloadWorkers, jobs, download);
+  const int workers = static_cast<int>(std::min<size_t>(kWideDownloadWorkers, jobs.size()));
+  runLocalWorkers(phase.get(), workers, jobs, download, &working);
   return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
 
