@@ -7,7 +7,8 @@
 // fetching the same documents and files with 32 transfers at once, ours and
 // curl taking turns at going first, and prints ours ÷ the line's limit
 // (bytes ÷ bandwidth + 3 round trips) and ours ÷ curl-32.
-// Usage: line_bench [rounds]   (default 3, at 50 ms / 100 Mbit/s and at 150 ms / 20 Mbit/s)
+// Usage: line_bench [rounds] [round trip in ms]   (default 3 rounds, at 50 ms / 100 Mbit/s and at
+//        150 ms / 20 Mbit/s; with a round trip, only the line of that round trip)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -141,7 +142,9 @@ int main(int argc, char** argv) {
   std::printf("pack: %.1f MB through line_sim; nginx with the site's configuration, keep-alive\n",
               static_cast<double>(bytes) / 1e6);
 
+  const double only = argc > 2 ? std::atof(argv[2]) : 0;
   for (const Line line : {Line{50, 100}, Line{150, 20}}) {
+    if (only > 0 && line.rttMs != only) continue;
     const LineSim proxy(sim, nginx.port(), port, line);
     const double limit = static_cast<double>(bytes) * 8 / (line.mbit * 1e6) + 3 * line.rttMs / 1000;
     std::printf("\n%.0f ms / %.0f Mbit/s: the line's limit %.2f s\n", line.rttMs, line.mbit, limit);

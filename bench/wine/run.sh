@@ -3,7 +3,8 @@
 # Prism and the demo signing key) and wine_bench, generates a 3,000-entry
 # pack (make_pack.py), signs it, serves it with nginx on loopback, and runs
 # wine_bench under Wine and Xvfb, which times the launcher's first install,
-# up-to-date start and re-verification against the plain program.
+# up-to-date start and re-verification against the plain program, each going
+# first in every other round.
 # Usage: bench/wine/run.sh [rounds]   (default 5)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -69,6 +70,12 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# A display no other job holds: xvfb-run -a starts at :99, which other jobs
+# on a shared machine take too (and kill).
+display=$((200 + RANDOM % 700))
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+done
+xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
   wine "$windows/bench/wine/wine_bench.exe" run "$(winpath "$windows/torvelund-launcher.exe")" \
   "$origin" "$(winpath "$work/data")" "$(winpath "$work/plain")" "$rounds"
