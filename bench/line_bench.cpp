@@ -125,7 +125,8 @@ std::string selfFolder() {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-  const std::string makePack = (fs::path(__FILE__).parent_path() / "wine" / "make_pack.py").string();
+  const std::string makePack =
+      (fs::path(__FILE__).parent_path() / "wine" / "make_pack.py").string();
   const std::string sim = selfFolder() + "/line_sim";
 
   tv::test::TempDir work;
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
   if (!nginx.running()) fail("nginx: " + nginx.failure());
   const int port = freePort();
   const std::string origin = "http://127.0.0.1:" + std::to_string(port);
-  if (std::system(("python3 '" + makePack + "' '" + site + "' '" + origin + "' >/dev/null").c_str()) != 0)
+  if (std::system(
+          ("python3 '" + makePack + "' '" + site + "' '" + origin + "' >/dev/null").c_str()) != 0)
     fail("make_pack.py failed");
   const std::string game = work.join("game"), curlOut = work.join("curl");
   const int64_t bytes = writeCurlList(site, origin, work.join("curl.list"), curlOut);
@@ -155,15 +157,17 @@ int main(int argc, char** argv) {
       auto runOurs = [&] {
         tv::bench::emptyFolder(game);
         ours = timeIt([&] {
-          auto got = tv::SyncPack(tv::Context::background(), origin + "/pack/pack.toml", game, nullptr);
+          auto got =
+              tv::SyncPack(tv::Context::background(), origin + "/pack/pack.toml", game, nullptr);
           if (!got.ok()) fail("install: " + got.error().message());
         });
       };
       auto runCurl = [&] {
         tv::bench::emptyFolder(curlOut);
         curl = timeIt([&] {
-          const std::string cmd = "curl --silent --fail --parallel --parallel-max 32 --create-dirs -K '" +
-                                  work.join("curl.list") + "' 2>/dev/null";
+          const std::string cmd =
+              "curl --silent --fail --parallel --parallel-max 32 --create-dirs -K '" +
+              work.join("curl.list") + "' 2>/dev/null";
           if (std::system(cmd.c_str()) != 0) fail("curl failed");
         });
       };

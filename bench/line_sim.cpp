@@ -252,7 +252,9 @@ void serveBucket(std::vector<std::unique_ptr<Connection>>& conns, bool downward,
       if (now < d.notBefore) continue;
       if (!d.waiting.empty()) {
         size_t n = std::min({d.waiting.size(), kTurnBytes, bucket.available()});
-        if (downward && c.cutAt >= 0) n = static_cast<size_t>(std::clamp<int64_t>(c.cutAt - c.downBytes, 0, static_cast<int64_t>(n)));
+        if (downward && c.cutAt >= 0)
+          n = static_cast<size_t>(
+              std::clamp<int64_t>(c.cutAt - c.downBytes, 0, static_cast<int64_t>(n)));
         if (n == 0 && downward && c.cutAt >= 0) continue;
         bucket.take(n);
         if (downward) c.downBytes += static_cast<int64_t>(n);
@@ -295,7 +297,8 @@ int main(int argc, char** argv) {
   std::printf("port=%d\n", ntohs(addr.sin_port));
   std::fflush(stdout);
 
-  const auto rtt = duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(s.rttMs));
+  const auto rtt =
+      duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(s.rttMs));
   const auto half = rtt / 2;
   const double bytesPerSecond = s.mbit * 1e6 / 8;
   TokenBucket upBucket(bytesPerSecond), downBucket(bytesPerSecond);

@@ -197,10 +197,9 @@ class Http {
     InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", path, nullptr,
                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
     if (!request.get() ||
-        !WinHttpSendRequest(request.get(),
-                            headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                            headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA,
-                            0, 0, 0) ||
+        !WinHttpSendRequest(
+            request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+            headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr))
       return false;
     DWORD status = 0, size = sizeof status;
@@ -228,14 +227,16 @@ class Http {
   // The ETag of a document, as the launcher keeps it from its last fetch.
   std::wstring etagOf(const std::string& url) {
     std::wstring etag;
-    if (!get(url, [](const char*, size_t) { return true; }, L"", 200, &etag))
+    if (!get(
+            url, [](const char*, size_t) { return true; }, L"", 200, &etag))
       fail("GET " + url);
     return etag;
   }
 
   // One conditional GET, as the launcher's up-to-date start makes: true when answered 304.
   bool notModified(const std::string& url, const std::wstring& etag) {
-    return get(url, [](const char*, size_t) { return true; }, L"If-None-Match: " + etag, 304);
+    return get(
+        url, [](const char*, size_t) { return true; }, L"If-None-Match: " + etag, 304);
   }
 
   std::string fetch(const std::string& url) {
