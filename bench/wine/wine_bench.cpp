@@ -15,11 +15,11 @@
 //       each other)
 //   wine_bench reverify <pack url> <game folder>
 //       the documents, then on eight threads every plain file of the index
-//       read and hashed, then on eight every metafile fetched and checked
+//       read and hashed, then on 24 every metafile fetched and checked
 //       and its file hashed
 //   wine_bench install <pack url> <game folder>
-//       the documents, the metafiles on eight threads, then every file
-//       downloaded on six threads into a ".part" file, hashed while it
+//       the documents, the metafiles on 24 threads, then every file
+//       downloaded on 24 threads into a ".part" file, hashed while it
 //       arrives and renamed into place
 // Each of the three plain modes takes a last argument, a file into which it
 // writes its peak working set in MiB.
@@ -349,8 +349,10 @@ Download resolveMeta(Http& http, const Pack& pack, const Entry& entry) {
           quoted(download, "hash-format"), quoted(download, "hash")};
 }
 
+// As many as the launcher's own workers: its local reads, its metafile reads, its downloads.
 constexpr int kMetaThreads = 8;
-constexpr int kDownloadThreads = 6;
+constexpr int kMetaFetchThreads = 24;
+constexpr int kDownloadThreads = 24;
 
 int64_t unixSeconds(const FILETIME& t) {
   const int64_t ticks = (int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
@@ -407,12 +409,12 @@ int plainReverify(const std::string& packURL, const std::string& game) {
   std::vector<const Entry*> metafiles, files;
   for (const Entry& e : pack.entries) (e.metafile ? metafiles : files).push_back(&e);
   std::atomic<int> wrong{0};
-  // The plain files on eight threads, then the metafiles on eight, as the
+  // The plain files on eight threads, then the metafiles on 24, as the
   // launcher's readers of local files and its metafile workers.
   onThreads(kMetaThreads, files.size(), [&](size_t i) {
     if (hashFile("sha256", localPath(game, files[i]->key)) != files[i]->hash) ++wrong;
   });
-  onThreads(kMetaThreads, metafiles.size(), [&](size_t i) {
+  onThreads(kMetaFetchThreads, metafiles.size(), [&](size_t i) {
     const Download d = resolveMeta(http, pack, *metafiles[i]);
     if (hashFile(d.format, localPath(game, d.target)) != d.hash) ++wrong;
   });
@@ -458,7 +460,7 @@ int plainInstall(const std::string& packURL, const std::string& game) {
   Http http;
   const Pack pack = fetchPack(http, packURL);
   std::vector<Download> jobs(pack.entries.size());
-  onThreads(kMetaThreads, pack.entries.size(), [&](size_t i) {
+  onThreads(kMetaFetchThreads, pack.entries.size(), [&](size_t i) {
     const Entry& e = pack.entries[i];
     jobs[i] = e.metafile ? resolveMeta(http, pack, e)
                          : Download{e.key, e.key, pack.base + e.key, "sha256", e.hash};
