@@ -3,8 +3,8 @@
 //   up-to-date  a 3,000-entry pack (400 metafiles) that needs nothing, against
 //               fetching pack.toml and index.toml and stat-ing every file from
 //               as many threads as the quick test uses;
-//   full        300 files of 1 MiB into an empty folder, against six curl
-//               processes fetching a sixth of the same files each;
+//   full        300 files of 1 MiB into an empty folder, against as many curl
+//               processes as ours runs downloads, sharing the same files out;
 //   reverify    1 GiB of mods in place with the state file lost, against
 //               xargs -P8 openssl dgst -sha1 of the same files (eight
 //               processes for the eight metafile workers); also the peak
@@ -33,6 +33,7 @@
 #include "bench_pack.h"
 #include "net/hash.h"
 #include "net/http.h"
+#include "pack/phases.h"
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "rounds.h"
@@ -145,11 +146,11 @@ void upToDate() {
                "<= 1.5");
 }
 
-// One curl process per download task of ours, each fetching every sixth
+// One curl process per download task of ours, each fetching every n-th
 // file one after another.
 std::vector<std::vector<std::string>> curlPrograms(const std::vector<std::string>& urls,
                                                    const std::string& folder, const TempDir& dir) {
-  constexpr size_t kProcesses = 6;
+  constexpr size_t kProcesses = tv::kWideDownloadWorkers;
   std::vector<std::vector<std::string>> programs;
   for (size_t p = 0; p < kProcesses; ++p) {
     std::string config;
@@ -193,7 +194,8 @@ void fullSync() {
     tv::bench::emptyFolder(out);
     rounds.add(ours, timeIt([&] { tv::bench::runTogether(curl); }));
   }
-  rounds.print("first full sync, 300 x 1 MiB into an empty folder", "6 curl processes", "<= 1.0");
+  rounds.print("first full sync, 300 x 1 MiB into an empty folder",
+               tv::format("%d curl processes", tv::kWideDownloadWorkers).c_str(), "<= 1.0");
 }
 
 // Writes size bytes of the pattern (from offset at) to path; its SHA-1.

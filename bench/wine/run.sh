@@ -3,8 +3,12 @@
 # Prism and the demo signing key) and wine_bench, generates a 3,000-entry
 # pack (make_pack.py), signs it, serves it with nginx on loopback, and runs
 # wine_bench under Wine and Xvfb, which times the launcher's first install,
-# up-to-date start and re-verification against the plain program.
+# up-to-date start and re-verification against the plain program, each going
+# first in every other round.
 # Usage: bench/wine/run.sh [rounds]   (default 5)
+# With LINE_RTT_MS and LINE_MBIT set, both programs reach nginx through
+# line_sim (bench/line_sim.cpp), a player's line of that round trip and
+# bandwidth.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -14,15 +18,20 @@ windows=$root/build/windows-bench
 work=$windows/wine-bench
 
 cmake --preset native-release -B "$native" -DTORVELUND_BENCH=ON >/dev/null
-cmake --build "$native" -j5 --target torvelund-sign
+cmake --build "$native" -j5 --target torvelund-sign line_sim
 cmake --preset windows -B "$windows" -DTORVELUND_DEMO=ON -DTORVELUND_BENCH=ON \
   -DTORVELUND_TESTS=OFF >/dev/null
 cmake --build "$windows" -j5 --target torvelund-launcher wine_bench
 
 rm -rf "$work"
 mkdir -p "$work/site/download" "$work/nginx"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port)
 origin=http://127.0.0.1:$port
+if [ -n "${LINE_RTT_MS:-}" ]; then
+  line_port=$(free_port)
+  origin=http://127.0.0.1:$line_port
+fi
 python3 bench/wine/make_pack.py "$work/site" "$origin"
 cp "$windows/demo-prism/PrismLauncher-Windows-MinGW-w64-Portable-12.0.0.zip" "$work/site/download/"
 TORVELUND_SIGN_PASSPHRASE="" "$native/tools/sign/torvelund-sign" pack "$work/site/pack/pack.toml" \
@@ -58,7 +67,13 @@ http {
 CONF
 nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
 nginx_pid=$!
-trap 'kill "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true' EXIT
+line_pid=""
+trap 'kill "$nginx_pid" $line_pid 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true' EXIT
+if [ -n "${LINE_RTT_MS:-}" ]; then
+  "$native/bench/line_sim" --upstream "$port" --port "$line_port" --rtt-ms "$LINE_RTT_MS" \
+    --mbit "${LINE_MBIT:-100}" >"$work/line_sim.out" &
+  line_pid=$!
+fi
 for _ in $(seq 50); do
   curl --silent --fail "$origin/pack/pack.toml" >/dev/null && break
   sleep 0.1
@@ -69,6 +84,12 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# A display no other job holds: xvfb-run -a starts at :99, which other jobs
+# on a shared machine take too (and kill).
+display=$((200 + RANDOM % 700))
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+done
+xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
   wine "$windows/bench/wine/wine_bench.exe" run "$(winpath "$windows/torvelund-launcher.exe")" \
   "$origin" "$(winpath "$work/data")" "$(winpath "$work/plain")" "$rounds"

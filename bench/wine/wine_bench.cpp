@@ -4,20 +4,22 @@
 //   wine_bench run <launcher.exe> <site origin> <data folder> <plain folder> <rounds>
 //       times, round by round, the launcher's first install of the pack, its
 //       up-to-date start and its re-verification with the state file gone,
-//       each from its start until its log says the cycle ended, and after
-//       each the plain program below doing the same as a process of its own
+//       each from its start until its log says the cycle ended, and the
+//       plain program below doing the same as a process of its own; ours
+//       goes first in odd rounds, the plain program in even ones
 //   wine_bench start <pack url> <game folder>
-//       fetches pack.toml, its signature and index.toml, checks the index's
-//       digest and compares the size and time of every file the launcher's
-//       state file lists, one after another (under Wine more threads only
-//       queue for each other)
+//       asks for pack.toml once with the ETag kept beside the game folder
+//       (<game folder>.etag), as the launcher does, expecting 304, and
+//       compares the size and time of every file the launcher's state file
+//       lists, one after another (under Wine more threads only queue for
+//       each other)
 //   wine_bench reverify <pack url> <game folder>
 //       the documents, then on eight threads every plain file of the index
-//       read and hashed, then on eight every metafile fetched and checked
+//       read and hashed, then on 24 every metafile fetched and checked
 //       and its file hashed
 //   wine_bench install <pack url> <game folder>
-//       the documents, the metafiles on eight threads, then every file
-//       downloaded on six threads into a ".part" file, hashed while it
+//       the documents, the metafiles on 24 threads, then every file
+//       downloaded on 24 threads into a ".part" file, hashed while it
 //       arrives and renamed into place
 // Each of the three plain modes takes a last argument, a file into which it
 // writes its peak working set in MiB.
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -175,10 +178,12 @@ class Http {
     if (!session_.get()) fail("WinHttpOpen");
   }
 
-  // Calls sink for every piece of the body of a GET; false when the
-  // request fails or the status is not 200.
+  // Calls sink for every piece of the body of a GET with the extra headers
+  // (none when empty); false when the request fails or the status is not the
+  // one expected. With etag, the response's ETag is written there.
   template <class Sink>
-  bool get(const std::string& url, Sink&& sink) {
+  bool get(const std::string& url, Sink&& sink, const std::wstring& headers = L"",
+           DWORD expected = 200, std::wstring* etag = nullptr) {
     std::wstring wurl = wide(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -192,14 +197,23 @@ class Http {
     InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", path, nullptr,
                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
     if (!request.get() ||
-        !WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpSendRequest(
+            request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+            headers.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr))
       return false;
     DWORD status = 0, size = sizeof status;
     WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-    if (status != 200) return false;
+    if (status != expected) return false;
+    if (etag) {
+      wchar_t value[256];
+      DWORD bytes = sizeof value;
+      if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_ETAG, WINHTTP_HEADER_NAME_BY_INDEX,
+                               value, &bytes, WINHTTP_NO_HEADER_INDEX))
+        return false;
+      etag->assign(value, bytes / sizeof(wchar_t));
+    }
     std::vector<char> buffer(kChunk);
     for (;;) {
       DWORD got = 0;
@@ -208,6 +222,21 @@ class Http {
       if (got == 0) return true;
       if (!sink(buffer.data(), static_cast<size_t>(got))) return false;
     }
+  }
+
+  // The ETag of a document, as the launcher keeps it from its last fetch.
+  std::wstring etagOf(const std::string& url) {
+    std::wstring etag;
+    if (!get(
+            url, [](const char*, size_t) { return true; }, L"", 200, &etag))
+      fail("GET " + url);
+    return etag;
+  }
+
+  // One conditional GET, as the launcher's up-to-date start makes: true when answered 304.
+  bool notModified(const std::string& url, const std::wstring& etag) {
+    return get(
+        url, [](const char*, size_t) { return true; }, L"If-None-Match: " + etag, 304);
   }
 
   std::string fetch(const std::string& url) {
@@ -320,17 +349,26 @@ Download resolveMeta(Http& http, const Pack& pack, const Entry& entry) {
           quoted(download, "hash-format"), quoted(download, "hash")};
 }
 
+// As many as the launcher's own workers: its local reads, its metafile reads, its downloads.
 constexpr int kMetaThreads = 8;
-constexpr int kDownloadThreads = 6;
+constexpr int kMetaFetchThreads = 24;
+constexpr int kDownloadThreads = 24;
 
 int64_t unixSeconds(const FILETIME& t) {
   const int64_t ticks = (int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   return (ticks - 116444736000000000LL) / 10000000;
 }
 
+std::string readAll(const std::wstring& path);
+
+// Where the up-to-date floor finds pack.toml's ETag: beside the game folder,
+// written by the run before its rounds.
+std::string etagFileFor(const std::string& game) { return game + ".etag"; }
+
 int plainStart(const std::string& packURL, const std::string& game) {
   Http http;
-  (void)fetchPack(http, packURL);
+  if (!http.notModified(packURL, wide(readAll(wide(etagFileFor(game))))))
+    fail("pack.toml was not answered 304");
   Handle file(CreateFileW(localPath(game, ".torvelund-state.json").c_str(), GENERIC_READ,
                           FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file.ok()) fail("no state file");
@@ -371,12 +409,12 @@ int plainReverify(const std::string& packURL, const std::string& game) {
   std::vector<const Entry*> metafiles, files;
   for (const Entry& e : pack.entries) (e.metafile ? metafiles : files).push_back(&e);
   std::atomic<int> wrong{0};
-  // The plain files on eight threads, then the metafiles on eight, as the
+  // The plain files on eight threads, then the metafiles on 24, as the
   // launcher's readers of local files and its metafile workers.
   onThreads(kMetaThreads, files.size(), [&](size_t i) {
     if (hashFile("sha256", localPath(game, files[i]->key)) != files[i]->hash) ++wrong;
   });
-  onThreads(kMetaThreads, metafiles.size(), [&](size_t i) {
+  onThreads(kMetaFetchThreads, metafiles.size(), [&](size_t i) {
     const Download d = resolveMeta(http, pack, *metafiles[i]);
     if (hashFile(d.format, localPath(game, d.target)) != d.hash) ++wrong;
   });
@@ -422,7 +460,7 @@ int plainInstall(const std::string& packURL, const std::string& game) {
   Http http;
   const Pack pack = fetchPack(http, packURL);
   std::vector<Download> jobs(pack.entries.size());
-  onThreads(kMetaThreads, pack.entries.size(), [&](size_t i) {
+  onThreads(kMetaFetchThreads, pack.entries.size(), [&](size_t i) {
     const Entry& e = pack.entries[i];
     jobs[i] = e.metafile ? resolveMeta(http, pack, e)
                          : Download{e.key, e.key, pack.base + e.key, "sha256", e.hash};
@@ -631,21 +669,60 @@ int runBench(const std::wstring& exe, const std::string& site, const std::string
   Table upToDate{"up-to-date start", "<= 1.5", {}, {}, {}};
   Table reverify{"re-verification, the state file removed", "<= 1.5", {}, {}, {}};
   const std::string state = launcher.game() + "\\.torvelund-state.json";
+  {
+    // The validator the launcher kept for pack.toml, for the up-to-date floor.
+    Http http;
+    const std::string etag = narrow(http.etagOf(launcher.packURL()));
+    Handle file(CreateFileW(wide(etagFileFor(launcher.game())).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    if (!file.ok() || !WriteFile(file.get(), etag.data(), DWORD(etag.size()), &written, nullptr))
+      fail("cannot write the ETag file");
+  }
   for (int round = 0; round < rounds; ++round) {
-    removeTree(launcher.game());
-    Timing ours = launcher.run(line, window);
-    if (line.find("скачано 3000,") == std::string::npos) fail("install: " + line);
-    removeTree(plainGame);
-    install.add(ours, window, timePlain(L"install", launcher.packURL(), plainGame));
-
-    ours = launcher.run(line, window);
-    if (line.find("актуальна=true") == std::string::npos) fail("up-to-date: " + line);
-    upToDate.add(ours, window, timePlain(L"start", launcher.packURL(), launcher.game()));
-
+    // Whichever goes first may find the caches colder: each goes first every other round.
+    const bool oursFirst = round % 2 == 0;
+    auto both = [&](Table& table, const std::function<Timing()>& runOurs,
+                    const std::function<Timing()>& runPlain) {
+      Timing ours, plain;
+      if (oursFirst) {
+        ours = runOurs();
+        plain = runPlain();
+      } else {
+        plain = runPlain();
+        ours = runOurs();
+      }
+      table.add(ours, window, plain);
+    };
+    both(
+        install,
+        [&] {
+          removeTree(launcher.game());
+          const Timing ours = launcher.run(line, window);
+          if (line.find("скачано 3000,") == std::string::npos) fail("install: " + line);
+          return ours;
+        },
+        [&] {
+          removeTree(plainGame);
+          return timePlain(L"install", launcher.packURL(), plainGame);
+        });
+    both(
+        upToDate,
+        [&] {
+          const Timing ours = launcher.run(line, window);
+          if (line.find("актуальна=true") == std::string::npos) fail("up-to-date: " + line);
+          return ours;
+        },
+        [&] { return timePlain(L"start", launcher.packURL(), launcher.game()); });
     if (!DeleteFileW(wide(state).c_str())) fail("cannot remove the state file");
-    ours = launcher.run(line, window);
-    if (line.find("скачано 0,") == std::string::npos) fail("reverify: " + line);
-    reverify.add(ours, window, timePlain(L"reverify", launcher.packURL(), launcher.game()));
+    both(
+        reverify,
+        [&] {
+          const Timing ours = launcher.run(line, window);
+          if (line.find("скачано 0,") == std::string::npos) fail("reverify: " + line);
+          return ours;
+        },
+        [&] { return timePlain(L"reverify", launcher.packURL(), launcher.game()); });
     std::printf("round %d of %d done\n", round + 1, rounds);
     std::fflush(stdout);
   }

@@ -113,7 +113,7 @@ class SharedClient {
   std::mutex caMu_;                                    // guards extraCA_
   std::vector<std::string> extraCA_;
   // As many as the downloads and metafile reads that run at once, and a few more.
-  static constexpr size_t kPoolSize = 16;
+  static constexpr size_t kPoolSize = 32;
   std::mutex poolMu_;  // guards idle_; never held with caMu_ or a share lock
   std::vector<CURLM*> idle_;
 };

@@ -47,6 +47,13 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
     progress(p);
   };
 
+  // The first retry narrows the phase to kDownloadWorkers for its rest.
+  std::atomic<int> working{kWideDownloadWorkers};
+  const RetryFn retried = [&](const std::string& target, int attempt, const Error& why) {
+    working.store(kDownloadWorkers);
+    if (onRetry) onRetry(target, attempt, why);
+  };
+
   auto download = [&](const job& j) {
     // This file's share of done; only this job's task touches it.
     int64_t length = -1;  // as its first response told it
@@ -71,7 +78,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
       count(attempt);
       report(j);
     };
-    auto got = downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, onRetry,
+    auto got = downloadJob(phase.get(), gameDir, onBytes, j, retryStep, diskReserve, retried,
                            &folders, curseforge, onLength);
     if (got) {
       // A file placed without a download (kept by an earlier run), or one
@@ -96,7 +103,8 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   };
   // Each worker takes the next job itself: a hand-over per file woke every
   // waiting thread for each of thousands of small files.
-  runLocalWorkers(phase.get(), kDownloadWorkers, jobs, download);
+  const int workers = static_cast<int>(std::min<size_t>(kWideDownloadWorkers, jobs.size()));
+  runLocalWorkers(phase.get(), workers, jobs, download, &working);
   return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
 

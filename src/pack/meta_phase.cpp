@@ -34,7 +34,7 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
     if (outcome->download) jobs.push_back(*outcome->download);
     if (outcome->entry) files[task.key] = std::move(*outcome->entry);
   };
-  runWorkers(ctx, kMetaWorkers, tasks, resolve);
+  runWorkers(ctx, kMetaFetchWorkers, tasks, resolve);
   return firstError;
 }
 

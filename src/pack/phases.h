@@ -1,6 +1,6 @@
-// The two worker pools of a synchronisation: eight tasks resolve metafiles,
-// six download files. Each is fed through a queue without buffer and writes
-// its results, under the phase's one mutex, into what the caller owns.
+// The two worker pools of a synchronisation: the tasks that resolve
+// metafiles and the ones that download files. Each writes its results,
+// under the phase's one mutex, into what the caller owns.
 #pragma once
 
 #include <map>
@@ -17,7 +17,15 @@
 namespace tv {
 
 inline constexpr int kMetaWorkers = 8;
+// Most of a pack's files are small, and each waits a round trip for its
+// answer: on a player's line (30-150 ms away) six at once leave the line
+// idle most of the time. So many transfers run at once, on as many kept
+// connections; once a download has to be tried again (a host cutting or
+// refusing connections, as flood protection does), the phase falls back to
+// six. Metafiles, one small document each, are fetched as widely.
 inline constexpr int kDownloadWorkers = 6;
+inline constexpr int kWideDownloadWorkers = 24;
+inline constexpr int kMetaFetchWorkers = 24;
 
 inline constexpr const char* kPhaseCheckingMods = "Сверяю моды…";
 inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";

@@ -59,15 +59,21 @@ void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items,
 // microseconds an item, or thousands of small downloads, each of which
 // would wake every waiting thread). Nothing more is taken once ctx ends. With no workers, or
 // when the system refuses every thread, the calling thread works through the list itself. A list
-// that makes its items when asked (a packed one) hands each worker the item made.
+// that makes its items when asked (a packed one) hands each worker the item made. With `active`,
+// only the first *active workers take items: the others finish the item they hold and stop.
 template <class List, class Work>
-void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work) {
+void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work,
+                     const std::atomic<int>* active = nullptr) {
   // Asking the context for every item would have the workers queue at its lock.
   std::atomic<bool> ended{false};
   const Context::Hook endHook = ctx->onDone([&] { ended.store(true); });
   std::atomic<size_t> next{0};
+  std::atomic<int> ids{0};
   auto worker = [&] {
+    const int id = ids.fetch_add(1, std::memory_order_relaxed);
     while (!ended.load(std::memory_order_relaxed)) {
+      // The first worker never stops early, so that every item is taken.
+      if (active && id > 0 && id >= active->load(std::memory_order_relaxed)) return;
       const size_t i = next.fetch_add(1, std::memory_order_relaxed);
       if (i >= items.size()) return;
       work(items[i]);

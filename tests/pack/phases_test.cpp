@@ -222,12 +222,14 @@ TEST(RetryWait, StepsOrTheServersWaitCappedWithALittleJitter) {
 }
 
 TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
-  test::TestSite site;
+  // Every download at once is answered at once.
+  test::TestSite site(test::TestSite::Options{.threads = kWideDownloadWorkers + 2});
   test::TempDir dir;
   jobList jobs;
   jobs.push_back(jobFor(site, "a-fails.jar", "x"));  // 404
-  for (int i = 0; i < 5; ++i) {
-    // Running downloads that only the cancellation ends.
+  // Every other worker holds a running download that only the cancellation ends.
+  const int stalled = kWideDownloadWorkers - 1;
+  for (int i = 0; i < stalled; ++i) {
     const std::string name = format("b%d.jar", i);
     site.stall("/files/" + name, 1000, 20s);
     jobs.push_back(jobFor(site, name, "never"));
@@ -245,12 +247,14 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
   EXPECT_LT(Clock::now() - started, 10s);
   EXPECT_ERROR(outcome.status, ErrorKind::Other,
                "a-fails.jar: " + notFound(site, "/files/a-fails.jar"));
-  EXPECT_EQ(outcome.finished, 6);
+  // A worker that starts after the failure takes nothing.
+  EXPECT_GE(outcome.finished, 1);
+  EXPECT_LE(outcome.finished, 1 + stalled);
   EXPECT_TRUE(files.empty());
   for (int i = 0; i < 10; ++i) EXPECT_EQ(site.hits(format("/files/c%d.jar", i)), 0) << i;
   for (const Progress& p : recorder.reports()) {
     EXPECT_EQ(p.Phase, "Скачиваю обновление…");
-    EXPECT_EQ(p.All, 16);
+    EXPECT_EQ(p.All, 1 + stalled + 10);
   }
 }
 

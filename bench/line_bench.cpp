@@ -1,0 +1,190 @@
+// A first install over a player's line: the real-pack shape (make_pack.py:
+// 3,000 entries, some 162 MB, 360 mods behind metafiles) served by nginx
+// with the site's configuration and keep-alive, through line_sim (each
+// direction delayed by half a round trip, one bandwidth shared by every
+// connection, a round trip per new connection). Each round times the
+// native client's first install (SyncPack into an empty folder) and curl
+// fetching the same documents and files with 32 transfers at once, ours and
+// curl taking turns at going first, and prints ours ÷ the line's limit
+// (bytes ÷ bandwidth + 3 round trips) and ours ÷ curl-32.
+// Usage: line_bench [rounds] [round trip in ms]   (default 3 rounds, at 50 ms / 100 Mbit/s and at
+//        150 ms / 20 Mbit/s; with a round trip, only the line of that round trip)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "pack/sync.h"
+#include "rounds.h"
+#include "support/nginx_site.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tv::bench::fail;
+using tv::bench::median;
+using tv::bench::timeIt;
+
+struct Line {
+  double rttMs;
+  double mbit;
+};
+
+// line_sim started beside this program, on a given port; stopped when this goes.
+class LineSim {
+ public:
+  LineSim(const std::string& program, int upstream, int port, Line line) {
+    int out[2];
+    if (::pipe(out) != 0) fail("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) fail("fork");
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      const std::string up = std::to_string(upstream), p = std::to_string(port),
+                        rtt = std::to_string(line.rttMs), mbit = std::to_string(line.mbit);
+      ::execl(program.c_str(), program.c_str(), "--upstream", up.c_str(), "--port", p.c_str(),
+              "--rtt-ms", rtt.c_str(), "--mbit", mbit.c_str(), "--lifetime-s", "3600",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char buf[64] = {};
+    const ssize_t n = ::read(out[0], buf, sizeof buf - 1);
+    ::close(out[0]);
+    if (n <= 0 || std::sscanf(buf, "port=%d", &port_) != 1) fail("line_sim did not start");
+  }
+  ~LineSim() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LineSim(const LineSim&) = delete;
+  LineSim& operator=(const LineSim&) = delete;
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A port line_sim can take again for each line: the pack's addresses name it.
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    fail("no free port");
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// What curl is asked for: every document and file the install takes, in the order the client
+// takes them; and the bytes of their bodies.
+int64_t writeCurlList(const std::string& site, const std::string& origin,
+                      const std::string& listPath, const std::string& outDir) {
+  std::vector<std::string> paths = {"pack/pack.toml", "pack/index.toml"};
+  std::vector<std::string> rest;
+  int64_t bytes = 0;
+  for (const auto& top : {"pack", "files"}) {
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(site) / top)) {
+      if (!e.is_regular_file()) continue;
+      const std::string rel = fs::relative(e.path(), site).generic_string();
+      bytes += static_cast<int64_t>(e.file_size());
+      if (rel == "pack/pack.toml" || rel == "pack/index.toml" || rel == "pack/pack.toml.sig")
+        continue;
+      (rel.ends_with(".pw.toml") ? paths : rest).push_back(rel);
+    }
+  }
+  paths.insert(paths.end(), rest.begin(), rest.end());
+  std::ofstream list(listPath);
+  for (const auto& p : paths)
+    list << "url = \"" << origin << "/" << p << "\"\noutput = \"" << outDir << "/" << p << "\"\n";
+  return bytes;
+}
+
+std::string selfFolder() {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error).parent_path().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const std::string makePack =
+      (fs::path(__FILE__).parent_path() / "wine" / "make_pack.py").string();
+  const std::string sim = selfFolder() + "/line_sim";
+
+  tv::test::TempDir work;
+  const std::string site = work.join("site");
+  fs::create_directories(site);
+  tv::test::NginxSite nginx(tv::test::NginxSite::Options{.root = site});
+  if (!nginx.running()) fail("nginx: " + nginx.failure());
+  const int port = freePort();
+  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+  if (std::system(
+          ("python3 '" + makePack + "' '" + site + "' '" + origin + "' >/dev/null").c_str()) != 0)
+    fail("make_pack.py failed");
+  const std::string game = work.join("game"), curlOut = work.join("curl");
+  const int64_t bytes = writeCurlList(site, origin, work.join("curl.list"), curlOut);
+  std::printf("pack: %.1f MB through line_sim; nginx with the site's configuration, keep-alive\n",
+              static_cast<double>(bytes) / 1e6);
+
+  const double only = argc > 2 ? std::atof(argv[2]) : 0;
+  for (const Line line : {Line{50, 100}, Line{150, 20}}) {
+    if (only > 0 && line.rttMs != only) continue;
+    const LineSim proxy(sim, nginx.port(), port, line);
+    const double limit = static_cast<double>(bytes) * 8 / (line.mbit * 1e6) + 3 * line.rttMs / 1000;
+    std::printf("\n%.0f ms / %.0f Mbit/s: the line's limit %.2f s\n", line.rttMs, line.mbit, limit);
+    std::printf("%-6s %8s %9s %9s %11s\n", "round", "ours s", "curl-32 s", "÷ limit", "÷ curl-32");
+    std::vector<double> oursAll, curlAll;
+    for (int r = 1; r <= rounds; ++r) {
+      double ours = 0, curl = 0;
+      auto runOurs = [&] {
+        tv::bench::emptyFolder(game);
+        ours = timeIt([&] {
+          auto got =
+              tv::SyncPack(tv::Context::background(), origin + "/pack/pack.toml", game, nullptr);
+          if (!got.ok()) fail("install: " + got.error().message());
+        });
+      };
+      auto runCurl = [&] {
+        tv::bench::emptyFolder(curlOut);
+        curl = timeIt([&] {
+          const std::string cmd =
+              "curl --silent --fail --parallel --parallel-max 32 --create-dirs -K '" +
+              work.join("curl.list") + "' 2>/dev/null";
+          if (std::system(cmd.c_str()) != 0) fail("curl failed");
+        });
+      };
+      if (r % 2) {
+        runOurs();
+        runCurl();
+      } else {
+        runCurl();
+        runOurs();
+      }
+      oursAll.push_back(ours);
+      curlAll.push_back(curl);
+      std::printf("%-6d %8.2f %9.2f %9.2f %11.2f\n", r, ours, curl, ours / limit, ours / curl);
+      std::fflush(stdout);
+    }
+    const double o = median(oursAll), c = median(curlAll);
+    std::printf("%-6s %8.2f %9.2f %9.2f %11.2f\n", "median", o, c, o / limit, o / c);
+  }
+  return 0;
+}
