@@ -15,11 +15,11 @@
 //       each other)
 //   wine_bench reverify <pack url> <game folder>
 //       the documents, then on eight threads every plain file of the index
-//       read and hashed, then on 24 every metafile fetched and checked
+//       read and hashed, then on 16 every metafile fetched and checked
 //       and its file hashed
 //   wine_bench install <pack url> <game folder>
-//       the documents, the metafiles on 24 threads, then every file
-//       downloaded on 24 threads into a ".part" file, hashed while it
+//       the documents, the metafiles on 16 threads, then every file
+//       downloaded on 16 threads into a ".part" file, hashed while it
 //       arrives and renamed into place
 // Each of the three plain modes takes a last argument, a file into which it
 // writes its peak working set in MiB.
@@ -351,8 +351,8 @@ Download resolveMeta(Http& http, const Pack& pack, const Entry& entry) {
 
 // As many as the launcher's own workers: its local reads, its metafile reads, its downloads.
 constexpr int kMetaThreads = 8;
-constexpr int kMetaFetchThreads = 24;
-constexpr int kDownloadThreads = 24;
+constexpr int kMetaFetchThreads = 16;
+constexpr int kDownloadThreads = 16;
 
 int64_t unixSeconds(const FILETIME& t) {
   const int64_t ticks = (int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
@@ -409,7 +409,7 @@ int plainReverify(const std::string& packURL, const std::string& game) {
   std::vector<const Entry*> metafiles, files;
   for (const Entry& e : pack.entries) (e.metafile ? metafiles : files).push_back(&e);
   std::atomic<int> wrong{0};
-  // The plain files on eight threads, then the metafiles on 24, as the
+  // The plain files on eight threads, then the metafiles on 16, as the
   // launcher's readers of local files and its metafile workers.
   onThreads(kMetaThreads, files.size(), [&](size_t i) {
     if (hashFile("sha256", localPath(game, files[i]->key)) != files[i]->hash) ++wrong;

@@ -22,10 +22,14 @@ inline constexpr int kMetaWorkers = 8;
 // idle most of the time. So many transfers run at once, on as many kept
 // connections; once a download has to be tried again (a host cutting or
 // refusing connections, as flood protection does), the phase falls back to
-// six. Metafiles, one small document each, are fetched as widely.
+// six. Metafiles, one small document each, are fetched as widely. Sixteen,
+// not more: each transfer in flight costs its connection at the host and
+// about 2 MiB of the launcher's memory under Wine (24 at once came to a
+// peak of 96 MiB there), while 16 already take a first install at 50 ms
+// from 2.8 to 1.7 times what the line can carry.
 inline constexpr int kDownloadWorkers = 6;
-inline constexpr int kWideDownloadWorkers = 24;
-inline constexpr int kMetaFetchWorkers = 24;
+inline constexpr int kWideDownloadWorkers = 16;
+inline constexpr int kMetaFetchWorkers = 16;
 
 inline constexpr const char* kPhaseCheckingMods = "Сверяю моды…";
 inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";
