@@ -13,8 +13,7 @@ struct ByteSums {
   std::atomic<int64_t> total{0};
 };
 
-void reportSums(const ProgressFn& progress, const std::string& phase, int64_t done,
-                int64_t total) {
+void reportSums(const ProgressFn& progress, const std::string& phase, int64_t done, int64_t total) {
   if (!progress) return;
   Progress p;
   p.Phase = phase;

@@ -21,7 +21,8 @@ const std::string kLargeFile(64 << 20, 'x');
 // on a first start and when the installed pack stays playable.
 TEST(UpdateCycleOnASmallDisk, AFullDiskReadsAsAPlainReason) {
   const char* mount = std::getenv("TV_SMALL_DISK");
-  if (!mount || !*mount) GTEST_SKIP() << "no small file system (tests/pack/small_disk.sh makes one)";
+  if (!mount || !*mount)
+    GTEST_SKIP() << "no small file system (tests/pack/small_disk.sh makes one)";
   struct Case {
     const char* name;
     bool installedFirst;
