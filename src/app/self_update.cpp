@@ -121,11 +121,16 @@ Result<std::string> selfUpdateAt(const ContextPtr& ctx, const std::string& site,
   }
 
   const std::string phase = format("Обновляю лаунчер до %s…", manifest.Version.c_str());
-  OnBytes onBytes = reportBytes(progress, phase, manifest.Size);
+  // A manifest without a size leaves the total to the response's length.
+  ByteCounter counter = reportDownloadBytes(progress, phase, manifest.Size);
+  DownloadOptions options;
+  options.onBytes = counter.onBytes;
+  options.onResumed = counter.onBytes;
+  options.onLength = counter.onLength;
   // The download runs under the caller's context: the manifest's deadline
   // would cut a slow but healthy download.
   const std::string url = resolveURL(manifestURL, manifest.URL);
-  if (Status got = downloadVerified(ctx, url, fresh, "sha256", onBytes, manifest.SHA256); !got) {
+  if (Status got = downloadVerified(ctx, url, fresh, "sha256", manifest.SHA256, options); !got) {
     return got.error();
   }
   // The signed size is part of what the key vouches for.

@@ -35,4 +35,16 @@ using OnLength = std::function<void(int64_t length, int64_t from)>;
 // sum. total is the bytes expected, 0 when unknown; progress may be empty.
 OnBytes reportBytes(const ProgressFn& progress, const std::string& phase, int64_t total);
 
+// The same counter together with what to hand to the download as its
+// OnLength: the length the response tells becomes the total from then on
+// (and is reported at once), since it is what the bar will really come to;
+// total is only what was expected before the response, 0 when nothing was.
+// A response that does not tell its length leaves total as it was.
+struct ByteCounter {
+  OnBytes onBytes;
+  OnLength onLength;
+};
+ByteCounter reportDownloadBytes(const ProgressFn& progress, const std::string& phase,
+                                int64_t total);
+
 }  // namespace tv

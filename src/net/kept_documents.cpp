@@ -113,11 +113,7 @@ Result<FetchedDocument> KeptDocuments::fetch(const ContextPtr& ctx, const std::s
 }
 
 void KeptDocuments::accept(const std::string& url, const FetchedDocument& fetched) {
-  if (fetched.document.validated()) {
-    put(url, fetched.document);
-  } else {
-    forget(url);
-  }
+  put(url, fetched.document);
   (void)save();
 }
 

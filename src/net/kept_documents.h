@@ -45,8 +45,8 @@ class KeptDocuments {
   Result<FetchedDocument> fetch(const ContextPtr& ctx, const std::string& url, int64_t max);
   // put() and save() for what fetch() brought, once the caller has accepted
   // it; a failed write only costs a full answer next time. A document
-  // without validators is forgotten instead: nothing could ask for it
-  // conditionally.
+  // without validators is kept too: it is asked for in full again, but it is
+  // what was last read when the site does not answer (the news shown then).
   void accept(const std::string& url, const FetchedDocument& fetched);
 
   const std::string& path() const { return path_; }

@@ -58,13 +58,17 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
   const std::string archive = joinPath(paths.Root, kPrismArchiveName);
 
   if (!cachedArchiveMatches(archive, sha256)) {
-    OnBytes onBytes = reportBytes(progress, kDownloadPhase, kPrismArchiveSize);
+    // The archive's length from the response, when it tells one, is what
+    // the bar fills to: an archive from another address than the built-in
+    // one has another size.
+    ByteCounter counter = reportDownloadBytes(progress, kDownloadPhase, kPrismArchiveSize);
     // A partial archive from an earlier start is continued, not fetched
     // again: on a slow link the archive may take more than one sitting. The
     // bar then starts where that start left off.
     DownloadOptions options;
-    options.onBytes = onBytes;
-    options.onResumed = onBytes;
+    options.onBytes = counter.onBytes;
+    options.onResumed = counter.onBytes;
+    options.onLength = counter.onLength;
     TRY_WRAP(downloadVerified(ctx, src, archive, "sha256", sha256, options), "Prism Launcher");
   }
 

@@ -95,7 +95,34 @@ TEST(SelfUpdate, AbsoluteAddressAndAnEarlierOldFile) {
   ASSERT_OK(replaced);
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
   EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe.old"), kOld);
-  for (const Progress& p : s.reports) EXPECT_EQ(p.BytesAll, 0) << "no size: the moving bar";
+}
+
+// A manifest without a size leaves the bar's total to the response: its
+// length once told; without one the bar stays the moving bar.
+TEST(SelfUpdate, WithoutASizeTheTotalIsTheResponsesLength) {
+  struct Case {
+    const char* what;
+    bool sizeless;
+    int64_t total;
+  };
+  const auto cases = std::to_array<Case>({
+      {"with Content-Length", false, static_cast<int64_t>(kNew.size())},
+      {"chunked", true, 0},
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Swap s;
+    s.site.serveFile("/download/next.exe",
+                     {.body = std::make_shared<const std::string>(kNew), .sizeless = c.sizeless});
+    s.offer("2.0", "next.exe", 0);
+
+    ASSERT_OK(s.run());
+    EXPECT_EQ(s.dir.read("Торвелунд/torvelund-launcher.exe"), kNew);
+    ASSERT_GE(s.reports.size(), 2u);
+    EXPECT_EQ(s.reports.front().BytesAll, 0) << "nothing known before the response";
+    EXPECT_EQ(s.reports.back().BytesDone, static_cast<int64_t>(kNew.size()));
+    for (size_t i = 1; i < s.reports.size(); ++i) EXPECT_EQ(s.reports[i].BytesAll, c.total) << i;
+  }
 }
 
 TEST(SelfUpdate, NothingToDo) {

@@ -205,6 +205,51 @@ TEST(SitePoll, RecordsAreAskedConditionallyAndA304ShowsWhatWasReadBefore) {
   EXPECT_EQ(site.site.hits("/api/news"), 2);
 }
 
+// The news last read stand when a later start cannot read them, whether or
+// not the site sent validators with them; without validators they are still
+// asked for in full every time.
+TEST(SitePoll, AFailedNewsReadShowsTheNewsLastRead) {
+  struct Case {
+    const char* name;
+    test::TestSite::DocumentOptions validators;
+    const char* ifNoneMatch;
+    const char* ifModifiedSince;
+  };
+  const auto cases = std::to_array<Case>({
+      {"an ETag", {.etag = "\"n\""}, "\"n\"", ""},
+      {"a Last-Modified",
+       {.lastModified = "Wed, 30 Dec 2026 10:00:00 GMT"},
+       "",
+       "Wed, 30 Dec 2026 10:00:00 GMT"},
+      {"no validators", {}, "", ""},
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LauncherSite site;
+    site.site.serveDocument("/api/news", kNews, c.validators);
+    Launcher first;
+    AppConfig config = first.config(site);
+    ASSERT_OK(createDirs(config.paths.Root));
+    first.start(config);
+    first.app->sitePass(true);
+    ASSERT_EQ(first.st.copy().News.size(), 2u);
+
+    // The next start: the news are asked for as the kept copy allows, and
+    // the site fails.
+    site.site.serve("/api/news", "down for maintenance", 503);
+    Launcher next;
+    next.start(config);
+    next.st.update([](UIData& d) { d.News = {NewsItem{"", "приветствие", ""}}; });
+    next.app->sitePass(true);
+    EXPECT_EQ(site.site.lastHeader("/api/news", "If-None-Match"), c.ifNoneMatch);
+    EXPECT_EQ(site.site.lastHeader("/api/news", "If-Modified-Since"), c.ifModifiedSince);
+    const UIData shown = next.st.copy();
+    ASSERT_EQ(shown.News.size(), 2u) << "the built-in welcome instead of the news read before";
+    EXPECT_EQ(shown.News[0].Title, "Вайп");
+    EXPECT_EQ(shown.News[1].Title, "Ивент");
+  }
+}
+
 TEST(SitePoll, LoopEndsItsWaitAsSoonAsTheControllerContextEnds) {
   LauncherSite site;
   site.site.serve("/api/status", R"({"online": true, "players": 3, "max": 20})");

@@ -17,6 +17,12 @@
 //                                          frame included, as a 24-bit BMP file
 //   torvelund-e2e-window resources <exe>   prints what Explorer reads from the
 //                                          program: its icons, manifest and version
+//   torvelund-e2e-window message-box <s> <exe> <args...>  starts the program as
+//                                          a shortcut does (no console, no
+//                                          standard handles), waits up to s
+//                                          seconds for its message box, prints
+//                                          the box's text, presses OK and prints
+//                                          the program's "exit=N"
 //
 // Exit status 0 on success, 1 when there is no window to press or it stays.
 #include <windows.h>
@@ -124,6 +130,69 @@ int capture(const wchar_t* cls, const wchar_t* path) {
   return 0;
 }
 
+struct BoxSearch {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK findBox(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<BoxSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (owner != search->process || std::wcscmp(className, L"#32770") != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+int messageBox(long seconds, int argc, wchar_t** argv) {
+  std::wstring line;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) line += L' ';
+    line += L'"';
+    line += argv[i];
+    line += L'"';
+  }
+  // Without a console of its own to attach to and with no standard handles,
+  // the program is where a double-click leaves it.
+  FreeConsole();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                      nullptr, &startup, &started)) {
+    return 1;
+  }
+  CloseHandle(started.hThread);
+  BoxSearch search{started.dwProcessId, nullptr};
+  for (long i = 0; i <= seconds * 10 && !search.found; ++i) {
+    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(100);
+  }
+  if (!search.found) {
+    TerminateProcess(started.hProcess, 1);
+    CloseHandle(started.hProcess);
+    return 1;
+  }
+  // The box's text is its static control, 0xFFFF.
+  wchar_t text[8192] = {};
+  GetDlgItemTextW(search.found, 0xFFFF, text, 8192);
+  std::printf("%s\n", utf8(text).c_str());
+  PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+  DWORD status = 1;
+  if (WaitForSingleObject(started.hProcess, static_cast<DWORD>(seconds) * 1000) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(started.hProcess, &status)) {
+    TerminateProcess(started.hProcess, 1);
+    CloseHandle(started.hProcess);
+    return 1;
+  }
+  CloseHandle(started.hProcess);
+  std::printf("exit=%lu\n", status);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -144,6 +213,9 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(window, WM_KEYDOWN, key, 1);
     PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001));
     return 0;
+  }
+  if (argc >= 4 && std::wcscmp(argv[1], L"message-box") == 0) {
+    return messageBox(std::wcstol(argv[2], nullptr, 10), argc - 3, argv + 3);
   }
   if (argc >= 3 && std::wcscmp(argv[1], L"wait-gone") == 0) {
     const long tenths = std::wcstol(argv[2], nullptr, 10) * 10;

@@ -270,12 +270,19 @@ TEST(KeptDocuments, RecordsAreAskedConditionallyAndAKeptCopyThatNoLongerReadsIsA
   EXPECT_EQ(KeptDocuments(dir.join("records.json")).find(url)->bytes,
             R"({"address":"play.example"})");
 
-  // A record without validators is not kept: nothing could ask for it.
+  // A record without validators is kept as the last one read, and asked
+  // for in full each time: nothing could ask for it conditionally.
   site.serve("/api/status", R"({"online":true})", 200, "application/json");
-  ServerStatus status;
-  ASSERT_OK(getJSON(background(), site.url("/api/status"), status, &kept));
-  EXPECT_TRUE(status.Online);
-  EXPECT_EQ(kept.find(site.url("/api/status")), std::nullopt);
+  for (int start = 0; start < 2; ++start) {
+    ServerStatus status;
+    ASSERT_OK(getJSON(background(), site.url("/api/status"), status, &kept));
+    EXPECT_TRUE(status.Online);
+    EXPECT_EQ(site.lastHeader("/api/status", "If-None-Match"), "");
+    EXPECT_EQ(site.lastHeader("/api/status", "If-Modified-Since"), "");
+  }
+  EXPECT_EQ(site.hits("/api/status"), 2);
+  EXPECT_EQ(KeptDocuments(dir.join("records.json")).find(site.url("/api/status")),
+            (KeptDocument{R"({"online":true})", "", ""}));
 }
 
 }  // namespace

@@ -122,28 +122,59 @@ TEST(EnsurePrism, DownloadsUnpacksRemovesTheArchiveAndWritesTheMarkerLast) {
   EXPECT_FALSE(pathExists(f.archivePath() + ".part"));
   EXPECT_TRUE(prismInstalled(f.paths));
   EXPECT_EQ(f.site.hits("/prism.zip"), 1);
+}
 
-  // A download report with nothing received, the byte reports adding up to
-  // the archive, then the unpack report with every count zero.
-  ASSERT_GE(f.reports.size(), 3u);
-  const Progress& first = f.reports.front();
-  EXPECT_EQ(first.Phase, "Скачиваю Prism Launcher 12.0.0…");
-  EXPECT_EQ(first.BytesDone, 0);
-  EXPECT_EQ(first.BytesAll, 24776780);
-  int64_t last = 0;
-  for (size_t i = 1; i + 1 < f.reports.size(); ++i) {
-    const Progress& p = f.reports[i];
-    EXPECT_EQ(p.Phase, first.Phase);
-    EXPECT_EQ(p.BytesAll, 24776780);
-    EXPECT_GT(p.BytesDone, last);
-    EXPECT_EQ(p.Done + p.All, 0);
-    last = p.BytesDone;
+// The bar fills to the archive's length as the response tells it (the
+// stand-in is far smaller than the built-in size, as an archive from another
+// address may be); a response without a length leaves the built-in size.
+TEST(EnsurePrism, TheDownloadIsReportedInBytesOfTheLengthTheResponseTells) {
+  struct Case {
+    const char* what;
+    bool sizeless;
+    bool lengthTold;
+  };
+  const auto cases = std::to_array<Case>({
+      {"with Content-Length", false, true},
+      {"chunked", true, false},
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    auto archive = std::make_shared<const std::string>(standInArchive());
+    f.site.serveFile("/prism.zip", {.body = archive, .sizeless = c.sizeless});
+    ASSERT_OK(f.ensure(sha256(*archive)));
+
+    // A download report with nothing received (then, when the length is
+    // told, another with it), the byte reports adding up to the archive,
+    // then the unpack report with every count zero.
+    const auto size = static_cast<int64_t>(archive->size());
+    const int64_t total = c.lengthTold ? size : kPrismArchiveSize;
+    ASSERT_GE(f.reports.size(), 3u);
+    const Progress& first = f.reports.front();
+    EXPECT_EQ(first.Phase, "Скачиваю Prism Launcher 12.0.0…");
+    EXPECT_EQ(first.BytesDone, 0);
+    EXPECT_EQ(first.BytesAll, kPrismArchiveSize);
+    size_t bytes = 1;
+    if (c.lengthTold) {
+      EXPECT_EQ(f.reports[1].BytesDone, 0);
+      EXPECT_EQ(f.reports[1].BytesAll, size);
+      bytes = 2;
+    }
+    int64_t last = 0;
+    for (size_t i = bytes; i + 1 < f.reports.size(); ++i) {
+      const Progress& p = f.reports[i];
+      EXPECT_EQ(p.Phase, first.Phase);
+      EXPECT_EQ(p.BytesAll, total);
+      EXPECT_GT(p.BytesDone, last);
+      EXPECT_EQ(p.Done + p.All, 0);
+      last = p.BytesDone;
+    }
+    EXPECT_EQ(last, size);
+    const Progress& unpack = f.reports.back();
+    EXPECT_EQ(unpack.Phase, "Распаковываю Prism Launcher…");
+    EXPECT_EQ(unpack.BytesDone + unpack.BytesAll + unpack.Done + unpack.All, 0);
+    EXPECT_EQ(unpack.CurrentMsg, "");
   }
-  EXPECT_EQ(last, static_cast<int64_t>(archive.size()));
-  const Progress& unpack = f.reports.back();
-  EXPECT_EQ(unpack.Phase, "Распаковываю Prism Launcher…");
-  EXPECT_EQ(unpack.BytesDone + unpack.BytesAll + unpack.Done + unpack.All, 0);
-  EXPECT_EQ(unpack.CurrentMsg, "");
 }
 
 TEST(EnsurePrism, ACachedArchiveWithTheRightDigestIsUnpackedWithoutADownload) {
