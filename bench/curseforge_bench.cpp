@@ -84,8 +84,9 @@ struct Figures {
 };
 
 void printRounds(const Figures& f) {
-  std::printf("%d CurseForge files of %lld KiB: resolution against the download of the same files\n",
-              kFiles, static_cast<long long>(kFileSize / 1024));
+  std::printf(
+      "%d CurseForge files of %lld KiB: resolution against the download of the same files\n",
+      kFiles, static_cast<long long>(kFileSize / 1024));
   std::printf("  %5s %12s %9s %12s %9s %12s %14s %6s\n", "round", "resolve ms", "requests",
               "cf sync ms", "requests", "url sync ms", "cf - url ms", "drops");
   for (size_t i = 0; i < f.resolve.size(); ++i) {
@@ -142,12 +143,12 @@ int main(int argc, char** argv) {
     curseforge.add({.id = id, .modId = id / 10, .fileName = fileName(n), .body = std::move(body)});
     const std::string head =
         "name = \"" + fileName(n) + "\"\nfilename = \"" + fileName(n) + "\"\nside = \"both\"\n\n";
-    cfIndex += indexEntry(packSite, "mods/" + fileName(n) + ".pw.toml",
-                          head + "[download]\nhash-format = \"sha1\"\nhash = \"" + sha1 +
-                              "\"\nmode = \"metadata:curseforge\"\n\n[update]\n"
-                              "[update.curseforge]\nfile-id = " +
-                              std::to_string(id) + "\nproject-id = " + std::to_string(id / 10) +
-                              "\n");
+    cfIndex +=
+        indexEntry(packSite, "mods/" + fileName(n) + ".pw.toml",
+                   head + "[download]\nhash-format = \"sha1\"\nhash = \"" + sha1 +
+                       "\"\nmode = \"metadata:curseforge\"\n\n[update]\n"
+                       "[update.curseforge]\nfile-id = " +
+                       std::to_string(id) + "\nproject-id = " + std::to_string(id / 10) + "\n");
     urlIndex += indexEntry(urlPackSite, "mods/" + fileName(n) + ".pw.toml",
                            head + "[download]\nurl = \"" + cdn.url(urlPath) +
                                "\"\nhash-format = \"sha1\"\nhash = \"" + sha1 + "\"\n");
@@ -162,8 +163,8 @@ int main(int argc, char** argv) {
     const long dropsBefore = listenOverflows();
     int before = curseforge.apiRequests();
     f.resolve.push_back(timeIt([&] {
-      auto found = must(tv::fetchCurseForgeFiles(tv::Context::background(), access, ids),
-                        "resolve");
+      auto found =
+          must(tv::fetchCurseForgeFiles(tv::Context::background(), access, ids), "resolve");
       if (found.size() != ids.size()) tv::bench::fail("the stand-in did not know every file");
     }));
     f.resolveRequests.push_back(curseforge.apiRequests() - before);
@@ -171,8 +172,7 @@ int main(int argc, char** argv) {
     const std::string urlGame = dir.join("url");
     tv::bench::emptyFolder(urlGame);
     f.urlSync.push_back(timeIt([&] {
-      must(tv::SyncPack(tv::Context::background(), urlPack, urlGame, nullptr, options),
-           "url sync");
+      must(tv::SyncPack(tv::Context::background(), urlPack, urlGame, nullptr, options), "url sync");
     }));
 
     const std::string cfGame = dir.join("cf");

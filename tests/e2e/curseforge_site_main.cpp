@@ -44,12 +44,13 @@ struct Options {
 };
 
 [[noreturn]] void usage(const std::string& why) {
-  std::fprintf(stderr,
-               "torvelund-e2e-curseforge: %s\n"
-               "usage: torvelund-e2e-curseforge start <dir> --key <key>\n"
-               "       [--file <id> <mod id> <path> open|blocked]... [--mod <id> <name> <page>]...\n"
-               "       torvelund-e2e-curseforge stop <dir>\n",
-               why.c_str());
+  std::fprintf(
+      stderr,
+      "torvelund-e2e-curseforge: %s\n"
+      "usage: torvelund-e2e-curseforge start <dir> --key <key>\n"
+      "       [--file <id> <mod id> <path> open|blocked]... [--mod <id> <name> <page>]...\n"
+      "       torvelund-e2e-curseforge stop <dir>\n",
+      why.c_str());
   std::exit(2);
 }
 
@@ -83,7 +84,8 @@ Options parse(int argc, char** argv) {
       i += 4;
     } else if (name == "--mod") {
       need(3);
-      o.mods.push_back({.id = std::atoll(argv[i + 1]), .name = argv[i + 2], .websiteUrl = argv[i + 3]});
+      o.mods.push_back(
+          {.id = std::atoll(argv[i + 1]), .name = argv[i + 2], .websiteUrl = argv[i + 3]});
       i += 3;
     } else {
       usage("unknown option " + name);
@@ -120,15 +122,13 @@ int run(const std::string& dir, const Options& o) {
     curseforge.add(std::move(file));
   }
   for (const StandInCurseForge::Mod& mod : o.mods) curseforge.addMod(mod);
-  site.handle("/stand-in/requests",
-              [&curseforge](const httplib::Request&, httplib::Response& res) {
-                res.set_content("requests=" + std::to_string(curseforge.apiRequests()) +
-                                    "\nbatches=" + std::to_string(curseforge.batches().size()) +
-                                    "\n",
-                                "text/plain");
-              });
-  if (!writeAtomically(dir + "/site.txt", "url=" + site.url() + "\npid=" +
-                                              std::to_string(getpid()) + "\n")) {
+  site.handle("/stand-in/requests", [&curseforge](const httplib::Request&, httplib::Response& res) {
+    res.set_content("requests=" + std::to_string(curseforge.apiRequests()) +
+                        "\nbatches=" + std::to_string(curseforge.batches().size()) + "\n",
+                    "text/plain");
+  });
+  if (!writeAtomically(dir + "/site.txt",
+                       "url=" + site.url() + "\npid=" + std::to_string(getpid()) + "\n")) {
     std::fprintf(stderr, "torvelund-e2e-curseforge: cannot write into %s\n", dir.c_str());
     return 1;
   }

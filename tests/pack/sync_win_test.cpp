@@ -319,7 +319,8 @@ std::string curseForgeMeta(const std::string& filename, std::string_view body, i
 // file only, never to the pack's documents, its own files or the other host.
 TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWithCurseForge) {
   const auto apiRequests = [] {
-    return std::stoi(fetchBytes(Context::background(), site_->httpUrl("/cf-requests"), kMiB).value());
+    return std::stoi(
+        fetchBytes(Context::background(), site_->httpUrl("/cf-requests"), kMiB).value());
   };
   const auto keySeenAt = [](const std::string& path) {
     return fetchBytes(Context::background(),
@@ -335,22 +336,20 @@ TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWit
   ASSERT_OK(createDirs(downloads));
 
   std::vector<BlockedFile> shown;
-  GuidedDownload guide{
-      .downloadsFolder = downloads,
-      .show =
-          [&](const ContextPtr& ctx, const std::vector<BlockedFile>& files) {
-            shown = files;
-            // The browser saves it under the name it gives a second copy.
-            EXPECT_OK(writeFile(joinPath(downloads, "c (1).jar"), "cf file c"));
-            return Context::withCancel(ctx);
-          },
-      .placed = [](size_t) {},
-      .hide = [] {}};
-  const SyncOptions options{
-      .retryStep = std::chrono::milliseconds(1),
-      .curseforge = {test::kStandInCurseForgeKey, site_->httpUrl(""),
-                     "127.0.0.1:" + std::to_string(site_->http)},
-      .guidedDownload = guide};
+  GuidedDownload guide{.downloadsFolder = downloads,
+                       .show =
+                           [&](const ContextPtr& ctx, const std::vector<BlockedFile>& files) {
+                             shown = files;
+                             // The browser saves it under the name it gives a second copy.
+                             EXPECT_OK(writeFile(joinPath(downloads, "c (1).jar"), "cf file c"));
+                             return Context::withCancel(ctx);
+                           },
+                       .placed = [](size_t) {},
+                       .hide = [] {}};
+  const SyncOptions options{.retryStep = std::chrono::milliseconds(1),
+                            .curseforge = {test::kStandInCurseForgeKey, site_->httpUrl(""),
+                                           "127.0.0.1:" + std::to_string(site_->http)},
+                            .guidedDownload = guide};
   const int before = apiRequests();
   auto first = SyncPack(Context::background(), url, gameDir, nullptr, options);
   ASSERT_OK(first);

@@ -134,10 +134,10 @@ std::unique_ptr<tv::test::StandInCurseForge> addCurseForgeRoutes(TestSite& plain
   curseforge->addMod({.id = 900, .name = "Тестовый мод", .websiteUrl = plain.url("/cf-mods/test")});
   plain.redirect("/cf-files/hop", plain.localhostUrl("/cf-away/b.jar"));
   plain.serve("/cf-away/b.jar", "cf file b");
-  plain.handle("/cf-requests", [stand = curseforge.get()](const httplib::Request&,
-                                                          httplib::Response& res) {
-    res.set_content(std::to_string(stand->apiRequests()), "text/plain");
-  });
+  plain.handle("/cf-requests",
+               [stand = curseforge.get()](const httplib::Request&, httplib::Response& res) {
+                 res.set_content(std::to_string(stand->apiRequests()), "text/plain");
+               });
   return curseforge;
 }
 
