@@ -14,6 +14,17 @@ set(TORVELUND_CURSEFORGE_KEY "" CACHE STRING
 set(TORVELUND_CURSEFORGE_API "https://api.curseforge.com" CACHE STRING "CurseForge API origin (HTTPS)")
 set(TORVELUND_CURSEFORGE_CDN "edge.forgecdn.net,mediafilez.forgecdn.net" CACHE STRING
   "Download hosts that are sent the CurseForge key, separated by ,")
+# The demo build resolves CurseForge files against the stand-in beside the
+# demo site: a made-up key (never a real one) unless the operator gave one,
+# and the stand-in's download host, localhost, among those sent the key. Both
+# are plain variables over the cache's, so a later build without the demo
+# keeps its own settings.
+if(TORVELUND_DEMO AND WIN32)
+  if(TORVELUND_CURSEFORGE_KEY STREQUAL "")
+    set(TORVELUND_CURSEFORGE_KEY "demo-key-not-secret")
+  endif()
+  set(TORVELUND_CURSEFORGE_CDN "${TORVELUND_CURSEFORGE_CDN},localhost")
+endif()
 set(TORVELUND_VERSION "1.0.0" CACHE STRING "Launcher version (tests build other versions for self-update)")
 option(TORVELUND_TESTS "Build the tests" ON)
 option(TORVELUND_BENCH "Build the benchmarks" OFF)

@@ -23,6 +23,10 @@ std::string metafileBody(const std::string& root, const std::string& text,
   toml::table meta = toml::parse(std::string_view(text), std::string_view(name));
   auto* download = meta["download"].as_table();
   if (!download) throw std::runtime_error(name + ": no [download]");
+  // A file from CurseForge is named by its ids and carries its own digest:
+  // the launcher asks CurseForge for its address.
+  const auto* mode = download->get_as<std::string>("mode");
+  if (mode && mode->get() == "metadata:curseforge") return text;
   const auto* urlNode = download->get_as<std::string>("url");
   const std::string url = urlNode ? urlNode->get() : "";
   const std::string prefix = "@SITE@/";

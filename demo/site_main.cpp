@@ -30,7 +30,8 @@
 //                             site would
 //
 // <state-dir>/site.txt then holds "port=<n>", "pid=<n>" and "url=<origin>";
-// <state-dir>/access.log one line per request.
+// <state-dir>/access.log one line per request ("<method> <path> <status>
+// <User-Agent>", then " x-api-key" when the request carried that header).
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,7 +236,9 @@ int run(const Options& o) {
   server.set_logger([log, logMu](const httplib::Request& req, const httplib::Response& res) {
     std::lock_guard lock(*logMu);
     *log << req.method << " " << req.path << " " << res.status << " "
-         << req.get_header_value("User-Agent") << std::endl;
+         << req.get_header_value("User-Agent")
+         // A CurseForge key has no business here: the scripts look for this mark.
+         << (req.has_header("x-api-key") ? " x-api-key" : "") << std::endl;
   });
 
   runningServer = &server;

@@ -18,8 +18,10 @@
 #include "disk_reserve_case.h"
 #include "net/hash.h"
 #include "net/http.h"
+#include "pack/guided_download.h"
 #include "pack/state.h"
 #include "pack/sync.h"
+#include "support/curseforge_key.h"
 #include "support/site_file.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
@@ -48,6 +50,11 @@ class ServedPack {
     std::string entry = "[[files]]\nfile = \"" + key + "\"\nhash = \"" + sha256(body) + "\"\n";
     if (!alias.empty()) entry += "alias = \"" + alias + "\"\n";
     entries_[key] = entry;
+  }
+  void metafile(const std::string& key, const std::string& text) {
+    write(key, text);
+    entries_[key] =
+        "[[files]]\nfile = \"" + key + "\"\nhash = \"" + sha256(text) + "\"\nmetafile = true\n";
   }
   void drop(const std::string& key) { entries_.erase(key); }
   // The file is no longer served: a run that fetched it would fail.
@@ -293,6 +300,83 @@ TEST_F(PackOnWindows, NoDownloadEatsIntoTheDiskReserve) {
                             site_->httpUrl("/hits?path=" + pack.servedAt(file)), kMiB);
     return count ? std::atoi(count->c_str()) : -1;
   });
+}
+
+// The metafile the pack tool writes for a mod from CurseForge: its ids and
+// its own digest, no address.
+std::string curseForgeMeta(const std::string& filename, std::string_view body, int64_t fileId) {
+  return "name = \"" + filename + "\"\nfilename = \"" + filename +
+         "\"\nside = \"both\"\n\n[download]\nhash-format = \"sha1\"\nhash = \"" +
+         hashBytes("sha1", body).value() +
+         "\"\nmode = \"metadata:curseforge\"\n\n[update]\n[update.curseforge]\nfile-id = " +
+         std::to_string(fileId) + "\nproject-id = 900\n";
+}
+
+// A whole pack through tv-test-site's stand-in CurseForge: 9001 from its
+// download host with the key, 9002 through a redirect to another host, 9003
+// kept off other tools and saved by the player's browser into a Downloads
+// folder under another name. The key goes to the API and the download host's
+// file only, never to the pack's documents, its own files or the other host.
+TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWithCurseForge) {
+  const auto apiRequests = [] {
+    return std::stoi(
+        fetchBytes(Context::background(), site_->httpUrl("/cf-requests"), kMiB).value());
+  };
+  const auto keySeenAt = [](const std::string& path) {
+    return fetchBytes(Context::background(),
+                      site_->httpUrl("/header?path=" + path + "&name=x-api-key"), kMiB)
+        .value();
+  };
+  pack.plain("config/a.toml", "a = 1\n");
+  pack.metafile("mods/a.pw.toml", curseForgeMeta("a.jar", "cf file a", 9001));
+  pack.metafile("mods/b.pw.toml", curseForgeMeta("b.jar", "cf file b", 9002));
+  pack.metafile("mods/c.pw.toml", curseForgeMeta("c.jar", "cf file c", 9003));
+  const std::string url = pack.publish("1");
+  const std::string downloads = dir.join("Иван\\Загрузки");
+  ASSERT_OK(createDirs(downloads));
+
+  std::vector<BlockedFile> shown;
+  GuidedDownload guide{.downloadsFolder = downloads,
+                       .show =
+                           [&](const ContextPtr& ctx, const std::vector<BlockedFile>& files) {
+                             shown = files;
+                             // The browser saves it under the name it gives a second copy.
+                             EXPECT_OK(writeFile(joinPath(downloads, "c (1).jar"), "cf file c"));
+                             return Context::withCancel(ctx);
+                           },
+                       .placed = [](size_t) {},
+                       .hide = [] {}};
+  const SyncOptions options{.retryStep = std::chrono::milliseconds(1),
+                            .curseforge = {test::kStandInCurseForgeKey, site_->httpUrl(""),
+                                           "127.0.0.1:" + std::to_string(site_->http)},
+                            .guidedDownload = guide};
+  const int before = apiRequests();
+  auto first = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_OK(first);
+  EXPECT_EQ(first->Downloaded, 3);  // the blocked file is the player's copy, not a download
+  EXPECT_EQ(read("config/a.toml"), "a = 1\n");
+  EXPECT_EQ(read("mods/a.jar"), "cf file a");
+  EXPECT_EQ(read("mods/b.jar"), "cf file b");
+  EXPECT_EQ(read("mods/c.jar"), "cf file c");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].fileName, "c.jar");
+  EXPECT_EQ(shown[0].modName, "Тестовый мод");
+  // The files' addresses and the blocked file's mod page.
+  EXPECT_EQ(apiRequests() - before, 2);
+  expectStateMatchesFolder();
+
+  EXPECT_EQ(keySeenAt("/cf-files/9001/a.jar"), test::kStandInCurseForgeKey);
+  EXPECT_EQ(keySeenAt("/cf-files/hop"), test::kStandInCurseForgeKey);
+  for (const std::string& path :
+       {std::string("/cf-away/b.jar"), pack.servedAt("pack.toml"), pack.servedAt("index.toml"),
+        pack.servedAt("config/a.toml"), pack.servedAt("mods/a.pw.toml")}) {
+    EXPECT_EQ(keySeenAt(path), "") << path;
+  }
+
+  auto second = SyncPack(Context::background(), url, gameDir, nullptr, options);
+  ASSERT_OK(second);
+  EXPECT_TRUE(second->UpToDate);
+  EXPECT_EQ(apiRequests() - before, 2);
 }
 
 }  // namespace

@@ -46,6 +46,8 @@
 //   /cf-files/9001/a.jar   the download host (127.0.0.1), 401 without the key
 //   /cf-files/hop          302 to the same site through localhost (another
 //                          host): /cf-away/b.jar, "cf file b", with no key needed
+//   /cf-requests           how many API requests it has answered, refused ones
+//                          included (every Windows test shares the count)
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,6 +134,10 @@ std::unique_ptr<tv::test::StandInCurseForge> addCurseForgeRoutes(TestSite& plain
   curseforge->addMod({.id = 900, .name = "Тестовый мод", .websiteUrl = plain.url("/cf-mods/test")});
   plain.redirect("/cf-files/hop", plain.localhostUrl("/cf-away/b.jar"));
   plain.serve("/cf-away/b.jar", "cf file b");
+  plain.handle("/cf-requests",
+               [stand = curseforge.get()](const httplib::Request&, httplib::Response& res) {
+                 res.set_content(std::to_string(stand->apiRequests()), "text/plain");
+               });
   return curseforge;
 }
 
