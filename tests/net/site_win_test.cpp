@@ -228,11 +228,16 @@ TEST_F(Site, DownloadVerifiedReplacesTheFile) {
 }
 
 TEST_F(Site, AQuietOrCrawlingTransferFailsWithinItsBound) {
-  TransferLimits bounds;
-  bounds.idle = 300ms;
-  bounds.slowWindow = 300ms;
-  bounds.minRate = 200 * 1024;
-  const ContextPtr ctx = Context::withTransferLimits(Context::background(), bounds);
+  // Each rule alone: a stalled stream also averages too little over a
+  // window as short as the idle time, and which rule the watch sees first
+  // would then depend on the machine's load.
+  TransferLimits quietBounds;
+  quietBounds.idle = 300ms;
+  quietBounds.slowWindow = Clock::duration::zero();
+  TransferLimits slowBounds;
+  slowBounds.slowWindow = 300ms;
+  slowBounds.minRate = 200 * 1024;
+  const ContextPtr ctx = Context::withTransferLimits(Context::background(), quietBounds);
   test::TempDir dir;
   const std::string want = *hashBytes("sha256", test::patternData(300000));
   const std::string stalled = id("stall");
@@ -249,7 +254,8 @@ TEST_F(Site, AQuietOrCrawlingTransferFailsWithinItsBound) {
   EXPECT_EQ(stat(stalled, "bytes"), "300000");
 
   const std::string crawl = file(id("crawl"), "size=100000&trickle=1024&pause=20");
-  auto slow = fetchBytes(ctx, crawl, kMiB);
+  auto slow =
+      fetchBytes(Context::withTransferLimits(Context::background(), slowBounds), crawl, kMiB);
   EXPECT_ERROR(slow, ErrorKind::Other,
                "запрос " + crawl + ": слишком медленно, меньше 200 КиБ/с за 0,3 с");
 }
