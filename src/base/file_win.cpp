@@ -141,6 +141,16 @@ Status createDirs(const std::string& path) {
 
 namespace {
 
+Error renameError(const std::string& from, const std::string& to, DWORD code) {
+  return sysError("rename", from + " " + to, code);
+}
+
+// A folder where the file should go is refused as access denied, which is no
+// program holding it: the system's message, not a busy file.
+Error folderInTheWay(const std::string& from, const std::string& to, DWORD code) {
+  return Error("rename " + from + " " + to + ": " + windowsMessage(code));
+}
+
 // Runs one move (true when it succeeded, else the system's error code is
 // set) until it succeeds, fails for good, or the target stays held.
 template <class MoveOnce>
@@ -149,12 +159,10 @@ Status retryMove(const std::string& from, const std::string& to, const std::wstr
   for (int attempt = 0;; ++attempt) {
     if (moveOnce()) return {};
     DWORD code = GetLastError();
-    // A folder where the file should go is refused as access denied, which
-    // is no program holding it: waiting would not clear the way.
-    if (code == ERROR_ACCESS_DENIED && isFolder(wideTo))
-      return Error("rename " + from + " " + to + ": " + windowsMessage(code));
+    // Waiting would not clear a folder out of the way.
+    if (code == ERROR_ACCESS_DENIED && isFolder(wideTo)) return folderInTheWay(from, to, code);
     if (isBusy(code) && waitBeforeBusyRetry(attempt)) continue;
-    return sysError("rename", from + " " + to, code);
+    return renameError(from, to, code);
   }
 }
 
@@ -163,7 +171,7 @@ Status retryMove(const std::string& from, const std::string& to, const std::wstr
 Status renamePath(const std::string& from, const std::string& to) {
   auto wideFrom = widePath(from);
   auto wideTo = widePath(to);
-  if (!wideFrom || !wideTo) return sysError("rename", from + " " + to, kBadName);
+  if (!wideFrom || !wideTo) return renameError(from, to, kBadName);
   return retryMove(from, to, *wideTo, [&] {
     return MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   });

@@ -164,6 +164,7 @@ struct Exchange {
 };
 
 void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): WinHTTP hands the context back as an integer
   auto* exchange = reinterpret_cast<Exchange*>(context);
   if (!exchange) return;
   switch (status) {

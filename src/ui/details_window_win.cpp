@@ -65,6 +65,8 @@ HWND makeChild(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style
   const int x = toDevice(l, scale), y = toDevice(t, scale);
   HWND child = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y,
                                toDevice(r, scale) - x, toDevice(b, scale) - y, parent,
+                               // A child's control id goes where a menu would.
+                               // NOLINTNEXTLINE(performance-no-int-to-ptr)
                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)),
                                GetModuleHandleW(nullptr), nullptr);
   if (child && details.font) {
@@ -82,6 +84,8 @@ bool makeWindow(HWND owner, double scale) {
     cls.lpfnWndProc = detailsProc;
     cls.hInstance = GetModuleHandleW(nullptr);
     cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // A system colour index plus one stands for its brush.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     cls.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
     cls.lpszClassName = kDetailsClass;
     registered = RegisterClassExW(&cls) != 0;

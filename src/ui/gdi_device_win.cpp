@@ -86,6 +86,7 @@ void GdiDevice::drawText(std::string_view text, DeviceRect r, FontHandle f, Colo
                          uint32_t flags) {
   const auto wide = wideForCall(text);
   if (!wide || wide->empty()) return;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the device interface carries the font as an integer
   Selection withFont(dc_, reinterpret_cast<HFONT>(f));
   SetTextColor(dc_, c);
   RECT rc = toRECT(r);
@@ -96,6 +97,7 @@ DeviceRect GdiDevice::measureText(std::string_view text, DeviceRect r, FontHandl
                                   uint32_t flags) {
   const auto wide = wideForCall(text);
   if (!wide || wide->empty()) return {r.Left, r.Top, r.Left, r.Top};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the device interface carries the font as an integer
   Selection withFont(dc_, reinterpret_cast<HFONT>(f));
   RECT rc = toRECT(r);
   DrawTextW(dc_, wide->c_str(), static_cast<int>(wide->size()), &rc,

@@ -103,7 +103,7 @@ class GUI : public Window {
 // destroyed. Returns at once, after a message box, when the window cannot
 // be created.
 void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
-            std::function<void(GUI&)> onReady);
+            const std::function<void(GUI&)>& onReady);
 
 // The logo as an n × n icon, or null.
 HICON makeIcon(int n);

@@ -48,6 +48,8 @@ Function systemFunction(const wchar_t* library, const char* name) {
 void declareDPIAware() {
   using SetContext = BOOL(WINAPI*)(HANDLE);
   if (auto set = systemFunction<SetContext>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
+    // The system's context values are small integers cast to handles.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (set(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4)))) return;  // PER_MONITOR_AWARE_V2
   }
   using SetAwareness = HRESULT(WINAPI*)(int);
@@ -258,6 +260,8 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       // Asked before the move that brought it here is handled: the position
       // itself decides, not the hover of the last move.
       MousePoint at;
+      // WM_SETCURSOR names the window under the cursor in wParam.
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
       if (LOWORD(lParam) != HTCLIENT || reinterpret_cast<HWND>(wParam) != hwnd) break;
       if (!cursorInClient(hwnd, at)) {
         bool hand;
@@ -297,6 +301,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       break;
     }
     case WM_DPICHANGED:
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the suggested rectangle comes in lParam
       gui->changeDPI(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
       return 0;
     case kReadyMessage:
@@ -329,6 +334,7 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       refreshFromState(*gui, hwnd);
       return 0;
     case kDetailsMessage: {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the posted text comes in lParam
       const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
       if (text) showDetailsWindow(hwnd, gui->scale, *text, [gui] { runClick(*gui, "log"); });
       return 0;
@@ -510,7 +516,7 @@ void messageBox(HWND owner, const std::string& text, const std::string& caption,
 }
 
 void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
-            std::function<void(GUI&)> onReady) {
+            const std::function<void(GUI&)>& onReady) {
   declareDPIAware();
 
   // Never freed: the record outlives the loop for the tasks that still hold it.

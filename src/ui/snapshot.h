@@ -30,7 +30,7 @@ Status writeSnapshot(GUI& gui, const std::string& path);
 
 // The snapshot task: every 2 seconds one picture into path, silently
 // skipping any that fails. Never returns.
-[[noreturn]] void snapshotLoop(GUI& gui, std::string path);
+[[noreturn]] void snapshotLoop(GUI& gui, const std::string& path);
 #endif
 
 }  // namespace tv

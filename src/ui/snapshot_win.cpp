@@ -37,7 +37,7 @@ Status writeSnapshot(GUI& gui, const std::string& path) {
   return writePNGReplacing(picture, path);
 }
 
-void snapshotLoop(GUI& gui, std::string path) {
+void snapshotLoop(GUI& gui, const std::string& path) {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     (void)writeSnapshot(gui, path);
