@@ -135,13 +135,13 @@ void adviseRetry(const HttpResponse& response, DownloadAdvice* advice) {
 Result<HttpResponse> requestBody(const ContextPtr& ctx, const std::string& url,
                                  std::optional<Continuation>& from, const DownloadOptions& options,
                                  DownloadAdvice* advice) {
-  HttpRequestSpec spec;
-  spec.scoped = options.scoped;
+  HttpRequest request;
+  request.scoped = options.scoped;
   if (from) {
-    spec.headers.push_back("Range: bytes=" + std::to_string(from->kept) + "-");
-    spec.headers.push_back("If-Range: " + from->record.validator);
+    request.headers.push_back("Range: bytes=" + std::to_string(from->kept) + "-");
+    request.headers.push_back("If-Range: " + from->record.validator);
   }
-  HttpResponse response = TRY(httpSend(ctx, url, spec));
+  HttpResponse response = TRY(httpSend(ctx, url, request));
   if (from && continuesPartial(response, *from)) return response;
   if (from && (response.status == 206 || response.status == 416)) {
     response.body.reset();

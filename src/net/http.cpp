@@ -188,12 +188,12 @@ Error tooManyRedirectsError(const std::string& url) {
 // The request with a scoped header, its redirects followed here under the
 // one context (and so the one watch) of the whole exchange.
 Result<HttpResponse> sendScoped(const ContextPtr& request, const std::string& url,
-                                const HttpRequestSpec& spec, const TransferLimits& bounds) {
-  TransportOptions options{userAgent(), {}, spec.method, spec.body, false, bounds};
+                                const HttpRequest& asked, const TransferLimits& bounds) {
+  TransportOptions options{userAgent(), {}, asked.method, asked.body, false, bounds};
   std::string at = url;
   for (int hop = 0;; ++hop) {
-    options.headers = spec.headers;
-    if (spec.scoped->allows(at)) options.headers.push_back(spec.scoped->header);
+    options.headers = asked.headers;
+    if (asked.scoped->allows(at)) options.headers.push_back(asked.scoped->header);
     HttpResponse response = TRY(transportGet(request, at, options));
     if (!isRedirectStatus(response.status) || response.location.empty()) return response;
     response.body.reset();
@@ -210,18 +210,18 @@ Result<HttpResponse> sendScoped(const ContextPtr& request, const std::string& ur
 }  // namespace
 
 Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
-                              const HttpRequestSpec& spec) {
+                              const HttpRequest& asked) {
   if (auto ended = ctx->err()) return ended->wrap("запрос " + url);
   const TransferLimits bounds = ctx->transferLimits();
   // The request runs under a context of its own, which the watch ends when
   // the transfer stops moving; the caller's ending still reaches it.
   ContextPtr request = Context::withCancel(ctx);
   auto watch = std::make_unique<TransferWatch>(request, bounds);
-  auto response = spec.scoped
-                      ? sendScoped(request, url, spec, bounds)
+  auto response = asked.scoped
+                      ? sendScoped(request, url, asked, bounds)
                       : transportGet(request, url,
-                                     TransportOptions{userAgent(), spec.headers, spec.method,
-                                                      spec.body, true, bounds});
+                                     TransportOptions{userAgent(), asked.headers, asked.method,
+                                                      asked.body, true, bounds});
   if (!response) {
     if (!ctx->done()) TRY(watch->verdict(url));
     return response.error();
@@ -239,7 +239,7 @@ Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
 
 Result<HttpResponse> httpRequest(const ContextPtr& ctx, const std::string& url,
                                  const std::vector<std::string>& headers) {
-  return httpSend(ctx, url, HttpRequestSpec{"GET", "", headers, std::nullopt});
+  return httpSend(ctx, url, HttpRequest{"GET", "", headers, std::nullopt});
 }
 
 Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url) {

@@ -70,7 +70,7 @@ struct ScopedHeader {
 };
 
 // What a request sends besides the launcher's identity.
-struct HttpRequestSpec {
+struct HttpRequest {
   std::string method = "GET";        // "GET" or "POST"
   std::string body;                  // a POST's, sent as it is
   std::vector<std::string> headers;  // "Name: value"
@@ -83,7 +83,7 @@ struct HttpRequestSpec {
 // the platforms' clients would send it to every host of the chain. A 301,
 // 302 or 303 turns a POST into a GET without a body, as browsers do.
 Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
-                              const HttpRequestSpec& spec);
+                              const HttpRequest& request);
 
 // "<host[:port]><path>: ответ <code>" for the address that was asked for.
 Error httpStatusError(const std::string& url, int status);

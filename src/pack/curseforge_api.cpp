@@ -63,13 +63,13 @@ struct attemptOutcome {
 
 attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
                        const std::string& url, const std::string& body) {
-  HttpRequestSpec spec;
-  spec.method = "POST";
-  spec.body = body;
-  spec.headers = {"Content-Type: application/json", "Accept: application/json"};
-  spec.scoped = access.apiHeader();
+  HttpRequest request;
+  request.method = "POST";
+  request.body = body;
+  request.headers = {"Content-Type: application/json", "Accept: application/json"};
+  request.scoped = access.apiHeader();
   const ScopedContext bounded(Context::withTimeout(ctx, std::chrono::seconds(30)));
-  auto response = httpSend(bounded.get(), url, spec);
+  auto response = httpSend(bounded.get(), url, request);
   attemptOutcome out;
   if (!response) {
     out.answer = response.error();

@@ -126,20 +126,20 @@ TEST(Http, APostSendsItsBodyAndAScopedHeaderOnlyToItsHostsAcrossRedirects) {
   site.redirect("/keep", site.localhostUrl("/away"), 307);
   site.redirect("/away", site.url("/back"), 303);
   site.redirect("/back", "/api", 302);
-  HttpRequestSpec spec;
-  spec.method = "POST";
-  spec.body = R"({"fileIds":[1,2]})";
-  spec.headers = {"Content-Type: application/json"};
-  spec.scoped = ScopedHeader{"x-api-key: k1", {site.host()}};
+  HttpRequest request;
+  request.method = "POST";
+  request.body = R"({"fileIds":[1,2]})";
+  request.headers = {"Content-Type: application/json"};
+  request.scoped = ScopedHeader{"x-api-key: k1", {site.host()}};
 
-  auto direct = httpSend(background(), site.url("/api"), spec);
+  auto direct = httpSend(background(), site.url("/api"), request);
   ASSERT_OK(direct);
   EXPECT_EQ(direct->status, 200);
   EXPECT_EQ(site.lastHeader("/api", "x-api-key"), "k1");
   EXPECT_EQ(site.lastHeader("/api", "Content-Type"), "application/json");
   EXPECT_EQ(site.lastHeader("/api", "User-Agent"), userAgent());
 
-  auto chained = httpSend(background(), site.url("/start"), spec);
+  auto chained = httpSend(background(), site.url("/start"), request);
   ASSERT_OK(chained);
   char buffer[256];
   auto n = chained->body->read(buffer, sizeof buffer);
@@ -152,7 +152,7 @@ TEST(Http, APostSendsItsBodyAndAScopedHeaderOnlyToItsHostsAcrossRedirects) {
 
   // Without a scoped header the platform's client follows, and the body goes along a 307.
   auto plain =
-      httpSend(background(), site.url("/start"), HttpRequestSpec{"POST", "abc", {}, std::nullopt});
+      httpSend(background(), site.url("/start"), HttpRequest{"POST", "abc", {}, std::nullopt});
   ASSERT_OK(plain);
   EXPECT_EQ(plain->status, 200);
 }
@@ -165,12 +165,12 @@ TEST(Http, AScopedRequestFollowsTenRedirectsAndNotAnEleventh) {
     res.status = 302;
     res.set_header("Location", "/chain?n=" + std::to_string(n - 1));
   });
-  HttpRequestSpec spec;
-  spec.scoped = ScopedHeader{"x-api-key: k1", {site.host()}};
-  auto ten = httpSend(background(), site.url("/chain?n=10"), spec);
+  HttpRequest request;
+  request.scoped = ScopedHeader{"x-api-key: k1", {site.host()}};
+  auto ten = httpSend(background(), site.url("/chain?n=10"), request);
   ASSERT_OK(ten);
   EXPECT_EQ(ten->status, 200);
-  EXPECT_ERROR(httpSend(background(), site.url("/chain?n=11"), spec), ErrorKind::Other,
+  EXPECT_ERROR(httpSend(background(), site.url("/chain?n=11"), request), ErrorKind::Other,
                "запрос " + site.url("/chain?n=11") + ": больше 10 перенаправлений подряд");
 }
 

@@ -458,8 +458,7 @@ TEST_F(Site, DownloadsNeverAskForAnEncoding) {
 // included (WinHTTP itself would send it along).
 TEST_F(Site, APostReachesTheCurseForgeStandInAndItsKeyStaysWithItsHost) {
   const ScopedHeader key{std::string("x-api-key: ") + test::kStandInCurseForgeKey, {host()}};
-  HttpRequestSpec post{
-      "POST", R"({"fileIds":[9001,9003,1]})", {"Content-Type: application/json"}, key};
+  HttpRequest post{"POST", R"({"fileIds":[9001,9003,1]})", {"Content-Type: application/json"}, key};
   auto answer = httpSend(Context::background(), http("/v1/mods/files"), post);
   ASSERT_OK(answer);
   ASSERT_EQ(answer->status, 200);
