@@ -30,9 +30,6 @@ void drawOptionalModsLink(Painter& p, const UIData& d, const ScreenView& view,
 // The row a "mod:<n>" button stands for, or none for any other id.
 std::optional<size_t> modRowOf(const std::string& id);
 
-// A 22-pixel check box at (x, y), ticked when on.
-void drawCheckBox(Painter& p, int x, int y, bool on);
-
 // The number of pages the rows take; at least 1.
 int modPages(const UIData& d);
 

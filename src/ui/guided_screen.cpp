@@ -4,20 +4,17 @@
 
 #include "base/text.h"
 #include "ui/accent.h"
-#include "ui/choice_screen.h"
+#include "ui/screen_parts.h"
 
 namespace tv {
 namespace {
 
-constexpr Colour hex(uint32_t rgb) { return accentColour(rgb); }
-
-// The main screen's colours.
-constexpr Colour kLightText = hex(0xE9EEF5);
-constexpr Colour kMutedText = hex(0x9FB3C8);
-constexpr Colour kOnline = hex(0x58C789);
-constexpr Colour kDivider = hex(0x2E4560);
-constexpr Colour kCard = hex(0x10243A);
-constexpr Colour kHoverTop = hex(0xFF8C78);
+using screen_parts::drawCheckBox;
+using screen_parts::kCard;
+using screen_parts::kDivider;
+using screen_parts::kLightText;
+using screen_parts::kMutedText;
+using screen_parts::kOnline;
 
 using textflags::kEndEllipsis;
 using textflags::kRight;
@@ -29,7 +26,6 @@ constexpr std::string_view kPagePrefix = "blocked-page:";
 
 constexpr int kFirstRowTop = 160;
 constexpr int kRowStep = 58;
-constexpr int kCancelLeft = 632, kCancelTop = 468, kCancelRight = 852, kCancelBottom = 516;
 
 struct Fonts {
   explicit Fonts(Painter& p)
@@ -67,55 +63,14 @@ std::optional<button> drawRow(Painter& p, const Fonts& f, const BlockedFileRow& 
   return button{id, p.toDevice(l, y + 2, 840, y + 36), true};
 }
 
-button drawPageLink(Painter& p, const Fonts& f, const char* id, const std::string& label, int x,
-                    bool enabled, const ScreenView& view) {
-  const bool under = enabled && view.hover == id;
-  const FontHandle font = under ? p.font("Segoe UI", 14, 400, true) : f.link;
-  const int w = p.textWidth(label, font);
-  const Colour colour = !enabled ? kDivider : under ? kLightText : accentColour(accent().link);
-  p.text(label, x, 480, x + w + 2, 504, font, colour, kSingleLine);
-  if (enabled && view.focus == id) p.frame(x - 4, 477, x + w + 6, 507, 1, kLightText);
-  return {id, p.toDevice(x, 476, x + w + 2, 508), enabled};
-}
-
-button drawCancel(Painter& p, const Fonts& f, const ScreenView& view) {
-  const accentSet& a = accent();
-  Colour top = accentColour(a.hi), bottom = accentColour(a.base);
-  if (view.pressed == "blocked-cancel") {
-    top = accentColour(a.base);
-    bottom = accentColour(a.lo);
-  } else if (view.hover == "blocked-cancel") {
-    top = kHoverTop;
-    bottom = accentColour(a.hi);
-  }
-  p.rrect(kCancelLeft, kCancelTop + 4, kCancelRight, kCancelBottom, 8, accentColour(a.lo));
-  p.gradientRound(kCancelLeft, kCancelTop, kCancelRight, kCancelBottom - 4, 8, top, bottom);
-  static constexpr const char* kLabel = "Отмена";
-  const int w = p.textWidth(kLabel, f.button);
-  const int l = (kCancelLeft + kCancelRight - w) / 2;
-  p.text(kLabel, l, kCancelTop, l + w + 4, kCancelBottom - 4, f.button, accentColour(a.text),
-         kSingleLine | kVCenter);
-  if (view.focus == "blocked-cancel") {
-    p.frame(kCancelLeft - 5, kCancelTop - 5, kCancelRight + 5, kCancelBottom + 5, 2, kLightText);
-  }
-  return {"blocked-cancel", p.toDevice(kCancelLeft, kCancelTop, kCancelRight, kCancelBottom), true};
-}
-
 }  // namespace
 
 int blockedPages(const UIData& d) {
-  const int rows = static_cast<int>(d.BlockedFiles.size());
-  return std::max(1, (rows + kBlockedFilesPerPage - 1) / kBlockedFilesPerPage);
+  return screen_parts::pagesFor(d.BlockedFiles.size(), kBlockedFilesPerPage);
 }
 
 std::optional<size_t> blockedPageOf(const std::string& id) {
-  if (!startsWith(id, kPagePrefix) || id.size() == kPagePrefix.size()) return std::nullopt;
-  size_t n = 0;
-  for (size_t i = kPagePrefix.size(); i < id.size(); ++i) {
-    if (id[i] < '0' || id[i] > '9' || n > 100000) return std::nullopt;
-    n = n * 10 + static_cast<size_t>(id[i] - '0');
-  }
-  return n;
+  return screen_parts::numberAfter(kPagePrefix, id);
 }
 
 std::vector<button> drawGuidedScreen(Painter& p, const UIData& d, const ScreenView& view) {
@@ -142,12 +97,14 @@ std::vector<button> drawGuidedScreen(Painter& p, const UIData& d, const ScreenVi
       format("Найдено %d из %d", static_cast<int>(found), static_cast<int>(d.BlockedFiles.size()));
   p.text(count, 420, 480, 612, 504, f.link, kMutedText, kSingleLine | kRight);
   if (pages > 1) {
-    buttons.push_back(drawPageLink(p, f, "blocked-prev", "‹ Назад", 36, page > 0, view));
+    buttons.push_back(
+        screen_parts::drawPageLink(p, f.link, "blocked-prev", "‹ Назад", 36, page > 0, view));
     const std::string where = format("Страница %d из %d", page + 1, pages);
     p.text(where, 140, 480, 300, 504, f.link, kMutedText, kSingleLine);
-    buttons.push_back(drawPageLink(p, f, "blocked-next", "Далее ›", 300, page + 1 < pages, view));
+    buttons.push_back(screen_parts::drawPageLink(p, f.link, "blocked-next", "Далее ›", 300,
+                                                 page + 1 < pages, view));
   }
-  buttons.push_back(drawCancel(p, f, view));
+  buttons.push_back(screen_parts::drawBottomButton(p, f.button, "blocked-cancel", "Отмена", view));
   return buttons;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/choice_screen.h"
 #include "ui/guided_screen.h"
 #include "ui/screen_links.h"
+#include "ui/screen_parts.h"
 
 namespace tv {
 namespace {
@@ -14,15 +15,15 @@ namespace {
 // #RRGGBB as the painter takes it.
 constexpr Colour hex(uint32_t rgb) { return accentColour(rgb); }
 
-constexpr Colour kBackground = hex(0x0D1A2B);
-constexpr Colour kLightText = hex(0xE9EEF5);
-constexpr Colour kMutedText = hex(0x9FB3C8);
+using screen_parts::kBackground;
+using screen_parts::kDivider;
+using screen_parts::kHoverTop;
+using screen_parts::kLightText;
+using screen_parts::kMutedText;
+using screen_parts::kOnline;
 constexpr Colour kAlert = hex(0xE4665A);
-constexpr Colour kOnline = hex(0x58C789);
-constexpr Colour kDivider = hex(0x2E4560);
 constexpr Colour kInactiveFace = hex(0x16304B);  // also the progress track
 constexpr Colour kInactiveShadow = hex(0x10243A);
-constexpr Colour kHoverTop = hex(0xFF8C78);
 
 using textflags::kEndEllipsis;
 using textflags::kRight;
