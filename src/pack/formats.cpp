@@ -9,6 +9,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
+#include "pack/toml_document.h"
 
 namespace tv {
 namespace {
@@ -86,17 +87,6 @@ Result<const toml::table*> readTable(const toml::table& table, std::string_view 
   if (!node) return static_cast<const toml::table*>(nullptr);
   if (!node->is_table()) return typeError(*node, joinKey(prefix, key), toml::node_type::table);
   return node->as_table();
-}
-
-Result<toml::table> parseDocument(std::string_view text) {
-  try {
-    return toml::parse(text);
-  } catch (const toml::parse_error& e) {
-    return Error(format("строка %u: %.*s", e.source().begin.line,
-                        static_cast<int>(e.description().size()), e.description().data()));
-  } catch (const std::exception& e) {
-    return Error(e.what());
-  }
 }
 
 Status readIndexFile(const toml::table& table, std::string_view where, indexFile& out) {
@@ -261,14 +251,14 @@ std::optional<indexToml> decodeIndexInPieces(std::string_view text, size_t runBy
 
   indexToml index;
   {
-    auto head = parseDocument(pieces->Head);
+    auto head = parseTomlDocument(pieces->Head);
     if (!head.ok() || head->contains("files")) return std::nullopt;
     if (!readText(*head, "", "hash-format", index.HashFormat).ok()) return std::nullopt;
   }
   index.Files.reserve(pieces->Entries);
   for (const std::string_view run : pieces->Runs) {
     if (plainRun(index.Files).read(run)) continue;
-    auto root = parseDocument(run);
+    auto root = parseTomlDocument(run);
     if (!root.ok()) return std::nullopt;
     const toml::array* list = root->get_as<toml::array>("files");
     if (!list || root->size() != 1) return std::nullopt;
@@ -297,7 +287,7 @@ Status readMetaOption(const toml::table& root, metaToml::option& out) {
 }  // namespace
 
 Result<packToml> decodePackToml(std::string_view text) {
-  const toml::table root = TRY(parseDocument(text));
+  const toml::table root = TRY(parseTomlDocument(text));
   packToml pack;
   TRY(readText(root, "", "name", pack.Name));
   TRY(readText(root, "", "version", pack.Version));
@@ -323,7 +313,7 @@ Result<packToml> decodePackToml(std::string_view text) {
 }
 
 Result<indexToml> decodeIndexTomlAtOnce(std::string_view text) {
-  const toml::table root = TRY(parseDocument(text));
+  const toml::table root = TRY(parseTomlDocument(text));
   indexToml index;
   TRY(readText(root, "", "hash-format", index.HashFormat));
 
@@ -374,7 +364,7 @@ bool metaToml::namesASource() const {
 }
 
 Result<metaToml> decodeMetaToml(std::string_view text) {
-  const toml::table root = TRY(parseDocument(text));
+  const toml::table root = TRY(parseTomlDocument(text));
   metaToml meta;
   TRY(readText(root, "", "name", meta.Name));
   TRY(readText(root, "", "filename", meta.Filename));

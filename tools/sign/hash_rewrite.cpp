@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/text.h"
+#include "pack/toml_document.h"
 
 namespace tv::sign {
 namespace {
@@ -123,22 +124,11 @@ std::string applied(std::string_view text, std::vector<Splice> splices) {
   return out;
 }
 
-Result<toml::table> parsed(std::string_view text) {
-  try {
-    return toml::parse(text);
-  } catch (const toml::parse_error& e) {
-    return Error(format("строка %u: %.*s", e.source().begin.line,
-                        static_cast<int>(e.description().size()), e.description().data()));
-  } catch (const std::exception& e) {
-    return Error(e.what());
-  }
-}
-
 }  // namespace
 
 Result<std::string> withEntryHashes(std::string_view indexText,
                                     const std::vector<std::string>& hashes) {
-  const toml::table root = TRY_WRAP(parsed(indexText), "index.toml");
+  const toml::table root = TRY_WRAP(parseTomlDocument(indexText), "index.toml");
   const toml::array* files = root["files"].as_array();
   const size_t count = files ? files->size() : 0;
   if (count != hashes.size())
@@ -156,7 +146,7 @@ Result<std::string> withEntryHashes(std::string_view indexText,
 }
 
 Result<std::string> withIndexHash(std::string_view packText, std::string_view hash) {
-  const toml::table root = TRY_WRAP(parsed(packText), "pack.toml");
+  const toml::table root = TRY_WRAP(parseTomlDocument(packText), "pack.toml");
   const toml::table* index = root["index"].as_table();
   if (!index) return Error("pack.toml: нет index");
   const Offsets offsets(packText);
