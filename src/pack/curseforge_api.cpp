@@ -148,6 +148,26 @@ Result<std::map<int64_t, Record>> askInBatches(const ContextPtr& ctx,
   return found;
 }
 
+// The records of an answer's "data" list, each read by readItem and
+// refused without a positive id.
+template <class Record, class ReadItem>
+Result<std::vector<Record>> decodeDataList(std::string_view answer, ReadItem readItem) {
+  Result<Json> root = parseJSON(answer);
+  if (!root) return malformed(root.error().message());
+  const Json* data = jsonMember(*root, "data");
+  if (!data || !data->is_array()) return malformed("нет списка data");
+  std::vector<Record> records;
+  records.reserve(data->size());
+  for (const Json& item : *data) {
+    if (!item.is_object()) return malformed("запись data не объект");
+    Record record;
+    if (Status read = readItem(item, record); !read) return malformed(read.error().message());
+    if (record.id <= 0) return malformed("запись без id");
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
 }  // namespace
 
 ScopedHeader CurseForgeAccess::apiHeader() const {
@@ -159,27 +179,15 @@ ScopedHeader CurseForgeAccess::downloadHeader() const {
 }
 
 Result<std::vector<curseForgeFile>> decodeCurseForgeFiles(std::string_view answer) {
-  Result<Json> root = parseJSON(answer);
-  if (!root) return malformed(root.error().message());
-  const Json* data = jsonMember(*root, "data");
-  if (!data || !data->is_array()) return malformed("нет списка data");
-  std::vector<curseForgeFile> files;
-  files.reserve(data->size());
-  for (const Json& item : *data) {
-    if (!item.is_object()) return malformed("запись data не объект");
-    curseForgeFile file;
-    Status read = JsonFields(item)
-                      .read("id", file.id)
-                      .read("modId", file.modId)
-                      .read("fileName", file.fileName)
-                      .read("fileLength", file.fileLength)
-                      .read("downloadUrl", file.downloadUrl)
-                      .status();
-    if (!read) return malformed(read.error().message());
-    if (file.id <= 0) return malformed("запись без id");
-    files.push_back(std::move(file));
-  }
-  return files;
+  return decodeDataList<curseForgeFile>(answer, [](const Json& item, curseForgeFile& file) {
+    return JsonFields(item)
+        .read("id", file.id)
+        .read("modId", file.modId)
+        .read("fileName", file.fileName)
+        .read("fileLength", file.fileLength)
+        .read("downloadUrl", file.downloadUrl)
+        .status();
+  });
 }
 
 Result<std::map<int64_t, curseForgeFile>> fetchCurseForgeFiles(const ContextPtr& ctx,
@@ -192,29 +200,16 @@ Result<std::map<int64_t, curseForgeFile>> fetchCurseForgeFiles(const ContextPtr&
 }
 
 Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer) {
-  Result<Json> root = parseJSON(answer);
-  if (!root) return malformed(root.error().message());
-  const Json* data = jsonMember(*root, "data");
-  if (!data || !data->is_array()) return malformed("нет списка data");
-  std::vector<curseForgeMod> mods;
-  mods.reserve(data->size());
-  for (const Json& item : *data) {
-    if (!item.is_object()) return malformed("запись data не объект");
-    curseForgeMod mod;
-    Status read =
-        JsonFields(item)
-            .read("id", mod.id)
-            .read("name", mod.name)
-            .object("links",
-                    [&mod](const Json& links) {
-                      return JsonFields(links).read("websiteUrl", mod.websiteUrl).status();
-                    })
-            .status();
-    if (!read) return malformed(read.error().message());
-    if (mod.id <= 0) return malformed("запись без id");
-    mods.push_back(std::move(mod));
-  }
-  return mods;
+  return decodeDataList<curseForgeMod>(answer, [](const Json& item, curseForgeMod& mod) {
+    return JsonFields(item)
+        .read("id", mod.id)
+        .read("name", mod.name)
+        .object("links",
+                [&mod](const Json& links) {
+                  return JsonFields(links).read("websiteUrl", mod.websiteUrl).status();
+                })
+        .status();
+  });
 }
 
 Result<std::map<int64_t, curseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
