@@ -17,6 +17,7 @@
 #include "recorder.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
+#include "sync_run.h"
 
 namespace tv {
 namespace {
@@ -26,7 +27,9 @@ using test::PackSite;
 const std::vector<std::string> kFullRunPhases = {"Проверяю сборку на сайте…", "Сверяю файлы…",
                                                  "Сверяю моды…", "Скачиваю обновление…"};
 
-class SyncPackTest : public ::testing::Test {
+// The folder, its site and its looks are SyncedFolder's; the fixture adds
+// the progress the runs report.
+class SyncPackTest : public ::testing::Test, public test::SyncedFolder {
  protected:
   Result<PackResult> sync(const std::string& packURL,
                           std::shared_ptr<EarlyQuickTest> early = nullptr) {
@@ -35,35 +38,9 @@ class SyncPackTest : public ::testing::Test {
     return SyncPack(Context::background(), packURL, gameDir, recorder.fn(),
                     SyncOptions{.retryStep = std::chrono::milliseconds(1), .early = early});
   }
-  std::string game(std::string_view rel) const {
-    return dir.join("Игрок/minecraft/" + std::string(rel));
-  }
-  std::string read(std::string_view rel) const {
-    return dir.read("Игрок/minecraft/" + std::string(rel));
-  }
-  void write(std::string_view rel, std::string_view data) {
-    dir.write("Игрок/minecraft/" + std::string(rel), data);
-  }
-  bool exists(std::string_view rel) const {
-    return dir.exists("Игрок/minecraft/" + std::string(rel));
-  }
-  packState state() const { return loadState(game(kStateFileName)); }
   std::string stateText() const { return read(kStateFileName); }
   std::string notFound(const std::string& path) const { return site.host() + path + ": ответ 404"; }
-  // The game folder and the state agree: every recorded file is there with
-  // its recorded size and time.
-  void expectStateMatchesFolder() const {
-    for (const auto& [key, entry] : state().Files) {
-      if (entry.Target.empty()) continue;
-      EXPECT_TRUE(statMatches(game(normalTarget(entry.Target)), entry))
-          << key << " -> " << entry.Target;
-    }
-  }
 
-  test::TestSite site;
-  PackSite pack{site};
-  test::TempDir dir;
-  const std::string gameDir = dir.join("Игрок/minecraft");
   test::ProgressRecorder recorder;
 };
 
