@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "base/slim_lock.h"
+#include "base/worker_pool.h"
 #include "pack/phases.h"
-#include "pack/workers.h"
 
 namespace tv {
 

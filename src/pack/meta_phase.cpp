@@ -2,8 +2,8 @@
 #include <mutex>
 
 #include "base/slim_lock.h"
+#include "base/worker_pool.h"
 #include "pack/phases.h"
-#include "pack/workers.h"
 
 namespace tv {
 

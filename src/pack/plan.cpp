@@ -8,13 +8,13 @@
 
 #include "base/slim_lock.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 #include "net/hash.h"
 #include "net/url.h"
 #include "pack/folder_look.h"
 #include "pack/identity_index.h"
 #include "pack/phases.h"
 #include "pack/target.h"
-#include "pack/workers.h"
 
 namespace tv {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/path.h"
+#include "base/worker_pool.h"
 #include "pack/folder_look.h"
 #include "pack/target.h"
-#include "pack/workers.h"
 
 namespace tv {
 namespace {

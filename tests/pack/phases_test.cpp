@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "base/file.h"
+#include "base/hand_off.h"
 #include "base/text.h"
 #include "net/http.h"
-#include "pack/hand_off.h"
 #include "pack/plan.h"
 #include "pack/target.h"
 #include "pack_site.h"

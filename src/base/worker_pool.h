@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/context.h"
-#include "pack/hand_off.h"
+#include "base/hand_off.h"
 
 namespace tv {
 
