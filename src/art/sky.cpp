@@ -1,11 +1,11 @@
 #include "art/sky.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <system_error>
 #include <thread>
-#include <vector>
+
+#include "base/context.h"
+#include "base/worker_pool.h"
 
 namespace tv {
 namespace {
@@ -130,45 +130,40 @@ struct channelOrder {
 constexpr channelOrder kRGBA{0, 2};
 constexpr channelOrder kBGRA{2, 0};
 
+// The numbers of the rows, as a list the workers take turns at.
+struct rowList {
+  int rows;
+  [[nodiscard]] size_t size() const { return static_cast<size_t>(rows); }
+  int operator[](size_t i) const { return static_cast<int>(i); }
+};
+
 void renderRows(double scale, sceneSize size, uint8_t* out, channelOrder order, int workers,
                 const accentSet& colours) {
   const skyScene sky(paletteFor(colours));
   if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   workers = std::min(workers, size.h);
 
-  // The rows, handed out in order; each row is written by one worker alone.
-  std::atomic<int> nextRow{0};
-  auto work = [&] {
-    for (int yr = nextRow++; yr < size.h; yr = nextRow++) {
-      uint8_t* px = out + static_cast<size_t>(yr) * size.w * 4;
-      for (int xc = 0; xc < size.w; ++xc, px += 4) {
-        double r = 0, g = 0, b = 0;
-        for (int j = 0; j < 2; ++j) {
-          for (int k = 0; k < 2; ++k) {
-            const rgbaF s = sky.at((xc + 0.25 + 0.5 * k) / scale, (yr + 0.25 + 0.5 * j) / scale);
-            r += s.r;
-            g += s.g;
-            b += s.b;
-          }
+  // The rows, handed out in order; each row is written by one worker alone,
+  // and the calling thread is one of the workers.
+  auto row = [&](int yr) {
+    uint8_t* px = out + static_cast<size_t>(yr) * size.w * 4;
+    for (int xc = 0; xc < size.w; ++xc, px += 4) {
+      double r = 0, g = 0, b = 0;
+      for (int j = 0; j < 2; ++j) {
+        for (int k = 0; k < 2; ++k) {
+          const rgbaF s = sky.at((xc + 0.25 + 0.5 * k) / scale, (yr + 0.25 + 0.5 * j) / scale);
+          r += s.r;
+          g += s.g;
+          b += s.b;
         }
-        px[order.red] = toByte(r / 4);
-        px[1] = toByte(g / 4);
-        px[order.blue] = toByte(b / 4);
-        px[3] = 255;
       }
+      px[order.red] = toByte(r / 4);
+      px[1] = toByte(g / 4);
+      px[order.blue] = toByte(b / 4);
+      px[3] = 255;
     }
   };
-  std::vector<std::thread> threads;
-  threads.reserve(workers - 1);
-  for (int i = 1; i < workers; ++i) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the system gives no more threads: the ones running finish the rows
-    }
-  }
-  work();  // the calling thread is one of the workers
-  for (auto& t : threads) t.join();
+  runLocalWorkers(Context::background(), workers, rowList{size.h}, row, {.CallerWorks = true});
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
-// Pools of worker threads: fed through a hand-over (the metafiles), or
-// taking turns at a list (the plan's looks at the local files, the downloads).
+// The one pool of worker threads for work spread over a list: the workers
+// take turns at the list (runLocalWorkers), or are fed one item at a time
+// through a hand-over (runWorkers). Both start their threads through
+// startWorkers and go on with the threads that did start when the system
+// refuses some.
 #pragma once
 
 #include <atomic>
@@ -17,6 +20,7 @@ namespace tv {
 template <class Worker>
 std::vector<std::thread> startWorkers(int workers, const Worker& worker) {
   std::vector<std::thread> threads;
+  if (workers <= 0) return threads;
   threads.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     try {
@@ -53,22 +57,33 @@ void runWorkers(const ContextPtr& ctx, int workers, const std::vector<T>& items,
   for (auto& t : threads) t.join();
 }
 
+struct WorkerOptions {
+  // The calling thread is one of the `workers` and takes items beside the
+  // threads it starts (work that is over before more threads would pay for
+  // their start). Otherwise it only waits for them, and works through the
+  // list itself when the system gives none.
+  bool CallerWorks = false;
+  // When given, only the first *Active workers take items: the others finish
+  // the item they hold and stop.
+  const std::atomic<int>* Active = nullptr;
+};
+
 // Calls work(item) for every item on up to `workers` threads, each of which
 // takes the next item in list order when it is free: for work where a
 // hand-over per item would cost more than it buys (local work of
 // microseconds an item, or thousands of small downloads, each of which
 // would wake every waiting thread). Nothing more is taken once ctx ends. With no workers, or
 // when the system refuses every thread, the calling thread works through the list itself. A list
-// that makes its items when asked (a packed one) hands each worker the item made. With `active`,
-// only the first *active workers take items: the others finish the item they hold and stop.
+// that makes its items when asked (a packed one) hands each worker the item made.
 template <class List, class Work>
 void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work&& work,
-                     const std::atomic<int>* active = nullptr) {
+                     const WorkerOptions& options = {}) {
   // Asking the context for every item would have the workers queue at its lock.
   std::atomic<bool> ended{false};
   const Context::Hook endHook = ctx->onDone([&] { ended.store(true); });
   std::atomic<size_t> next{0};
   std::atomic<int> ids{0};
+  const std::atomic<int>* const active = options.Active;
   auto worker = [&] {
     const int id = ids.fetch_add(1, std::memory_order_relaxed);
     while (!ended.load(std::memory_order_relaxed)) {
@@ -79,8 +94,9 @@ void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work
       work(items[i]);
     }
   };
-  std::vector<std::thread> threads = startWorkers(workers, worker);
-  if (threads.empty()) worker();
+  std::vector<std::thread> threads =
+      startWorkers(options.CallerWorks ? workers - 1 : workers, worker);
+  if (options.CallerWorks || threads.empty()) worker();
   for (auto& t : threads) t.join();
 }
 

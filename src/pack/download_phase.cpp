@@ -104,7 +104,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   // Each worker takes the next job itself: a hand-over per file woke every
   // waiting thread for each of thousands of small files.
   const int workers = static_cast<int>(std::min<size_t>(kWideDownloadWorkers, jobs.size()));
-  runLocalWorkers(phase.get(), workers, jobs, download, &working);
+  runLocalWorkers(phase.get(), workers, jobs, download, {.Active = &working});
   return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/context.h"
 #include "base/path.h"
 #include "base/worker_pool.h"
 #include "pack/folder_look.h"
@@ -47,27 +48,19 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
   const unsigned tasks = static_cast<unsigned>(
       std::min<size_t>({kMaxTasks, std::max(1u, std::thread::hardware_concurrency()),
                         installed.size() / kFilesPerTask + 1}));
-  if (tasks <= 1) {
-    return std::all_of(installed.begin(), installed.end(),
-                       [&](const stateFile* e) { return unchanged(*e, gameDir, folder); });
-  }
 
   // The first file that fails ends the look for every task; each task takes
-  // the next file when it is free. When the system refuses the helpers, this
-  // task looks at every file itself.
+  // the next file when it is free, this one among them. When the system
+  // refuses the others, this task looks at every file itself.
+  const ContextPtr looking = Context::withCancel(Context::background());
   std::atomic<bool> changed{false};
-  std::atomic<size_t> next{0};
-  auto look = [&] {
-    while (!changed.load(std::memory_order_relaxed)) {
-      const size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= installed.size()) return;
-      if (!unchanged(*installed[i], gameDir, folder))
-        changed.store(true, std::memory_order_relaxed);
-    }
-  };
-  std::vector<std::thread> helpers = startWorkers(static_cast<int>(tasks) - 1, look);
-  look();
-  for (auto& h : helpers) h.join();
+  runLocalWorkers(looking, static_cast<int>(tasks), installed,
+                  [&](const stateFile* entry) {
+                    if (unchanged(*entry, gameDir, folder)) return;
+                    changed.store(true, std::memory_order_relaxed);
+                    looking->cancel();
+                  },
+                  {.CallerWorks = true});
   return !changed.load();
 }
 
