@@ -70,16 +70,6 @@ struct verdict {
   Look look = Look::NotTaken;
 };
 
-// How many tasks look at the files when the reads wait for the looks. Under
-// Wine looks from more tasks mostly queue for each other: after a pack
-// update, with 3,000 files to look at and none to read, one task took 60 to
-// 90 ms, two 58 to 100, four 110 to 127 and eight 114 to 150.
-#ifdef _WIN32
-constexpr size_t kLookTasks = 2;
-#else
-constexpr size_t kLookTasks = 4;
-#endif
-
 // The look at one entry, from any of the plan's tasks. Each entry's file is
 // looked at once, and read only when the state does not vouch for it: at
 // once with readAtOnce, else left for read().

@@ -18,17 +18,6 @@ namespace {
 
 // Below this many files one task is faster than starting others.
 constexpr size_t kFilesPerTask = 512;
-#ifdef _WIN32
-// Under Wine looks from more tasks mostly queue for each other: with 3,000
-// files two tasks took about four fifths of one's time (38 ms against 48,
-// medians of ten starts) and four took longer than one. The looks alone do
-// scale (in a small program four tasks took a third of one's time); what
-// the tasks wait for is most likely the one heap that the making of every
-// path takes its small allocations from.
-constexpr unsigned kMaxTasks = 2;
-#else
-constexpr unsigned kMaxTasks = 4;
-#endif
 
 bool unchanged(const stateFile& entry, const std::string& gameDir, const FolderLook& folder) {
   auto path = targetPath(gameDir, entry.Target);
@@ -46,7 +35,7 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
     if (!entry.Target.empty()) installed.push_back(&entry);
   }
   const unsigned tasks = static_cast<unsigned>(
-      std::min<size_t>({kMaxTasks, std::max(1u, std::thread::hardware_concurrency()),
+      std::min<size_t>({kLookTasks, std::max(1u, std::thread::hardware_concurrency()),
                         installed.size() / kFilesPerTask + 1}));
 
   // The first file that fails ends the look for every task; each task takes
