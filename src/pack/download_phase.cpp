@@ -16,7 +16,7 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   // Cancelled by the first error, and in any case when the phase ends.
   const ScopedContext phase(Context::withCancel(ctx));
   // Guards files and firstError, and the cancel that goes with the first
-  // error. Lock order: mu, then the contexts' and the queue's own locks.
+  // error. Lock order: mu, then the contexts' own locks.
   SlimLock mu;
   Status firstError;              // the first failure; success while there is none
   std::atomic<int64_t> bytes{0};  // received, failed attempts included: for the log

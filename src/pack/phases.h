@@ -1,6 +1,8 @@
-// The two worker pools of a synchronisation: the tasks that resolve
-// metafiles and the ones that download files. Each writes its results,
-// under the phase's one mutex, into what the caller owns.
+// The two network phases of a synchronisation, each on the worker pool of
+// base/worker_pool.h: the metafiles are handed out one at a time to the
+// tasks that resolve them, and the tasks that download files take turns at
+// the job list. Each writes its results, under the phase's one mutex, into
+// what the caller owns.
 #pragma once
 
 #include <map>
