@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "pack/jobs.h"
+#include "pack/download_job.h"
 
 namespace tv {
 namespace {

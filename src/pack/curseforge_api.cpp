@@ -5,7 +5,7 @@
 #include "base/text.h"
 #include "net/json_read.h"
 #include "net/url.h"
-#include "pack/jobs.h"
+#include "pack/download_job.h"
 
 namespace tv {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "pack/jobs.h"
+#include "pack/download_job.h"
 #include "pack/state.h"
 
 namespace tv {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pack/jobs.h"
+#include "pack/download_job.h"
 
 namespace tv {
 

@@ -1,4 +1,4 @@
-#include "pack/jobs.h"
+#include "pack/download_job.h"
 
 #include <optional>
 
