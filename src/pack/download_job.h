@@ -1,5 +1,5 @@
-// The work on one item of the two network phases of a synchronisation:
-// resolving one metafile, and downloading one file into the game folder.
+// The work on one item of a synchronisation's download phase: one file
+// downloaded into the game folder, tried again where a retry may help.
 #pragma once
 
 #include <chrono>
@@ -15,18 +15,10 @@
 #include "base/file.h"
 #include "base/slim_lock.h"
 #include "net/download.h"
-#include "pack/optional_mods.h"
 #include "pack/retry.h"
 #include "pack/state.h"
 
 namespace tv {
-
-// One metafile entry of the index to resolve.
-struct metaTask {
-  std::string key;      // the entry's key
-  std::string hash;     // digest of the metafile document
-  std::string hashFmt;  // the entry's format
-};
 
 // One file to download into the game folder.
 struct job {
@@ -44,14 +36,6 @@ struct job {
   bool keptAddress = false;
 };
 
-// What a metafile resolves to: a job to run, or a state entry to record.
-struct metaOutcome {
-  std::optional<job> download;
-  std::optional<stateFile> entry;
-  // An optional mod: the job or the entry stands only when the player chose it.
-  std::optional<OptionalMod> optional;
-};
-
 inline constexpr int kDownloadAttempts = 3;
 // A server's Retry-After is waited for up to this many steps (60 s at the
 // usual step; tests that shorten the step shorten this too).
@@ -61,12 +45,6 @@ inline constexpr int kServerWaitSteps = 30;
 // and a little jitter.
 Clock::duration retryWait(int attempt, Clock::duration retryStep,
                           std::optional<Clock::duration> serverWait);
-
-// A game folder that this run has just made holds nothing, so its file is
-// not looked for.
-Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
-                                const std::string& gameDir, const metaTask& task,
-                                bool gameDirMadeByThisRun = false);
 
 // What the downloads of one phase learn about the folders once instead of
 // each for itself (every file call is dear on Windows): the folders that

@@ -12,8 +12,8 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/progress.h"
-#include "pack/download_job.h"
 #include "pack/job_list.h"
+#include "pack/resolve_meta.h"
 #include "pack/state.h"
 
 namespace tv {

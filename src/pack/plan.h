@@ -9,9 +9,9 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "pack/download_job.h"
 #include "pack/formats.h"
 #include "pack/job_list.h"
+#include "pack/resolve_meta.h"
 #include "pack/state.h"
 
 namespace tv {

@@ -1,4 +1,4 @@
-#include "pack/download_job.h"
+#include "pack/resolve_meta.h"
 
 #include <optional>
 
