@@ -33,7 +33,7 @@
 #include "bench_pack.h"
 #include "net/hash.h"
 #include "net/http.h"
-#include "pack/phases.h"
+#include "pack/download_phase.h"
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "rounds.h"

@@ -4,7 +4,7 @@
 
 #include "base/slim_lock.h"
 #include "base/worker_pool.h"
-#include "pack/phases.h"
+#include "pack/download_phase.h"
 
 namespace tv {
 

@@ -9,10 +9,10 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "pack/download_phase.h"
 #include "pack/formats.h"
 #include "pack/job_list.h"
 #include "pack/optional_mods.h"
-#include "pack/phases.h"
 #include "pack/resolve_meta.h"
 
 namespace tv {

@@ -1,4 +1,4 @@
-#include "pack/phases.h"
+#include "pack/download_phase.h"
 
 #include <gtest/gtest.h>
 
