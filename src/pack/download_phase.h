@@ -1,8 +1,7 @@
-// The two network phases of a synchronisation, each on the worker pool of
-// base/worker_pool.h: the metafiles are handed out one at a time to the
-// tasks that resolve them, and the tasks that download files take turns at
-// the job list. Each writes its results, under the phase's one mutex, into
-// what the caller owns.
+// The download phase of a synchronisation: the jobs downloaded by tasks
+// that take turns at the job list (runLocalWorkers, base/worker_pool.h).
+// The phase writes each file's state entry, under its one mutex, into what
+// the caller owns.
 #pragma once
 
 #include <map>
@@ -12,13 +11,12 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/progress.h"
+#include "pack/download_job.h"
 #include "pack/job_list.h"
-#include "pack/resolve_meta.h"
 #include "pack/state.h"
 
 namespace tv {
 
-inline constexpr int kMetaWorkers = 8;
 // Most of a pack's files are small, and each waits a round trip for its
 // answer: on a player's line (30-150 ms away) six at once leave the line
 // idle most of the time. So many transfers run at once, on as many kept
@@ -31,24 +29,8 @@ inline constexpr int kMetaWorkers = 8;
 // from 2.8 to 1.7 times what the line can carry.
 inline constexpr int kDownloadWorkers = 6;
 inline constexpr int kWideDownloadWorkers = 16;
-inline constexpr int kMetaFetchWorkers = 16;
 
-inline constexpr const char* kPhaseCheckingMods = "Сверяю моды…";
 inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";
-
-// The outcomes of optional mods by metafile key, held back from the jobs and
-// the files until the player's choices are known.
-using heldOptionals = std::map<std::string, metaOutcome>;
-
-// Resolves every task: appends jobs to jobs and state entries to files, or,
-// for an optional mod when held is given, puts its outcome into held. A
-// failure does not stop the others; the first one is returned once every
-// task handed out has been handled.
-Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
-                    const std::string& indexURL, const std::string& gameDir,
-                    const ProgressFn& progress, jobList& jobs,
-                    std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun = false,
-                    heldOptionals* held = nullptr);
 
 struct downloadOutcome {
   int finished = 0;   // jobs finished, failed ones included

@@ -3,7 +3,7 @@
 
 #include "base/slim_lock.h"
 #include "base/worker_pool.h"
-#include "pack/download_phase.h"
+#include "pack/meta_phase.h"
 
 namespace tv {
 

@@ -9,9 +9,9 @@
 
 #include "base/context.h"
 #include "base/error.h"
-#include "pack/download_phase.h"
 #include "pack/formats.h"
 #include "pack/job_list.h"
+#include "pack/meta_phase.h"
 #include "pack/optional_mods.h"
 #include "pack/resolve_meta.h"
 

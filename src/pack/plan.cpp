@@ -11,9 +11,9 @@
 #include "base/worker_pool.h"
 #include "net/hash.h"
 #include "net/url.h"
-#include "pack/download_phase.h"
 #include "pack/folder_look.h"
 #include "pack/identity_index.h"
+#include "pack/meta_phase.h"
 #include "pack/target.h"
 
 namespace tv {

@@ -18,6 +18,7 @@
 #include "pack/download_phase.h"
 #include "pack/formats.h"
 #include "pack/identity_index.h"
+#include "pack/meta_phase.h"
 #include "pack/optional_mods.h"
 #include "pack/optional_sync.h"
 #include "pack/plan.h"

@@ -1,4 +1,5 @@
 #include "pack/download_phase.h"
+#include "pack/meta_phase.h"
 
 #include <gtest/gtest.h>
 
