@@ -8,6 +8,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "net/json_read.h"
+#include "prism/memory.h"
 
 namespace tv {
 

@@ -34,7 +34,5 @@ std::string mmcPackText(const std::string& game, const std::string& neoforge);
 std::string memMB();
 // The same choice for a given total in MiB (0: unknown).
 std::string memMBFor(uint64_t totalMiB);
-// Physical memory in MiB; 0 when it cannot be learned.
-uint64_t totalRAMMB();
 
 }  // namespace tv

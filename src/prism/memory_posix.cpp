@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "prism/instance.h"
+#include "prism/memory.h"
 
 namespace tv {
 

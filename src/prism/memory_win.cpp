@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "prism/instance.h"
+#include "prism/memory.h"
 
 namespace tv {
 

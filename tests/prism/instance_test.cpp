@@ -8,6 +8,7 @@
 
 #include "base/file.h"
 #include "base/path.h"
+#include "prism/memory.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
