@@ -22,7 +22,7 @@
 #include "pack/optional_mods.h"
 #include "pack/optional_sync.h"
 #include "pack/plan.h"
-#include "pack/quick_test.h"
+#include "pack/recorded_files.h"
 #include "pack/state.h"
 #include "pack/target.h"
 

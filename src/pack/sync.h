@@ -16,7 +16,7 @@
 #include "pack/guided_download.h"
 #include "pack/optional_mods.h"
 #include "pack/pack_signature.h"
-#include "pack/quick_test.h"
+#include "pack/recorded_files.h"
 #include "pack/retry.h"
 #include "pack/target.h"
 

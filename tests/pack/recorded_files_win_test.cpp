@@ -13,7 +13,7 @@
 #include "base/long_path_win.h"
 #include "base/scoped_handle.h"
 #include "base/text.h"
-#include "pack/quick_test.h"
+#include "pack/recorded_files.h"
 #include "pack/state.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"

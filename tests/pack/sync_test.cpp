@@ -11,7 +11,7 @@
 #include "base/path.h"
 #include "disk_reserve_case.h"
 #include "file_times.h"
-#include "pack/quick_test.h"
+#include "pack/recorded_files.h"
 #include "pack/state.h"
 #include "pack_site.h"
 #include "recorder.h"

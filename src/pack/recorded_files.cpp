@@ -1,4 +1,4 @@
-#include "pack/quick_test.h"
+#include "pack/recorded_files.h"
 
 #include <algorithm>
 #include <atomic>
