@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "base/path.h"
 #include "base/process.h"
+#include "build_settings.h"
 
 namespace tv {
 
@@ -16,6 +17,7 @@ namespace {
 
 // Fills every platform edge that the caller left empty with the real one.
 AppConfig withRealEdges(AppConfig config) {
+  if (config.prismSHA256.empty()) config.prismSHA256 = settings::kPrismSHA256;
   if (!config.shellOpen) config.shellOpen = shellOpen;
   if (!config.startProcess) {
     config.startProcess = [](const std::string& exe, const std::vector<std::string>& args) {

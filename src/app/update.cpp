@@ -216,10 +216,8 @@ Status App::ensurePrismLogged() {
     received = std::max(received, p.BytesDone);
     progress(p);
   };
-  Status installed = config_.prismSHA256.empty()
-                         ? EnsurePrism(ctx_, config_.prismSrc, counting, config_.paths)
-                         : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256,
-                                                 counting, config_.paths);
+  Status installed =
+      EnsurePrism(ctx_, {config_.prismSrc, config_.prismSHA256}, counting, config_.paths);
   if (installed) {
     logf("Prism %s установлен: скачано %s за %s", kPrismVersion, humanMB(received).c_str(),
          humanSeconds(std::chrono::steady_clock::now() - began).c_str());
