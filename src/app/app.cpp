@@ -33,6 +33,7 @@ AppConfig withRealEdges(AppConfig config) {
 App::App(AppConfig config, UIState& st)
     : config_(withRealEdges(std::move(config))),
       st_(st),
+      screen_(st),
       ctx_(config_.context ? config_.context : Context::background()),
       keys_(parseSigningKeys(config_.signingKeys)),
       keptRecords_(
@@ -47,64 +48,17 @@ Result<SyncOptions> App::syncOptions() {
   options.choicesFile = choicesFile();
   // A start that plays at once, or one without a window, never stops to ask:
   // new optional mods take their defaults until a start that can.
-  if (gui_ && !config_.autoplay) {
+  if (screen_.window() && !config_.autoplay) {
     options.askChoices = [this](const ContextPtr& ctx, const OptionalChoices& ask) {
       return askOptionalMods(ctx, ask);
     };
   }
   options.curseforge = config_.curseforge;
   // The same rule: a start that cannot show the screen keeps such a file's error.
-  if (gui_ && !config_.autoplay) options.guidedDownload = guidedDownload();
+  if (screen_.window() && !config_.autoplay) options.guidedDownload = guidedDownload();
   return options;
 }
 
-void App::attachWindow(Window* gui) { gui_ = gui; }
-
 void App::lookAhead() { early_ = std::make_shared<EarlyQuickTest>(config_.paths.MC); }
-
-void App::set(const std::function<void(UIData&)>& apply) {
-  // The texts are taken under the lock; the log line is worded after it.
-  ShownTexts before, after;
-  st_.update([&](UIData& data) {
-    before = ShownTexts::of(data);
-    apply(data);
-    after = ShownTexts::of(data);
-  });
-  const std::string shown = shownLine(before, after);
-  if (!shown.empty()) logLine(shown);
-  askRepaint();
-}
-
-void App::askRepaint() {
-  // Posted, never sent: no task waits for the window. Before the window
-  // exists the change simply waits for the first paint.
-  if (gui_) gui_->refresh();
-}
-
-// Reports come many times a second; the log gets the steps themselves.
-void App::progress(const Progress& p) {
-  ProgressShown shown;
-  {
-    std::lock_guard lock(progressMu_);
-    shown = meter_.shown(p, ProgressMeter::Clock::now());
-    st_.update([&shown](UIData& data) { showProgress(data, shown); });
-  }
-  askRepaint();
-}
-
-bool App::busy() {
-  std::lock_guard lock(mu_);
-  return busy_;
-}
-
-bool App::ready() {
-  std::lock_guard lock(mu_);
-  return ready_;
-}
-
-std::shared_ptr<const ServerInfo> App::info() {
-  std::lock_guard lock(mu_);
-  return info_;
-}
 
 }  // namespace tv

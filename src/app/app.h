@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/progress_view.h"
+#include "app/app_screen.h"
+#include "app/controller_state.h"
 #include "app/site_poll.h"
 #include "base/context.h"
 #include "base/error.h"
@@ -109,7 +110,7 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  void attachWindow(Window* gui);  // before any background task starts
+  void attachWindow(Window* gui) { screen_.attachWindow(gui); }  // before any background task
   // Starts loading the sync state and looking at the game folder's files
   // for the first synchronisation, while the window is being made; before
   // any background task starts.
@@ -118,9 +119,9 @@ class App {
   // Runs the change under the state's lock, then asks the window to repaint.
   // The error, phase and detail texts it puts on the screen go to the log in
   // full, since the screen may have to cut them.
-  void set(const std::function<void(UIData&)>& change);
+  void set(const std::function<void(UIData&)>& change) { screen_.set(change); }
   // set() with the report turned into the status line, detail line and bar.
-  void progress(const Progress& p);
+  void progress(const Progress& p) { screen_.progress(p); }
 
   void update(CycleKind kind = CycleKind::Update);  // one cycle on the calling task
 
@@ -148,12 +149,11 @@ class App {
   std::string serverAddr();
 
   // For observers and tests: the flags under their lock.
-  bool busy();
-  bool ready();
-  std::shared_ptr<const ServerInfo> info();
+  bool busy() { return state_.busy(); }
+  bool ready() { return state_.ready(); }
+  std::shared_ptr<const ServerInfo> info() { return state_.info(); }
 
  private:
-  void askRepaint();
   // SyncPack with its plan, retries and totals written to the log.
   Result<PackResult> syncLogged(CycleKind kind = CycleKind::Update);
   void showDetails();
@@ -184,7 +184,7 @@ class App {
 
   const AppConfig config_;
   UIState& st_;
-  Window* gui_ = nullptr;  // written once before any background task, then read only
+  AppScreen screen_;
   const ContextPtr ctx_;   // the configured context; in the launcher it never ends
   // The parsed signing keys; an error fails every check that needs them.
   const Result<std::vector<SigningKey>> keys_;
@@ -192,33 +192,22 @@ class App {
   // and the self-update.
   const std::unique_ptr<KeptDocuments> keptRecords_;
 
-  // Guards busy_, ready_ and info_. Never held together with the UI state's
-  // lock: release it before calling set().
-  std::mutex mu_;
-  bool busy_ = false;
-  bool ready_ = false;
-  std::shared_ptr<const ServerInfo> info_;
+  ControllerState state_;
 
   std::atomic<bool> autoplay_;
 
   // Who shows the choice screen of optional mods: nobody, a synchronisation
-  // waiting in askOptionalMods, or the link (which holds busy_ meanwhile).
-  // Guards choiceOwner_ and choiceAnswered_; never held with mu_ or the UI
-  // state's lock.
+  // waiting in askOptionalMods, or the link (which holds busy meanwhile).
+  // Guards choiceOwner_ and choiceAnswered_; never held with the
+  // controller's state or the UI state's lock.
   enum class ChoiceOwner { Nobody, Sync, Link };
   std::mutex choiceMu_;
   std::condition_variable choiceDone_;
   ChoiceOwner choiceOwner_ = ChoiceOwner::Nobody;
   bool choiceAnswered_ = false;
-  // Guards meter_, and is held while a report is put on the screen, so that
-  // reports of several tasks reach it in the order the meter saw them. Lock
-  // order: progressMu_, then the UI state's lock.
-  std::mutex progressMu_;
-  ProgressMeter meter_;
-
   // The wait of the guided download's screen while it is shown, which
-  // «Отмена» ends; guarded by guideMu_, never held with mu_ or the UI
-  // state's lock.
+  // «Отмена» ends; guarded by guideMu_, never held with the controller's
+  // state or the UI state's lock.
   std::mutex guideMu_;
   ContextPtr guideWait_;
 

@@ -19,7 +19,7 @@ std::string App::detailsText() {
 }
 
 void App::showDetails() {
-  if (gui_) gui_->showDetails(detailsText());
+  if (Window* gui = screen_.window()) gui->showDetails(detailsText());
 }
 
 void App::openLog() { open(joinPath(config_.paths.Root, kLogFileName)); }

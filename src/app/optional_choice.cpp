@@ -105,17 +105,12 @@ void App::onOptionalModsClick(const std::string& id) {
 }
 
 void App::openOptionalMods() {
-  // The screen holds busy_ while it is open: no synchronisation starts that
+  // The screen holds busy while it is open: no synchronisation starts that
   // could ask for it too, and its choices are kept before the next one.
-  {
-    std::lock_guard lock(mu_);
-    if (busy_) return;
-    busy_ = true;
-  }
+  if (!state_.beginWork()) return;
   const OptionalChoices kept = loadOptionalChoices(choicesFile());
   if (kept.empty()) {
-    std::lock_guard lock(mu_);
-    busy_ = false;
+    state_.endWork();
     return;
   }
   {
@@ -151,10 +146,7 @@ void App::continueOptionalMods() {
     it->second.Asked = true;
   }
   Status saved = saveOptionalChoices(choicesFile(), kept);
-  {
-    std::lock_guard lock(mu_);
-    busy_ = false;
-  }
+  state_.endWork();
   if (!saved) {
     const std::string message = saved.error().message();
     set([&](UIData& s) { s.Error = "Не удалось сохранить выбор модов: " + message; });

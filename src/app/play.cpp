@@ -31,32 +31,22 @@ bool isSafeLink(const std::string& link) {
 // Clears busy on every way out of the scope it guards.
 class BusyGuard {
  public:
-  BusyGuard(std::mutex& mu, bool& busy) : mu_(mu), busy_(busy) {}
+  explicit BusyGuard(ControllerState& state) : state_(state) {}
   BusyGuard(const BusyGuard&) = delete;
   BusyGuard& operator=(const BusyGuard&) = delete;
-  ~BusyGuard() {
-    std::lock_guard lock(mu_);
-    busy_ = false;
-  }
+  ~BusyGuard() { state_.endWork(); }
 
  private:
-  std::mutex& mu_;
-  bool& busy_;
+  ControllerState& state_;
 };
 
 }  // namespace
 
 void App::onClick(const std::string& id) {
   if (id == "play") {
-    bool isBusy = false;
-    bool isReady = false;
-    {
-      std::lock_guard lock(mu_);
-      isBusy = busy_;
-      isReady = ready_;
-    }
-    if (isBusy) return;
-    if (isReady) {
+    const ControllerState::Flags flags = state_.flags();
+    if (flags.busy) return;
+    if (flags.ready) {
       play();
     } else {
       update();
@@ -104,10 +94,9 @@ void App::openAccountWindow() {
 
 void App::openDiscord() {
   std::string link = settings::kDiscordInvite;
-  {
-    std::lock_guard lock(mu_);
-    if (info_ && isSafeLink(info_->Discord)) link = info_->Discord;
-  }
+  if (const std::shared_ptr<const ServerInfo> info = state_.info();
+      info && isSafeLink(info->Discord))
+    link = info->Discord;
   open(link);
 }
 
@@ -115,20 +104,14 @@ void App::open(const std::string& target) { config_.shellOpen(target); }
 
 std::string App::serverAddr() {
   if (!config_.serverOverride.empty()) return config_.serverOverride;
-  {
-    std::lock_guard lock(mu_);
-    if (info_ && !info_->Address.empty()) return info_->Address;
-  }
+  if (const std::shared_ptr<const ServerInfo> info = state_.info(); info && !info->Address.empty())
+    return info->Address;
   return settings::kDefaultServer;
 }
 
 void App::play() {
-  {
-    std::lock_guard lock(mu_);
-    if (busy_) return;
-    busy_ = true;
-  }
-  BusyGuard clearBusy(mu_, busy_);
+  if (!state_.beginWork()) return;
+  BusyGuard clearBusy(state_);
 
   set([](UIData& s) {
     s.PlayEnabled = false;
@@ -177,9 +160,10 @@ void App::play() {
     set([](UIData& s) { s.PlayEnabled = true; });
     return;
   }
-  if (gui_) gui_->minimize();
+  Window* gui = screen_.window();
+  if (gui) gui->minimize();
   std::this_thread::sleep_for(config_.timings.closeAfter);
-  if (gui_) gui_->close();
+  if (gui) gui->close();
 }
 
 }  // namespace tv

@@ -54,10 +54,7 @@ void App::sitePass(bool firstPass) {
     } else {
       logf("сайт: /api/info прочитан, адрес сервера %s", info.Address.c_str());
       auto stored = std::make_shared<const ServerInfo>(std::move(info));
-      {
-        std::lock_guard lock(mu_);
-        info_ = stored;
-      }
+      state_.keepInfo(stored);
       set([&](UIData& s) { s.Address = stored->Address; });
     }
     Result<std::vector<NewsItem>> news = FetchNews(pass.get(), config_.site, keptRecords_.get());

@@ -61,12 +61,7 @@ bool hasPlayablePack(const Paths& paths) {
 }
 
 void App::update(CycleKind kind) {
-  {
-    std::lock_guard lock(mu_);
-    if (busy_) return;
-    busy_ = true;
-    ready_ = false;
-  }
+  if (!state_.beginCycle()) return;
   set([](UIData& s) {
     s.PlayEnabled = false;
     s.PlayLabel = "Играть";
@@ -84,11 +79,7 @@ void App::update(CycleKind kind) {
     const bool fallback = prismInstalled(config_.paths) && hasPlayablePack(config_.paths);
     // The flags take their final values before the button is enabled, so a
     // click on it at once finds them.
-    {
-      std::lock_guard lock(mu_);
-      busy_ = false;
-      ready_ = fallback;
-    }
+    state_.endCycle(fallback);
     if (fallback) showInstalledPack();
     // The screen says what failed and the plain reason; the log above has
     // the whole text. The outcome of a fallback already names the step.
@@ -114,11 +105,7 @@ void App::update(CycleKind kind) {
     return;
   }
 
-  {
-    std::lock_guard lock(mu_);
-    busy_ = false;
-    ready_ = true;
-  }
+  state_.endCycle(true);
   if (autoplay_.exchange(false)) play();
 }
 
@@ -199,7 +186,7 @@ Status App::runCycle(bool& restarted, CycleKind kind) {
     s.PlayEnabled = true;
     s.PlayLabel = "Играть";
   });
-  if (gui_) gui_->announceReady();
+  if (Window* gui = screen_.window()) gui->announceReady();
   return {};
 }
 
