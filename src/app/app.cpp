@@ -38,6 +38,7 @@ App::App(AppConfig config, UIState& st)
       keys_(parseSigningKeys(config_.signingKeys)),
       keptRecords_(
           std::make_unique<KeptDocuments>(joinPath(config_.paths.Root, kKeptRecordsFileName))),
+      poller_(config_, ctx_, *keptRecords_, state_, screen_),
       autoplay_(config_.autoplay) {}
 
 Result<SyncOptions> App::syncOptions() {
