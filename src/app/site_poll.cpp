@@ -47,8 +47,7 @@ void SitePoller::sitePass(bool firstPass) {
   const ScopedContext pass(Context::withTimeout(ctx_, config_.timings.pollDeadline));
   if (firstPass) {
     ServerInfo info;
-    if (Status read = getJSON(pass.get(), config_.site + "/api/info", info, &kept_);
-        !read) {
+    if (Status read = getJSON(pass.get(), config_.site + "/api/info", info, &kept_); !read) {
       logf("сайт: /api/info не прочитан: %s", read.error().message().c_str());
     } else {
       logf("сайт: /api/info прочитан, адрес сервера %s", info.Address.c_str());
@@ -71,8 +70,7 @@ void SitePoller::sitePass(bool firstPass) {
   }
 
   ServerStatus status;
-  const Status statusRead =
-      getJSON(pass.get(), config_.site + "/api/status", status, &kept_);
+  const Status statusRead = getJSON(pass.get(), config_.site + "/api/status", status, &kept_);
   const bool read = statusRead.ok();
   // Every 30 s: only a change is worth a line.
   const int seen = !read ? 0 : status.Online ? 2 : 1;
