@@ -98,7 +98,14 @@ if(signing_key_count EQUAL 0)
   message(STATUS "TORVELUND_SIGNING_KEY is empty: this build takes packs and launcher releases unsigned")
 endif()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)
+# The header sits in a folder of its own, reached only through a link to
+# tv_build_settings: the launcher's start-up and controller (app/) and the
+# tests that check them read the settings, and hand them to the layers below
+# through those layers' options.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
+               ${CMAKE_BINARY_DIR}/generated/settings/build_settings.h @ONLY)
+add_library(tv_build_settings INTERFACE)
+target_include_directories(tv_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated/settings)
 
 # The version is one object of its own (tv_version), so that a test can link
 # the same program with another version: tv_version_source() writes the

@@ -1,104 +1,31 @@
-// The launcher's controller: the update cycle, the button actions and the
-// game start, the site poller, and the shared state they all change.
+// The launcher's controller: a small App that wires its parts together (the
+// update cycle, the game start, the site poller, the pack's synchronisation
+// and the screens it may ask for) and hands each button to its action.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/progress_view.h"
+#include "app/app_config.h"
+#include "app/app_screen.h"
+#include "app/controller_state.h"
+#include "app/game_start.h"
+#include "app/guided_download_screen.h"
+#include "app/optional_mods_choice.h"
+#include "app/pack_sync.h"
 #include "app/site_poll.h"
+#include "app/update_cycle.h"
 #include "base/context.h"
 #include "base/error.h"
-#include "base/paths.h"
 #include "base/progress.h"
+#include "net/kept_documents.h"
 #include "net/records.h"
 #include "net/signature.h"
-#include "pack/optional_mods.h"
-#include "pack/retry.h"
-#include "pack/sync.h"
 #include "ui/ui_state.h"
 #include "ui/window.h"
 
 namespace tv {
-
-// How long the launcher waits at each step of its hand-over to the game and
-// between site polls. Tests shorten them; the player always gets these.
-struct AppTimings {
-  std::chrono::milliseconds minimizeAfter{4000};  // launch -> minimise (or play again)
-  std::chrono::milliseconds closeAfter{20000};    // minimise -> close
-  std::chrono::milliseconds pollDeadline{10000};  // one site-poll pass
-  // The site poll's beat, from the end of a pass to the next, and the
-  // longest wait it grows to while the site keeps failing; each wait is
-  // jittered (app/poll_schedule.h).
-  std::chrono::milliseconds pollEvery{30000};
-  std::chrono::milliseconds pollLongest{300000};
-  std::chrono::milliseconds retryStep =
-      kRetryStep;  // the wait before download attempt n is n times this
-  // How long a copy started by a self-update says so.
-  std::chrono::milliseconds updatedNotice{5000};
-};
-
-struct AppConfig {
-  std::string site;            // trailing "/" already removed
-  std::string packURL;         // already defaulted to site + "/pack/pack.toml"
-  std::string prismSrc;        // the prism-url option
-  std::string serverOverride;  // the server option
-  Paths paths;
-  bool autoplay = false;
-  bool selfUpd = true;
-  // Started by a self-update (the after-update option): this copy never
-  // updates itself again, whatever the site says.
-  bool afterUpdate = false;
-  std::vector<std::string> args;  // the process arguments after the program name, for the restart
-  // The keys that sign packs and launcher releases, in the build setting's
-  // form (net/signature.h); empty: nothing is signed.
-  std::string signingKeys;
-  // The operator's CurseForge key and where the API and the files' hosts
-  // are, for packs that take mods from CurseForge.
-  CurseForgeAccess curseforge;
-
-  // The edges to the platform. Left empty, each is the real one; tests put
-  // stand-ins here.
-  std::string prismSHA256;  // expected Prism archive digest; empty: the built-in one
-  std::string executable;   // the executable a self-update replaces; empty: the running one
-  // Opens a folder or a web address with the shell.
-  std::function<void(const std::string& target)> shellOpen;
-  // Starts the replaced executable with the given arguments, not waiting for it.
-  std::function<Status(const std::string& exe, const std::vector<std::string>& args)> startProcess;
-  // Ends the process with status 0 once the new executable runs. A stand-in
-  // that returns ends the update cycle instead, with nothing else done.
-  std::function<void()> endProcess;
-  AppTimings timings;
-  // The context that every task of the controller runs under; empty: one
-  // that never ends, as the launcher's own. A test ends it to stop the
-  // site poller.
-  ContextPtr context;
-};
-
-// The arguments without every form of the option: leading "-" are ignored
-// on both sides, so "-after-update" also drops "--after-update". A form with
-// a value ("--after-update=true") is kept.
-std::vector<std::string> withoutFlag(const std::vector<std::string>& args,
-                                     const std::string& option);
-
-// The arguments for the copy that a self-update starts: "--after-update"
-// goes where the option parser still reads it, before a closing "--", and
-// earlier forms of it go.
-std::vector<std::string> restartArguments(const std::vector<std::string>& args);
-
-// The sync state file exists in the game folder.
-bool hasState(const Paths& paths);
-
-// What an update cycle does with the pack: brings it up to date, trusting
-// the state's record of files unchanged since; or checks every file by its
-// digest and fetches those that differ.
-enum class CycleKind { Update, Repair };
 
 // How many lines of the log the details window shows under the error.
 inline constexpr size_t kDetailsLogLines = 40;
@@ -109,20 +36,19 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  void attachWindow(Window* gui);  // before any background task starts
+  void attachWindow(Window* gui) { screen_.attachWindow(gui); }  // before any background task
   // Starts loading the sync state and looking at the game folder's files
   // for the first synchronisation, while the window is being made; before
   // any background task starts.
-  void lookAhead();
+  void lookAhead() { sync_.lookAhead(); }
 
   // Runs the change under the state's lock, then asks the window to repaint.
-  // The error, phase and detail texts it puts on the screen go to the log in
-  // full, since the screen may have to cut them.
-  void set(const std::function<void(UIData&)>& change);
+  void set(const std::function<void(UIData&)>& change) { screen_.set(change); }
   // set() with the report turned into the status line, detail line and bar.
-  void progress(const Progress& p);
+  void progress(const Progress& p) { screen_.progress(p); }
 
-  void update(CycleKind kind = CycleKind::Update);  // one cycle on the calling task
+  // One cycle on the calling task.
+  void update(CycleKind kind = CycleKind::Update) { cycle_.update(kind); }
 
   // In a copy started by a self-update: says so in place of the phase for
   // a while, then clears it. On a task of its own.
@@ -133,101 +59,46 @@ class App {
   // window shows them.
   std::string detailsText();
 
-  void siteLoop();                // until the controller's context ends: never, in the launcher
-  void sitePass(bool firstPass);  // one pass of siteLoop
+  // Until the controller's context ends: never, in the launcher.
+  void siteLoop() { poller_.siteLoop(); }
+  void sitePass(bool firstPass) { poller_.sitePass(firstPass); }
 
+  // Each button's action, on the click's task.
   void onClick(const std::string& id);
-  // The choice screen of optional mods (app/optional_choice.cpp). On the
-  // synchronisation's task: shows the screen with the mods given and waits
-  // until the player continues; the context's end is the error.
-  Result<OptionalChoices> askOptionalMods(const ContextPtr& ctx, const OptionalChoices& ask);
-  // The guided download's screen (app/guided_download.cpp), for files that
-  // the player fetches in the browser; its hand-over to the synchronisation.
-  GuidedDownload guidedDownload();
-  void play();  // the game start, on the calling task
-  std::string serverAddr();
+  void play() { game_.play(); }  // the game start, on the calling task
+  std::string serverAddr() { return game_.serverAddr(); }
 
   // For observers and tests: the flags under their lock.
-  bool busy();
-  bool ready();
-  std::shared_ptr<const ServerInfo> info();
+  bool busy() { return state_.busy(); }
+  bool ready() { return state_.ready(); }
+  std::shared_ptr<const ServerInfo> info() { return state_.info(); }
 
  private:
-  void askRepaint();
-  // SyncPack with its plan, retries and totals written to the log.
-  Result<PackResult> syncLogged(CycleKind kind = CycleKind::Update);
   void showDetails();
   void openLog();
-  Status ensurePrismLogged();
   void openAccountWindow();
   void openDiscord();
   void open(const std::string& target);
-  // Applies a self-update; true when the process is to end (a restart began).
-  bool selfUpdateAndRestart();
-  // The choice screen's clicks: the link that opens it with the kept
-  // choices, a box, a page link, «Продолжить».
-  void onOptionalModsClick(const std::string& id);
-  void openOptionalMods();
-  void continueOptionalMods();
-  // The guided download's clicks: a file's page, a page link, «Отмена».
-  void onGuidedDownloadClick(const std::string& id);
-  // Offers «Моды по выбору» when the kept choices name any mod.
-  void showOptionalModsLink();
-  std::string choicesFile() const;
-  // One update cycle's steps; restarted tells that the process was handed over.
-  Status runCycle(bool& restarted, CycleKind kind);
-  // After a failure: the header and footer name the pack installed before.
-  void showInstalledPack();
-  // The synchronisation's settings with the pack's keys and the data
-  // folder's record of the last signed pack.
-  Result<SyncOptions> syncOptions();
 
   const AppConfig config_;
-  UIState& st_;
-  Window* gui_ = nullptr;  // written once before any background task, then read only
-  const ContextPtr ctx_;   // the configured context; in the launcher it never ends
+  AppScreen screen_;
+  const ContextPtr ctx_;  // the configured context; in the launcher it never ends
   // The parsed signing keys; an error fails every check that needs them.
   const Result<std::vector<SigningKey>> keys_;
   // The site's records as last read (its own lock), shared by the poller
   // and the self-update.
   const std::unique_ptr<KeptDocuments> keptRecords_;
+  ControllerState state_;
 
-  // Guards busy_, ready_ and info_. Never held together with the UI state's
-  // lock: release it before calling set().
-  std::mutex mu_;
-  bool busy_ = false;
-  bool ready_ = false;
-  std::shared_ptr<const ServerInfo> info_;
-
-  std::atomic<bool> autoplay_;
-
-  // Who shows the choice screen of optional mods: nobody, a synchronisation
-  // waiting in askOptionalMods, or the link (which holds busy_ meanwhile).
-  // Guards choiceOwner_ and choiceAnswered_; never held with mu_ or the UI
-  // state's lock.
-  enum class ChoiceOwner { Nobody, Sync, Link };
-  std::mutex choiceMu_;
-  std::condition_variable choiceDone_;
-  ChoiceOwner choiceOwner_ = ChoiceOwner::Nobody;
-  bool choiceAnswered_ = false;
-  // Guards meter_, and is held while a report is put on the screen, so that
-  // reports of several tasks reach it in the order the meter saw them. Lock
-  // order: progressMu_, then the UI state's lock.
-  std::mutex progressMu_;
-  ProgressMeter meter_;
-
-  // The wait of the guided download's screen while it is shown, which
-  // «Отмена» ends; guarded by guideMu_, never held with mu_ or the UI
-  // state's lock.
-  std::mutex guideMu_;
-  ContextPtr guideWait_;
-
-  // The look that lookAhead started; the first synchronisation takes it.
-  std::shared_ptr<EarlyQuickTest> early_;
-
-  // What the site poller logged of the status last: -1 nothing yet, 0 not
-  // read, 1 offline, 2 online. Only the poller's task touches it.
-  int statusLogged_ = -1;
+  // The parts, each built on those above it. Lock order where two meet:
+  // AppScreen's progress lock before the UI state's; the controller's state,
+  // the choice's and the guided download's locks never held with another.
+  SitePoller poller_;
+  GuidedDownloadScreen guide_;
+  OptionalModsChoice choice_;
+  PackSync sync_;
+  GameStart game_;
+  UpdateCycle cycle_;
 };
 
 }  // namespace tv

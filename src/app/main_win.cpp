@@ -21,6 +21,7 @@
 #include "base/utf.h"
 #include "base/version.h"
 #include "build_settings.h"
+#include "net/http.h"
 #include "ui/gui.h"
 #include "ui/snapshot.h"
 
@@ -70,6 +71,8 @@ void tellUser(const std::string& text, bool isError) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace tv;
+  // Before any request, so that every one of them names the launcher's site.
+  configureHttpClient({settings::kDefaultSite});
 
   std::string programName = "torvelund-launcher.exe";
   std::vector<std::string> args = processArguments(programName);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <random>
 
-#include "app/app.h"
 #include "app/poll_schedule.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -43,40 +42,35 @@ std::vector<NewsItem> keptNews(const std::string& site, KeptDocuments& kept) {
   return items;
 }
 
-void App::sitePass(bool firstPass) {
+void SitePoller::sitePass(bool firstPass) {
   // The pass's own deadline; it ends with the pass.
   const ScopedContext pass(Context::withTimeout(ctx_, config_.timings.pollDeadline));
   if (firstPass) {
     ServerInfo info;
-    if (Status read = getJSON(pass.get(), config_.site + "/api/info", info, keptRecords_.get());
-        !read) {
+    if (Status read = getJSON(pass.get(), config_.site + "/api/info", info, &kept_); !read) {
       logf("сайт: /api/info не прочитан: %s", read.error().message().c_str());
     } else {
       logf("сайт: /api/info прочитан, адрес сервера %s", info.Address.c_str());
       auto stored = std::make_shared<const ServerInfo>(std::move(info));
-      {
-        std::lock_guard lock(mu_);
-        info_ = stored;
-      }
-      set([&](UIData& s) { s.Address = stored->Address; });
+      state_.keepInfo(stored);
+      screen_.set([&](UIData& s) { s.Address = stored->Address; });
     }
-    Result<std::vector<NewsItem>> news = FetchNews(pass.get(), config_.site, keptRecords_.get());
+    Result<std::vector<NewsItem>> news = FetchNews(pass.get(), config_.site, &kept_);
     if (!news) {
       logf("сайт: /api/news не прочитан: %s", news.error().message().c_str());
       // The news last read stand until the site answers again.
-      news = keptNews(config_.site, *keptRecords_);
+      news = keptNews(config_.site, kept_);
       if (!news->empty()) logf("сайт: показаны новости прошлого чтения, %zu", news->size());
     } else {
       logf("сайт: /api/news прочитан, новостей %zu", news->size());
     }
     if (news && !news->empty()) {
-      set([&](UIData& s) { s.News = *news; });
+      screen_.set([&](UIData& s) { s.News = *news; });
     }
   }
 
   ServerStatus status;
-  const Status statusRead =
-      getJSON(pass.get(), config_.site + "/api/status", status, keptRecords_.get());
+  const Status statusRead = getJSON(pass.get(), config_.site + "/api/status", status, &kept_);
   const bool read = statusRead.ok();
   // Every 30 s: only a change is worth a line.
   const int seen = !read ? 0 : status.Online ? 2 : 1;
@@ -93,13 +87,13 @@ void App::sitePass(bool firstPass) {
   }
   std::shared_ptr<const ServerStatus> stored;
   if (read) stored = std::make_shared<const ServerStatus>(std::move(status));
-  set([&](UIData& s) {
+  screen_.set([&](UIData& s) {
     s.Status = stored;
     s.StatusErr = !read;
   });
 }
 
-void App::siteLoop() {
+void SitePoller::siteLoop() {
   // Seeded from the system's entropy and the clock, so that launchers started
   // in the same instant still draw apart.
   std::seed_seq seed{std::random_device{}(), std::random_device{}(),
@@ -110,7 +104,7 @@ void App::siteLoop() {
   PollSchedule schedule({config_.timings.pollEvery, config_.timings.pollLongest}, draw(random));
   for (bool first = true;; first = false) {
     sitePass(first);
-    const bool statusRead = st_.read([](const UIData& shown) { return !shown.StatusErr; });
+    const bool statusRead = screen_.read([](const UIData& shown) { return !shown.StatusErr; });
     // The wait ends at once with the controller's context, and so does the loop.
     if (!ctx_->sleepFor(schedule.afterPass(statusRead, draw(random)))) return;
   }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 #include "base/text.h"
 #include "base/version.h"
-#include "build_settings.h"
 #include "net/gzip_body.h"
 #include "net/http_transport.h"
 #include "net/transfer_watch.h"
@@ -83,9 +83,33 @@ constexpr auto kDeadlineSlack = std::chrono::milliseconds(200);
 
 }  // namespace
 
+namespace {
+
+// The options configureHttpClient was given, under their own lock.
+struct ClientOptions {
+  std::mutex mu;
+  HttpClientOptions options;
+};
+
+ClientOptions& clientOptions() {
+  static ClientOptions configured;
+  return configured;
+}
+
+}  // namespace
+
+void configureHttpClient(const HttpClientOptions& options) {
+  ClientOptions& configured = clientOptions();
+  std::lock_guard lock(configured.mu);
+  configured.options = options;
+}
+
 std::string userAgent() {
-  return std::string("Torvelund-Launcher/") + launcherVersion + " (+" + settings::kDefaultSite +
-         ")";
+  std::string agent = std::string("Torvelund-Launcher/") + launcherVersion;
+  ClientOptions& configured = clientOptions();
+  std::lock_guard lock(configured.mu);
+  if (!configured.options.HomeSite.empty()) agent += " (+" + configured.options.HomeSite + ")";
+  return agent;
 }
 
 bool isRedirectStatus(int status) {

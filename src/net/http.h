@@ -43,7 +43,19 @@ struct HttpResponse {
   std::unique_ptr<HttpBody> body;
 };
 
-// "Torvelund-Launcher/1.0.0 (+<default site>)".
+// What the process's one client tells every server about the launcher.
+struct HttpClientOptions {
+  // The address where a site's operator finds who makes the launcher;
+  // empty: the identity names none.
+  std::string HomeSite;
+};
+
+// Set once at start-up, before the first request: WinHTTP's session takes
+// the identity when it opens.
+void configureHttpClient(const HttpClientOptions& options);
+
+// "Torvelund-Launcher/1.0.0 (+<home site>)", or without the part in
+// brackets when no home site is configured.
 std::string userAgent();
 
 // The size of body reads this platform's client serves best: one such read

@@ -3,7 +3,6 @@
 #include "base/file.h"
 #include "base/path.h"
 #include "base/text.h"
-#include "build_settings.h"
 #include "net/download.h"
 #include "net/hash.h"
 
@@ -38,18 +37,12 @@ bool prismInstalled(const Paths& paths) {
   return trimSpace(*marker) == kPrismVersion;
 }
 
-Status EnsurePrism(const ContextPtr& ctx, const std::string& src, const ProgressFn& progress,
+Status EnsurePrism(const ContextPtr& ctx, const PrismSource& source, const ProgressFn& progress,
                    const Paths& paths) {
-  return ensurePrismWithDigest(ctx, src, settings::kPrismSHA256, progress, paths);
-}
-
-Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
-                             const std::string& sha256, const ProgressFn& progress,
-                             const Paths& paths) {
   if (prismInstalled(paths)) return {};
   // Without the digest no archive could pass its test: said once, before a
   // download that could only be thrown away.
-  if (!isSHA256(sha256)) {
+  if (!isSHA256(source.SHA256)) {
     return Error(
         "в этой сборке лаунчера не указан хеш архива Prism Launcher, поэтому Prism "
         "установить нельзя: скачайте лаунчер с сайта сервера заново");
@@ -57,7 +50,7 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
   TRY(createDirs(paths.Root));
   const std::string archive = joinPath(paths.Root, kPrismArchiveName);
 
-  if (!cachedArchiveMatches(archive, sha256)) {
+  if (!cachedArchiveMatches(archive, source.SHA256)) {
     // The archive's length from the response, when it tells one, is what
     // the bar fills to: an archive from another address than the built-in
     // one has another size.
@@ -69,7 +62,8 @@ Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
     options.onBytes = counter.onBytes;
     options.onResumed = counter.onBytes;
     options.onLength = counter.onLength;
-    TRY_WRAP(downloadVerified(ctx, src, archive, "sha256", sha256, options), "Prism Launcher");
+    TRY_WRAP(downloadVerified(ctx, source.URL, archive, "sha256", source.SHA256, options),
+             "Prism Launcher");
   }
 
   Progress unpacking;

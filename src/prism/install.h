@@ -25,13 +25,15 @@ inline constexpr int64_t kPrismMarkerCap = 1024;
 // A complete installation of the pinned version is in Paths.Prism. Reads only.
 bool prismInstalled(const Paths& paths);
 
-// Installs Prism from src unless it is installed; the archive must have the
-// built-in digest (the TORVELUND_PRISM_SHA256 build setting).
-Status EnsurePrism(const ContextPtr& ctx, const std::string& src, const ProgressFn& progress,
+// Where the archive of the pinned build comes from and the digest it must
+// have; the launcher fills them from the prism-url option and its build.
+struct PrismSource {
+  std::string URL;
+  std::string SHA256;  // 64 hexadecimal digits; empty: the build has none
+};
+
+// Installs Prism from the source unless it is installed.
+Status EnsurePrism(const ContextPtr& ctx, const PrismSource& source, const ProgressFn& progress,
                    const Paths& paths);
-// The same with the expected digest given (tests use stand-in archives).
-Status ensurePrismWithDigest(const ContextPtr& ctx, const std::string& src,
-                             const std::string& sha256, const ProgressFn& progress,
-                             const Paths& paths);
 
 }  // namespace tv

@@ -91,7 +91,8 @@ class UIState {
 
  private:
   // Held only while a change runs, while the window copies the data, or
-  // while the window reads Fraction. Never held with App::mu_.
+  // while the window reads Fraction. Never held with the controller's own
+  // lock (app/controller_state.h).
   mutable std::mutex mu_;
   UIData data_;
 };

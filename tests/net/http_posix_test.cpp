@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/version.h"
-#include "build_settings.h"
 #include "net/http_trust.h"
 #include "net/records.h"
 #include "support/status_matchers.h"
@@ -35,14 +34,26 @@ std::thread cancelLater(const ContextPtr& ctx, std::chrono::milliseconds pause) 
 }
 
 TEST(Http, GetCarriesTheLauncherIdentity) {
+  struct Case {
+    std::string homeSite;
+    std::string agent;
+  };
+  const std::string name = std::string("Torvelund-Launcher/") + launcherVersion;
+  const auto cases = std::to_array<Case>({
+      {"https://home.example", name + " (+https://home.example)"},
+      {"", name},
+  });
   test::TestSite site;
   site.serve("/api/info", R"({"address":"play.example"})", 200, "application/json");
-  auto bytes = fetchBytes(background(), site.url("/api/info?x=1"), kMiB);
-  ASSERT_OK(bytes);
-  EXPECT_EQ(*bytes, R"({"address":"play.example"})");
-  EXPECT_EQ(userAgent(), std::string("Torvelund-Launcher/") + launcherVersion + " (+" +
-                             settings::kDefaultSite + ")");
-  EXPECT_EQ(site.lastHeader("/api/info", "User-Agent"), userAgent());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    configureHttpClient({cases[i].homeSite});
+    auto bytes = fetchBytes(background(), site.url("/api/info?x=1"), kMiB);
+    ASSERT_OK(bytes);
+    EXPECT_EQ(*bytes, R"({"address":"play.example"})");
+    EXPECT_EQ(userAgent(), cases[i].agent);
+    EXPECT_EQ(site.lastHeader("/api/info", "User-Agent"), cases[i].agent);
+  }
 }
 
 TEST(Http, EveryStatusButTwoHundredIsAnErrorNamingTheAskedAddress) {

@@ -41,8 +41,7 @@ struct Fixture {
   std::string archivePath() const { return joinPath(paths.Root, "prism-12.0.0.zip"); }
   std::string markerPath() const { return joinPath(paths.Prism, ".torvelund-prism"); }
   Status ensure(const std::string& digest) {
-    return ensurePrismWithDigest(Context::background(), site.url("/prism.zip"), digest, progress,
-                                 paths);
+    return EnsurePrism(Context::background(), {site.url("/prism.zip"), digest}, progress, paths);
   }
 };
 
@@ -86,8 +85,8 @@ TEST(EnsurePrism, AnInstalledPrismIsLeftAloneWithoutReportOrRequest) {
   ASSERT_TRUE(writeFile(f.paths.prismExe(), "old exe"));
   f.site.serve("/prism.zip", standInArchive());
   EXPECT_TRUE(f.ensure(sha256(standInArchive())));
-  // The built-in digest is not consulted either.
-  EXPECT_TRUE(EnsurePrism(Context::background(), f.site.url("/prism.zip"), f.progress, f.paths));
+  // Nor is the digest: a build without one still plays what is installed.
+  EXPECT_TRUE(f.ensure(""));
   EXPECT_TRUE(f.reports.empty());
   EXPECT_EQ(f.site.hits("/prism.zip"), 0);
   EXPECT_EQ(readFile(f.paths.prismExe()).value(), "old exe");
@@ -312,8 +311,8 @@ TEST(EnsurePrism, AnEndedContextStopsTheDownload) {
   f.site.serve("/prism.zip", standInArchive());
   ContextPtr ctx = Context::withCancel(Context::background());
   ctx->cancel();
-  Status st = ensurePrismWithDigest(ctx, f.site.url("/prism.zip"), sha256(standInArchive()),
-                                    f.progress, f.paths);
+  Status st =
+      EnsurePrism(ctx, {f.site.url("/prism.zip"), sha256(standInArchive())}, f.progress, f.paths);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().kind(), ErrorKind::Cancelled);
   EXPECT_TRUE(st.error().message().starts_with("Prism Launcher: ")) << st.error().message();

@@ -26,8 +26,9 @@ TEST(EnsurePrismOnWindows, UnpacksACachedArchiveUnderACyrillicProfilePath) {
   ASSERT_TRUE(createDirs(paths.Root));
   ASSERT_TRUE(writeFile(joinPath(paths.Root, "prism-12.0.0.zip"), archive));
 
-  Status st = ensurePrismWithDigest(Context::background(), "http://127.0.0.1:9/unused",
-                                    hashBytes("sha256", archive).value(), nullptr, paths);
+  Status st = EnsurePrism(Context::background(),
+                          {"http://127.0.0.1:9/unused", hashBytes("sha256", archive).value()},
+                          nullptr, paths);
   ASSERT_OK(st);
   EXPECT_TRUE(prismInstalled(paths));
   EXPECT_EQ(readFile(joinPath(paths.Prism, "Папка с пробелом", "файл.txt")).value(), "да");

@@ -1,10 +1,9 @@
-// The update cycle: self-update, Prism, the pack and the instance, and what
-// the screen says afterwards.
+#include "app/update_cycle.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string_view>
 
-#include "app/app.h"
 #include "app/error_text.h"
 #include "app/log_lines.h"
 #include "app/options.h"
@@ -60,14 +59,9 @@ bool hasPlayablePack(const Paths& paths) {
   return hasState(paths) && pathExists(joinPath(paths.Instance, "mmc-pack.json"));
 }
 
-void App::update(CycleKind kind) {
-  {
-    std::lock_guard lock(mu_);
-    if (busy_) return;
-    busy_ = true;
-    ready_ = false;
-  }
-  set([](UIData& s) {
+void UpdateCycle::update(CycleKind kind) {
+  if (!state_.beginCycle()) return;
+  screen_.set([](UIData& s) {
     s.PlayEnabled = false;
     s.PlayLabel = "Играть";
     s.Error.clear();
@@ -84,18 +78,14 @@ void App::update(CycleKind kind) {
     const bool fallback = prismInstalled(config_.paths) && hasPlayablePack(config_.paths);
     // The flags take their final values before the button is enabled, so a
     // click on it at once finds them.
-    {
-      std::lock_guard lock(mu_);
-      busy_ = false;
-      ready_ = fallback;
-    }
+    state_.endCycle(fallback);
     if (fallback) showInstalledPack();
     // The screen says what failed and the plain reason; the log above has
     // the whole text. The outcome of a fallback already names the step.
     const ErrorShown shown = fallback
                                  ? errorShown("Не удалось обновить сборку", result.error(), false)
                                  : errorShown("Ошибка", result.error(), true);
-    set([&](UIData& s) {
+    screen_.set([&](UIData& s) {
       s.Fraction = 2;
       s.Detail = shown.hint;
       s.PlayEnabled = true;
@@ -114,23 +104,19 @@ void App::update(CycleKind kind) {
     return;
   }
 
-  {
-    std::lock_guard lock(mu_);
-    busy_ = false;
-    ready_ = true;
-  }
-  if (autoplay_.exchange(false)) play();
+  state_.endCycle(true);
+  if (autoplay_.exchange(false)) game_.play();
 }
 
-bool App::selfUpdateAndRestart() {
+bool UpdateCycle::selfUpdateAndRestart() {
   if (!keys_) {
     logf("самообновление: %s",
          keys_.error().wrap("ключ подписи в сборке повреждён").message().c_str());
     return false;
   }
   Result<std::string> replaced = selfUpdateAt(
-      ctx_, config_.site, config_.executable, *keys_, [this](const Progress& p) { progress(p); },
-      keptRecords_.get());
+      ctx_, config_.site, config_.executable, *keys_,
+      [this](const Progress& p) { screen_.progress(p); }, &kept_);
   if (!replaced) {
     logf("самообновление: %s", replaced.error().message().c_str());
     return false;
@@ -148,15 +134,15 @@ bool App::selfUpdateAndRestart() {
   return true;
 }
 
-void App::showInstalledPack() {
+void UpdateCycle::showInstalledPack() {
   const packState installed = loadState(joinPath(config_.paths.MC, kStateFileName));
-  set([&](UIData& s) {
+  screen_.set([&](UIData& s) {
     if (!installed.PackVersion.empty()) s.PackVersion = installed.PackVersion;
     if (installed.Versions) s.PackVersions = *installed.Versions;
   });
 }
 
-Status App::runCycle(bool& restarted, CycleKind kind) {
+Status UpdateCycle::runCycle(bool& restarted, CycleKind kind) {
   restarted = false;
   if (kind == CycleKind::Repair) {
     // The launcher was brought up to date at start; the check is about files.
@@ -173,13 +159,13 @@ Status App::runCycle(bool& restarted, CycleKind kind) {
   }
 
   TRY(ensurePrismLogged());
-  const PackResult pack = TRY(syncLogged(kind));
+  const PackResult pack = TRY(sync_.syncLogged(kind));
   TRY(EnsureInstance(config_.paths, pack.Versions));
 
   logf("сборка %s: скачано %d, удалено %d, актуальна=%s", pack.Version.c_str(), pack.Downloaded,
        pack.Removed, pack.UpToDate ? "true" : "false");
   const Paths& paths = config_.paths;
-  set([&](UIData& s) {
+  screen_.set([&](UIData& s) {
     s.PackVersion = pack.Version;
     s.PackVersions = pack.Versions;
     s.Fraction = 2;
@@ -199,11 +185,11 @@ Status App::runCycle(bool& restarted, CycleKind kind) {
     s.PlayEnabled = true;
     s.PlayLabel = "Играть";
   });
-  if (gui_) gui_->announceReady();
+  if (Window* gui = screen_.window()) gui->announceReady();
   return {};
 }
 
-Status App::ensurePrismLogged() {
+Status UpdateCycle::ensurePrismLogged() {
   const auto began = std::chrono::steady_clock::now();
   if (prismInstalled(config_.paths)) {
     logf("Prism %s уже установлен", kPrismVersion);
@@ -214,41 +200,15 @@ Status App::ensurePrismLogged() {
   int64_t received = 0;
   const ProgressFn counting = [&](const Progress& p) {
     received = std::max(received, p.BytesDone);
-    progress(p);
+    screen_.progress(p);
   };
-  Status installed = config_.prismSHA256.empty()
-                         ? EnsurePrism(ctx_, config_.prismSrc, counting, config_.paths)
-                         : ensurePrismWithDigest(ctx_, config_.prismSrc, config_.prismSHA256,
-                                                 counting, config_.paths);
+  Status installed =
+      EnsurePrism(ctx_, {config_.prismSrc, config_.prismSHA256}, counting, config_.paths);
   if (installed) {
     logf("Prism %s установлен: скачано %s за %s", kPrismVersion, humanMB(received).c_str(),
          humanSeconds(std::chrono::steady_clock::now() - began).c_str());
   }
   return installed;
-}
-
-Result<PackResult> App::syncLogged(CycleKind kind) {
-  using Clock = std::chrono::steady_clock;
-  // Set by onChecked on this task, before the download tasks start.
-  Clock::time_point downloadsBegan = Clock::now();
-  SyncOptions options = TRY(syncOptions());
-  options.retryStep = config_.timings.retryStep;
-  options.verifyAll = kind == CycleKind::Repair;
-  options.onChecked = [&](const PackCheck& check) {
-    logLine(packCheckLine(check));
-    downloadsBegan = Clock::now();
-  };
-  options.onRetry = [](const std::string& target, int attempt, const Error& why) {
-    logLine(retryLine(target, attempt, why));
-  };
-  Result<PackResult> pack = SyncPack(
-      ctx_, config_.packURL, config_.paths.MC, [this](const Progress& p) { progress(p); }, options);
-  showOptionalModsLink();
-  if (pack && pack->Downloaded > 0) {
-    logLine(
-        downloadTotalsLine(pack->Downloaded, pack->bytesDownloaded, Clock::now() - downloadsBegan));
-  }
-  return pack;
 }
 
 }  // namespace tv

@@ -6,10 +6,11 @@
 // and waits; each click (a box, a page link) runs on a click task of its own
 // and changes the rows through set(); «Продолжить» wakes the waiting task,
 // which takes the rows as the answer and hides the screen.
+#include "app/optional_mods_choice.h"
+
 #include <algorithm>
 #include <optional>
 
-#include "app/app.h"
 #include "base/log.h"
 #include "base/path.h"
 #include "ui/choice_screen.h"
@@ -43,23 +44,24 @@ std::vector<OptionalModRow> takeRows(UIData& s) {
 
 }  // namespace
 
-std::string App::choicesFile() const {
+std::string OptionalModsChoice::choicesFile() const {
   return joinPath(config_.paths.Root, kOptionalChoicesFileName);
 }
 
-void App::showOptionalModsLink() {
+void OptionalModsChoice::showOptionalModsLink() {
   const bool any = !loadOptionalChoices(choicesFile()).empty();
-  set([any](UIData& s) { s.HasOptionalMods = any; });
+  screen_.set([any](UIData& s) { s.HasOptionalMods = any; });
 }
 
-Result<OptionalChoices> App::askOptionalMods(const ContextPtr& ctx, const OptionalChoices& ask) {
+Result<OptionalChoices> OptionalModsChoice::askOptionalMods(const ContextPtr& ctx,
+                                                            const OptionalChoices& ask) {
   {
     std::lock_guard lock(choiceMu_);
     choiceOwner_ = ChoiceOwner::Sync;
     choiceAnswered_ = false;
   }
   logf("моды по выбору: спрашиваю о %zu", ask.size());
-  set([&](UIData& s) { showChoices(s, rowsOf(ask)); });
+  screen_.set([&](UIData& s) { showChoices(s, rowsOf(ask)); });
 
   bool answered = false;
   {
@@ -77,7 +79,7 @@ Result<OptionalChoices> App::askOptionalMods(const ContextPtr& ctx, const Option
   }
 
   std::vector<OptionalModRow> rows;
-  set([&](UIData& s) { rows = takeRows(s); });
+  screen_.set([&](UIData& s) { rows = takeRows(s); });
   if (!answered) return *ctx->err();
   OptionalChoices answer = ask;
   for (const OptionalModRow& row : rows) {
@@ -86,46 +88,41 @@ Result<OptionalChoices> App::askOptionalMods(const ContextPtr& ctx, const Option
   return answer;
 }
 
-void App::onOptionalModsClick(const std::string& id) {
+void OptionalModsChoice::onClick(const std::string& id) {
   if (id == "mods") {
     openOptionalMods();
   } else if (id == "mods-continue") {
     continueOptionalMods();
   } else if (id == "mods-prev" || id == "mods-next") {
     const int step = id == "mods-next" ? 1 : -1;
-    set([step](UIData& s) {
+    screen_.set([step](UIData& s) {
       s.OptionalModsPage = std::clamp(s.OptionalModsPage + step, 0, modPages(s) - 1);
     });
   } else if (const std::optional<size_t> row = modRowOf(id)) {
-    set([row](UIData& s) {
+    screen_.set([row](UIData& s) {
       if (s.ChoosingMods && *row < s.OptionalMods.size())
         s.OptionalMods[*row].On = !s.OptionalMods[*row].On;
     });
   }
 }
 
-void App::openOptionalMods() {
-  // The screen holds busy_ while it is open: no synchronisation starts that
+void OptionalModsChoice::openOptionalMods() {
+  // The screen holds busy while it is open: no synchronisation starts that
   // could ask for it too, and its choices are kept before the next one.
-  {
-    std::lock_guard lock(mu_);
-    if (busy_) return;
-    busy_ = true;
-  }
+  if (!state_.beginWork()) return;
   const OptionalChoices kept = loadOptionalChoices(choicesFile());
   if (kept.empty()) {
-    std::lock_guard lock(mu_);
-    busy_ = false;
+    state_.endWork();
     return;
   }
   {
     std::lock_guard lock(choiceMu_);
     choiceOwner_ = ChoiceOwner::Link;
   }
-  set([&](UIData& s) { showChoices(s, rowsOf(kept)); });
+  screen_.set([&](UIData& s) { showChoices(s, rowsOf(kept)); });
 }
 
-void App::continueOptionalMods() {
+void OptionalModsChoice::continueOptionalMods() {
   ChoiceOwner owner;
   {
     std::lock_guard lock(choiceMu_);
@@ -140,7 +137,7 @@ void App::continueOptionalMods() {
   if (owner != ChoiceOwner::Link) return;
 
   std::vector<OptionalModRow> rows;
-  set([&](UIData& s) { rows = takeRows(s); });
+  screen_.set([&](UIData& s) { rows = takeRows(s); });
   OptionalChoices kept = loadOptionalChoices(choicesFile());
   bool changed = false;
   for (const OptionalModRow& row : rows) {
@@ -151,18 +148,15 @@ void App::continueOptionalMods() {
     it->second.Asked = true;
   }
   Status saved = saveOptionalChoices(choicesFile(), kept);
-  {
-    std::lock_guard lock(mu_);
-    busy_ = false;
-  }
+  state_.endWork();
   if (!saved) {
     const std::string message = saved.error().message();
-    set([&](UIData& s) { s.Error = "Не удалось сохранить выбор модов: " + message; });
+    screen_.set([&](UIData& s) { s.Error = "Не удалось сохранить выбор модов: " + message; });
     return;
   }
   // The next synchronisation installs what was turned on and removes what
   // was turned off; it runs now, so the screen says when that is done.
-  if (changed) update();
+  if (changed) changed_();
 }
 
 }  // namespace tv

@@ -4,16 +4,17 @@
 // The synchronisation's task shows the rows and watches the folders under a
 // context of its own; each click runs on a click task: a file's link opens
 // its page, «Отмена» ends that context, which ends the wait.
+#include "app/guided_download_screen.h"
+
 #include <algorithm>
 
-#include "app/app.h"
 #include "base/downloads_folder.h"
 #include "base/log.h"
 #include "ui/guided_screen.h"
 
 namespace tv {
 
-GuidedDownload App::guidedDownload() {
+GuidedDownload GuidedDownloadScreen::guidedDownload() {
   GuidedDownload guide;
   // Found when the run starts: the player may have moved the folder since.
   guide.downloadsFolder = downloadsFolder();
@@ -27,7 +28,7 @@ GuidedDownload App::guidedDownload() {
     rows.reserve(files.size());
     for (const BlockedFile& file : files) rows.push_back({file.modName, file.fileName, file.page});
     logf("файлы из браузера: жду %zu, папка загрузок %s", files.size(), downloadsFolder().c_str());
-    set([&](UIData& s) {
+    screen_.set([&](UIData& s) {
       s.BlockedFiles = std::move(rows);
       s.BlockedFilesPage = 0;
       s.GuidingDownloads = true;
@@ -35,7 +36,7 @@ GuidedDownload App::guidedDownload() {
     return wait;
   };
   guide.placed = [this](size_t n) {
-    set([n](UIData& s) {
+    screen_.set([n](UIData& s) {
       if (n < s.BlockedFiles.size()) s.BlockedFiles[n].Placed = true;
     });
   };
@@ -44,7 +45,7 @@ GuidedDownload App::guidedDownload() {
       std::lock_guard lock(guideMu_);
       guideWait_.reset();
     }
-    set([](UIData& s) {
+    screen_.set([](UIData& s) {
       s.GuidingDownloads = false;
       s.BlockedFiles.clear();
       s.BlockedFilesPage = 0;
@@ -53,21 +54,21 @@ GuidedDownload App::guidedDownload() {
   return guide;
 }
 
-void App::onGuidedDownloadClick(const std::string& id) {
+void GuidedDownloadScreen::onClick(const std::string& id) {
   if (id == "blocked-cancel") {
     std::lock_guard lock(guideMu_);
     if (guideWait_) guideWait_->cancel();
   } else if (id == "blocked-prev" || id == "blocked-next") {
     const int step = id == "blocked-next" ? 1 : -1;
-    set([step](UIData& s) {
+    screen_.set([step](UIData& s) {
       s.BlockedFilesPage = std::clamp(s.BlockedFilesPage + step, 0, blockedPages(s) - 1);
     });
   } else if (const std::optional<size_t> n = blockedPageOf(id)) {
     std::string page;
-    st_.read([&](const UIData& s) {
+    screen_.read([&](const UIData& s) {
       if (s.GuidingDownloads && *n < s.BlockedFiles.size()) page = s.BlockedFiles[*n].Page;
     });
-    if (!page.empty()) open(page);
+    if (!page.empty()) config_.shellOpen(page);
   }
 }
 
