@@ -5,13 +5,14 @@
 //               as many threads as the quick test uses;
 //   full        300 files of 1 MiB into an empty folder, against as many curl
 //               processes as ours runs downloads, sharing the same files out;
+//   full-mixed  the same with 300 files of 200-600 KiB;
 //   reverify    1 GiB of mods in place with the state file lost, against
 //               xargs -P8 openssl dgst -sha1 of the same files (eight
 //               processes for the eight metafile workers); also the peak
 //               memory of that run, measured in a child process of its own.
 // Every round of each is printed with its ratio (ours / floor), then the
 // medians.
-// Usage: sync_bench [up-to-date] [full] [reverify]   (all when none is named)
+// Usage: sync_bench [up-to-date] [full] [full-mixed] [reverify]   (all when none is named)
 //        sync_bench --sync-once <pack url> <game folder> <peak file>   (the child,
 //        which writes its peak resident memory, VmHWM in KiB, to the peak file)
 #include <algorithm>
@@ -125,20 +126,31 @@ void upToDate() {
   // The quick test looks at a table this large from up to four threads.
   const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
 
+  auto runOurs = [&] {
+    if (!must(syncOnce(url, game), "up-to-date sync").UpToDate) fail("not up to date");
+  };
+  auto runFloor = [&] {
+    must(tv::fetchBytes(ctx, url, tv::kMiB), "pack.toml");
+    must(tv::fetchBytes(ctx, indexURL, 32 * tv::kMiB), "index.toml");
+    std::atomic<bool> missing{false};
+    onThreads(threads, targets.size(), [&](size_t i) {
+      if (!tv::statPath(targets[i]).ok()) missing = true;
+    });
+    if (missing) fail("stat");
+  };
+  // A round takes a few milliseconds, so one busy moment of the machine
+  // swings it: many rounds, each side first every other round.
   Rounds rounds;
-  for (int round = 0; round < 11; ++round) {
-    const double ours = timeIt([&] {
-      if (!must(syncOnce(url, game), "up-to-date sync").UpToDate) fail("not up to date");
-    });
-    const double floor = timeIt([&] {
-      must(tv::fetchBytes(ctx, url, tv::kMiB), "pack.toml");
-      must(tv::fetchBytes(ctx, indexURL, 32 * tv::kMiB), "index.toml");
-      std::atomic<bool> missing{false};
-      onThreads(threads, targets.size(), [&](size_t i) {
-        if (!tv::statPath(targets[i]).ok()) missing = true;
-      });
-      if (missing) fail("stat");
-    });
+  for (int round = 0; round < 31; ++round) {
+    double ours = 0;
+    double floor = 0;
+    if (round % 2 == 0) {
+      ours = timeIt(runOurs);
+      floor = timeIt(runFloor);
+    } else {
+      floor = timeIt(runFloor);
+      ours = timeIt(runOurs);
+    }
     rounds.add(ours, floor);
   }
   rounds.print("up-to-date check, 3000 entries (400 metafiles)",
@@ -165,19 +177,22 @@ std::vector<std::vector<std::string>> curlPrograms(const std::vector<std::string
   return programs;
 }
 
-void fullSync() {
+// Into an empty folder, 300 files of the given sizes (file i has
+// sizeOf(i) bytes), against as many curl processes as ours runs downloads.
+void fullSync(const char* title, const std::function<size_t(int)>& sizeOf) {
   TestSite site(TestSite::Options{.https = false, .keepAlive = false});
   TempDir dir;
-  const std::string body = tv::test::patternData(1 << 20);
-  const std::string hash = sha("sha256", body);
   std::string entries;
   std::vector<std::string> urls;
+  std::vector<std::string> bodies(300);
   for (int i = 0; i < 300; ++i) {
     const std::string file = tv::format("mods/big%03d.jar", i);
-    site.handle("/pack/" + file, [&body](const httplib::Request&, httplib::Response& res) {
-      res.set_content(body, "application/octet-stream");
+    bodies[i] = tv::test::patternData(sizeOf(i), uint64_t(i) << 20);
+    const std::string* body = &bodies[i];
+    site.handle("/pack/" + file, [body](const httplib::Request&, httplib::Response& res) {
+      res.set_content(*body, "application/octet-stream");
     });
-    entries += plainEntry(file, hash);
+    entries += plainEntry(file, sha("sha256", *body));
     urls.push_back(site.url("/pack/" + file));
   }
   const std::string url = publish(site, entries);
@@ -188,14 +203,27 @@ void fullSync() {
   Rounds rounds;
   for (int round = 0; round < 5; ++round) {
     tv::bench::emptyFolder(game);
-    const double ours = timeIt([&] {
-      if (must(syncOnce(url, game), "full sync").Downloaded != 300) fail("full sync");
-    });
     tv::bench::emptyFolder(out);
-    rounds.add(ours, timeIt([&] { tv::bench::runTogether(curl); }));
+    double ours = 0;
+    double floor = 0;
+    auto runOurs = [&] {
+      ours = timeIt([&] {
+        if (must(syncOnce(url, game), "full sync").Downloaded != 300) fail("full sync");
+      });
+    };
+    auto runFloor = [&] { floor = timeIt([&] { tv::bench::runTogether(curl); }); };
+    // Each side goes first every other round: the one that follows meets
+    // the page cache the other has just filled.
+    if (round % 2 == 0) {
+      runOurs();
+      runFloor();
+    } else {
+      runFloor();
+      runOurs();
+    }
+    rounds.add(ours, floor);
   }
-  rounds.print("first full sync, 300 x 1 MiB into an empty folder",
-               tv::format("%d curl processes", tv::kWideDownloadWorkers).c_str(), "<= 1.0");
+  rounds.print(title, tv::format("%d curl processes", tv::kWideDownloadWorkers).c_str(), "<= 1.0");
 }
 
 // Writes size bytes of the pattern (from offset at) to path; its SHA-1.
@@ -291,7 +319,13 @@ int main(int argc, char** argv) {
   std::set<std::string> wanted(argv + 1, argv + argc);
   auto want = [&](const char* name) { return wanted.empty() || wanted.count(name); };
   if (want("up-to-date")) upToDate();
-  if (want("full")) fullSync();
+  if (want("full"))
+    fullSync("first full sync, 300 x 1 MiB into an empty folder", [](int) { return size_t(1) << 20; });
+  // The size of most mods: the request's own cost weighs more than in 1 MiB files.
+  if (want("full-mixed")) {
+    fullSync("first full sync, 300 files of 200-600 KiB into an empty folder",
+             [](int i) { return size_t(200 + (i * 137) % 401) << 10; });
+  }
   if (want("reverify")) reverify(argv[0]);
   return 0;
 }
