@@ -61,8 +61,8 @@ enum class Look : uint8_t {
 };
 
 // The file table is filled on the plan's own task, in the index's order:
-// filled from eight tasks under Wine it left the re-verification's peak
-// working set about 10 MiB higher. A verdict is kept for every entry, so it
+// filled from eight tasks it left the heap in more pieces and the
+// re-verification's peak higher (memory_wine.sh weighs it). A verdict is kept for every entry, so it
 // holds no more than it must (24 bytes).
 struct verdict {
   int64_t size = 0;  // AsFound and ToRead: the size and time the file was found with
@@ -70,10 +70,10 @@ struct verdict {
   Look look = Look::NotTaken;
 };
 
-// How many tasks look at the files when the reads wait for the looks. Under
-// Wine looks from more tasks mostly queue for each other: after a pack
-// update, with 3,000 files to look at and none to read, one task took 60 to
-// 90 ms, two 58 to 100, four 110 to 127 and eight 114 to 150.
+// How many tasks look at the files when the reads wait for the looks. On
+// Windows looks from more tasks mostly queue for each other: after a pack
+// update, with only looks to make, more than two tasks were slower than one
+// (bench/wine and update_bench time the looks after an update).
 #ifdef _WIN32
 constexpr size_t kLookTasks = 2;
 #else
@@ -206,8 +206,8 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
   // and the reads of the rest follow the looks.
   const bool readAtOnce = old.empty();
   entryLook look(index, indexURL, folder, old, readAtOnce, out.jobs);
-  // With no file to look at, only paths and jobs are made, which under Wine
-  // took longer on several tasks than on this one: they queue at the heap.
+  // With no file to look at, only paths and jobs are made, which on several
+  // tasks only queue at the heap: this task makes them alone.
   const size_t lookTasks = folder.madeByThisRun ? 0 : readAtOnce ? kMetaWorkers : kLookTasks;
   runLocalWorkers(ctx, static_cast<int>(std::min(lookTasks, index.Files.size())), index.Files,
                   [&](const indexFile& entry) {

@@ -18,12 +18,11 @@ namespace {
 // Below this many files one task is faster than starting others.
 constexpr size_t kFilesPerTask = 512;
 #ifdef _WIN32
-// Under Wine looks from more tasks mostly queue for each other: with 3,000
-// files two tasks took about four fifths of one's time (38 ms against 48,
-// medians of ten starts) and four took longer than one. The looks alone do
-// scale (in a small program four tasks took a third of one's time); what
-// the tasks wait for is most likely the one heap that the making of every
-// path takes its small allocations from.
+// On Windows looks from more tasks mostly queue for each other: past two,
+// more tasks made the look slower, not faster (bench/wine times the
+// up-to-date start). The looks alone do scale; what the tasks wait for is
+// most likely the one heap that the making of every path takes its small
+// allocations from.
 constexpr unsigned kMaxTasks = 2;
 #else
 constexpr unsigned kMaxTasks = 4;
