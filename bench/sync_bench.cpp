@@ -7,8 +7,8 @@
 //               processes as ours runs downloads, sharing the same files out;
 //   full-mixed  the same with 300 files of 200-600 KiB;
 //   reverify    1 GiB of mods in place with the state file lost, against
-//               xargs -P8 openssl dgst -sha1 of the same files (eight
-//               processes for the eight metafile workers); also the peak
+//               xargs -P16 openssl dgst -sha1 of the same files (as many
+//               processes as ours has metafile tasks); also the peak
 //               memory of that run, measured in a child process of its own.
 // Every round of each is printed with its ratio (ours / floor), then the
 // medians.
@@ -247,7 +247,8 @@ void reverify(const char* self) {
   const std::string game = dir.join("minecraft");
   constexpr int kFiles = 256;
   constexpr size_t kFileSize = 4 << 20;  // 256 x 4 MiB = 1 GiB
-  constexpr int kWorkers = 8;
+  // The metafile tasks check the mods in place, each hashing its own.
+  constexpr int kWorkers = tv::kMetaFetchWorkers;
   std::string entries;
   std::vector<std::string> paths;
   for (int i = 0; i < kFiles; ++i) {
