@@ -1,8 +1,9 @@
 // The pack synchronisation against floors that do the same work with the
 // same parallelism, over loopback with the real client and a real local site:
 //   up-to-date  a 3,000-entry pack (400 metafiles) that needs nothing, against
-//               fetching pack.toml and index.toml and stat-ing every file from
-//               as many threads as the quick test uses;
+//               ours' one request (pack.toml), the state file's
+//               records picked out of its text and every file's size and time
+//               compared from as many threads as the quick test uses;
 //   full        300 files of 1 MiB into an empty folder, against as many curl
 //               processes as ours runs downloads, sharing the same files out;
 //   full-mixed  the same with 300 files of 200-600 KiB;
@@ -118,25 +119,44 @@ void upToDate() {
   const auto first = must(syncOnce(url, game), "first sync");
   if (first.Downloaded != 3000) fail("first sync downloaded " + std::to_string(first.Downloaded));
 
-  std::vector<std::string> targets;
-  for (const auto& [key, entry] : tv::loadState(tv::joinPath(game, tv::kStateFileName)).Files)
-    targets.push_back(tv::joinPath(game, entry.Target));
-  const std::string indexURL = site.url("/pack/index.toml");
   auto ctx = tv::Context::background();
+  const std::string statePath = tv::joinPath(game, tv::kStateFileName);
   // The quick test looks at a table this large from up to four threads.
   const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
 
   auto runOurs = [&] {
     if (!must(syncOnce(url, game), "up-to-date sync").UpToDate) fail("not up to date");
   };
+  // The same answer with the least work: ours' one request (pack.toml; this
+  // site sends no validators, so ours asks for it whole too), the state
+  // file's targets, sizes and times picked out of its text (only what this
+  // benchmark wrote has to parse), and every file's size and time compared.
   auto runFloor = [&] {
     must(tv::fetchBytes(ctx, url, tv::kMiB), "pack.toml");
-    must(tv::fetchBytes(ctx, indexURL, 32 * tv::kMiB), "index.toml");
-    std::atomic<bool> missing{false};
-    onThreads(threads, targets.size(), [&](size_t i) {
-      if (!tv::statPath(targets[i]).ok()) missing = true;
+    const std::string state = must(tv::readFile(statePath), "state");
+    struct Recorded {
+      std::string path;
+      int64_t size = 0;
+      int64_t mtime = 0;
+    };
+    std::vector<Recorded> recorded;
+    constexpr std::string_view kTarget = "\"target\": \"";
+    for (size_t at = state.find(kTarget); at != std::string::npos;
+         at = state.find(kTarget, at + 1)) {
+      const size_t begin = at + kTarget.size();
+      Recorded r{game + '/' + state.substr(begin, state.find('"', begin) - begin)};
+      r.size = std::atoll(state.c_str() + state.find("\"size\": ", begin) + 8);
+      r.mtime = std::atoll(state.c_str() + state.find("\"mtime\": ", begin) + 9);
+      recorded.push_back(std::move(r));
+    }
+    if (recorded.size() != 3000) fail(tv::format("the floor read %zu records", recorded.size()));
+    std::atomic<bool> changed{false};
+    onThreads(threads, recorded.size(), [&](size_t i) {
+      auto info = tv::statPath(recorded[i].path);
+      if (!info || info->size != recorded[i].size || info->mtime != recorded[i].mtime)
+        changed = true;
     });
-    if (missing) fail("stat");
+    if (changed) fail("the floor found a file changed");
   };
   // A round takes a few milliseconds, so one busy moment of the machine
   // swings it: many rounds, each side first every other round.
@@ -154,7 +174,9 @@ void upToDate() {
     rounds.add(ours, floor);
   }
   rounds.print("up-to-date check, 3000 entries (400 metafiles)",
-               tv::format("2 fetches, stat of every file on %u threads", threads).c_str(),
+               tv::format("pack.toml, the state's text, size and time of every file on %u threads",
+                          threads)
+                   .c_str(),
                "<= 1.5");
 }
 
