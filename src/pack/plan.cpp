@@ -62,8 +62,8 @@ enum class Look : uint8_t {
 
 // The file table is filled on the plan's own task, in the index's order:
 // filled from eight tasks it left the heap in more pieces and the
-// re-verification's peak higher (memory_wine.sh weighs it). A verdict is kept for every entry, so it
-// holds no more than it must (24 bytes).
+// re-verification's peak higher (memory_wine.sh weighs it). A verdict is
+// kept for every entry, so it holds no more than it must (24 bytes).
 struct verdict {
   int64_t size = 0;  // AsFound and ToRead: the size and time the file was found with
   int64_t mtime = 0;

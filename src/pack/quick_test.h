@@ -30,8 +30,9 @@ struct earlyLook {
 // The state file loaded and its files looked at on a task of its own, ahead
 // of the synchronisation that needs them: for a large pack these looks are
 // most of an up-to-date start's own work, which a start can do while its
-// window is made (bench/wine times that start). Only reads; the synchronisation decides with what it is handed
-// as it would with what it looked at itself.
+// window is made (bench/wine times that start). Only reads; the
+// synchronisation decides with what it is handed as it would with what it
+// looked at itself.
 class EarlyQuickTest {
  public:
   using Clock = std::chrono::steady_clock;
