@@ -173,11 +173,11 @@ void upToDate() {
     }
     rounds.add(ours, floor);
   }
-  rounds.print("up-to-date check, 3000 entries (400 metafiles)",
-               tv::format("pack.toml, the state's text, size and time of every file on %u threads",
-                          threads)
-                   .c_str(),
-               "<= 1.5");
+  rounds.print(
+      "up-to-date check, 3000 entries (400 metafiles)",
+      tv::format("pack.toml, the state's text, size and time of every file on %u threads", threads)
+          .c_str(),
+      "<= 1.5");
 }
 
 // One curl process per download task of ours, each fetching every n-th
@@ -343,7 +343,8 @@ int main(int argc, char** argv) {
   auto want = [&](const char* name) { return wanted.empty() || wanted.count(name); };
   if (want("up-to-date")) upToDate();
   if (want("full"))
-    fullSync("first full sync, 300 x 1 MiB into an empty folder", [](int) { return size_t(1) << 20; });
+    fullSync("first full sync, 300 x 1 MiB into an empty folder",
+             [](int) { return size_t(1) << 20; });
   // The size of most mods: the request's own cost weighs more than in 1 MiB files.
   if (want("full-mixed")) {
     fullSync("first full sync, 300 files of 200-600 KiB into an empty folder",

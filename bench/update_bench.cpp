@@ -65,11 +65,13 @@ Version secondVersion(const std::string& site, const Version& first) {
   Version second;
   const std::string oldDigest =
       sha("sha512", must(tv::readFile(site + "/files/" + kOldName), "the mod"));
-  second.metafile = replaced(replaced(first.metafile, kOldName, kNewName), oldDigest,
-                             sha("sha512", mod));
-  second.index = replaced(first.index, sha("sha256", first.metafile), sha("sha256", second.metafile));
-  second.pack = replaced(replaced(first.pack, sha("sha256", first.index), sha("sha256", second.index)),
-                         "1.0-bench", "1.1-bench");
+  second.metafile =
+      replaced(replaced(first.metafile, kOldName, kNewName), oldDigest, sha("sha512", mod));
+  second.index =
+      replaced(first.index, sha("sha256", first.metafile), sha("sha256", second.metafile));
+  second.pack =
+      replaced(replaced(first.pack, sha("sha256", first.index), sha("sha256", second.index)),
+               "1.0-bench", "1.1-bench");
   second.bytes = static_cast<int64_t>(second.pack.size() + second.index.size() +
                                       second.metafile.size() + mod.size());
   return second;
@@ -113,9 +115,9 @@ int main(int argc, char** argv) {
   first.pack = must(tv::readFile(site + "/pack/pack.toml"), "pack.toml");
   first.index = must(tv::readFile(site + "/pack/index.toml"), "index.toml");
   first.metafile = must(tv::readFile(site + "/" + kMetafile), "the metafile");
-  first.bytes = static_cast<int64_t>(first.pack.size() + first.index.size() +
-                                     first.metafile.size()) +
-                static_cast<int64_t>(fs::file_size(site + "/files/" + kOldName));
+  first.bytes =
+      static_cast<int64_t>(first.pack.size() + first.index.size() + first.metafile.size()) +
+      static_cast<int64_t>(fs::file_size(site + "/files/" + kOldName));
   const Version second = secondVersion(site, first);
 
   const std::string packURL = origin + "/pack/pack.toml";
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
     const double update = timeIt([&] {
       const tv::PackResult got = sync("update");
       if (got.Downloaded != 1)
-        fail(tv::format("the update downloaded %d files and removed %d", got.Downloaded, got.Removed));
+        fail(tv::format("the update downloaded %d files and removed %d", got.Downloaded,
+                        got.Removed));
     });
     const double upToDate = timeIt([&] {
       if (!sync("up-to-date start").UpToDate) fail("the start after the update was not up to date");
