@@ -9,12 +9,14 @@
 // is taken by a launcher that trusts packs unsigned. The last lines are the
 // day of 10,000 players starting three times with the pack unchanged.
 // Usage: load_bench
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/context.h"
@@ -73,7 +75,11 @@ class GeneratedPack {
   std::string firstPlainFile() const { return plain_.begin()->first; }
 
   // Writes the plain files, index.toml, pack.toml and its signature.
+  // nginx's validators are a file's size and its time in whole seconds, and
+  // a new pack.toml is as long as the last: each is written in a second of
+  // its own, or a start would be answered 304 for the new one.
   void publish(int64_t signedAt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     std::string index = "hash-format = \"sha256\"\n";
     for (const auto& [file, body] : plain_) {
       root_.write("pack/" + file, body);

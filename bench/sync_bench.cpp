@@ -1,17 +1,19 @@
 // The pack synchronisation against floors that do the same work with the
 // same parallelism, over loopback with the real client and a real local site:
 //   up-to-date  a 3,000-entry pack (400 metafiles) that needs nothing, against
-//               fetching pack.toml and index.toml and stat-ing every file from
-//               as many threads as the quick test uses;
+//               ours' one request (pack.toml), the state file's
+//               records picked out of its text and every file's size and time
+//               compared from as many threads as the quick test uses;
 //   full        300 files of 1 MiB into an empty folder, against as many curl
 //               processes as ours runs downloads, sharing the same files out;
+//   full-mixed  the same with 300 files of 200-600 KiB;
 //   reverify    1 GiB of mods in place with the state file lost, against
-//               xargs -P8 openssl dgst -sha1 of the same files (eight
-//               processes for the eight metafile workers); also the peak
+//               xargs -P16 openssl dgst -sha1 of the same files (as many
+//               processes as ours has metafile tasks); also the peak
 //               memory of that run, measured in a child process of its own.
 // Every round of each is printed with its ratio (ours / floor), then the
 // medians.
-// Usage: sync_bench [up-to-date] [full] [reverify]   (all when none is named)
+// Usage: sync_bench [up-to-date] [full] [full-mixed] [reverify]   (all when none is named)
 //        sync_bench --sync-once <pack url> <game folder> <peak file>   (the child,
 //        which writes its peak resident memory, VmHWM in KiB, to the peak file)
 #include <algorithm>
@@ -117,33 +119,65 @@ void upToDate() {
   const auto first = must(syncOnce(url, game), "first sync");
   if (first.Downloaded != 3000) fail("first sync downloaded " + std::to_string(first.Downloaded));
 
-  std::vector<std::string> targets;
-  for (const auto& [key, entry] : tv::loadState(tv::joinPath(game, tv::kStateFileName)).Files)
-    targets.push_back(tv::joinPath(game, entry.Target));
-  const std::string indexURL = site.url("/pack/index.toml");
   auto ctx = tv::Context::background();
+  const std::string statePath = tv::joinPath(game, tv::kStateFileName);
   // The quick test looks at a table this large from up to four threads.
   const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
 
+  auto runOurs = [&] {
+    if (!must(syncOnce(url, game), "up-to-date sync").UpToDate) fail("not up to date");
+  };
+  // The same answer with the least work: ours' one request (pack.toml; this
+  // site sends no validators, so ours asks for it whole too), the state
+  // file's targets, sizes and times picked out of its text (only what this
+  // benchmark wrote has to parse), and every file's size and time compared.
+  auto runFloor = [&] {
+    must(tv::fetchBytes(ctx, url, tv::kMiB), "pack.toml");
+    const std::string state = must(tv::readFile(statePath), "state");
+    struct Recorded {
+      std::string path;
+      int64_t size = 0;
+      int64_t mtime = 0;
+    };
+    std::vector<Recorded> recorded;
+    constexpr std::string_view kTarget = "\"target\": \"";
+    for (size_t at = state.find(kTarget); at != std::string::npos;
+         at = state.find(kTarget, at + 1)) {
+      const size_t begin = at + kTarget.size();
+      Recorded r{game + '/' + state.substr(begin, state.find('"', begin) - begin)};
+      r.size = std::atoll(state.c_str() + state.find("\"size\": ", begin) + 8);
+      r.mtime = std::atoll(state.c_str() + state.find("\"mtime\": ", begin) + 9);
+      recorded.push_back(std::move(r));
+    }
+    if (recorded.size() != 3000) fail(tv::format("the floor read %zu records", recorded.size()));
+    std::atomic<bool> changed{false};
+    onThreads(threads, recorded.size(), [&](size_t i) {
+      auto info = tv::statPath(recorded[i].path);
+      if (!info || info->size != recorded[i].size || info->mtime != recorded[i].mtime)
+        changed = true;
+    });
+    if (changed) fail("the floor found a file changed");
+  };
+  // A round takes a few milliseconds, so one busy moment of the machine
+  // swings it: many rounds, each side first every other round.
   Rounds rounds;
-  for (int round = 0; round < 11; ++round) {
-    const double ours = timeIt([&] {
-      if (!must(syncOnce(url, game), "up-to-date sync").UpToDate) fail("not up to date");
-    });
-    const double floor = timeIt([&] {
-      must(tv::fetchBytes(ctx, url, tv::kMiB), "pack.toml");
-      must(tv::fetchBytes(ctx, indexURL, 32 * tv::kMiB), "index.toml");
-      std::atomic<bool> missing{false};
-      onThreads(threads, targets.size(), [&](size_t i) {
-        if (!tv::statPath(targets[i]).ok()) missing = true;
-      });
-      if (missing) fail("stat");
-    });
+  for (int round = 0; round < 31; ++round) {
+    double ours = 0;
+    double floor = 0;
+    if (round % 2 == 0) {
+      ours = timeIt(runOurs);
+      floor = timeIt(runFloor);
+    } else {
+      floor = timeIt(runFloor);
+      ours = timeIt(runOurs);
+    }
     rounds.add(ours, floor);
   }
-  rounds.print("up-to-date check, 3000 entries (400 metafiles)",
-               tv::format("2 fetches, stat of every file on %u threads", threads).c_str(),
-               "<= 1.5");
+  rounds.print(
+      "up-to-date check, 3000 entries (400 metafiles)",
+      tv::format("pack.toml, the state's text, size and time of every file on %u threads", threads)
+          .c_str(),
+      "<= 1.5");
 }
 
 // One curl process per download task of ours, each fetching every n-th
@@ -165,19 +199,22 @@ std::vector<std::vector<std::string>> curlPrograms(const std::vector<std::string
   return programs;
 }
 
-void fullSync() {
+// Into an empty folder, 300 files of the given sizes (file i has
+// sizeOf(i) bytes), against as many curl processes as ours runs downloads.
+void fullSync(const char* title, const std::function<size_t(int)>& sizeOf) {
   TestSite site(TestSite::Options{.https = false, .keepAlive = false});
   TempDir dir;
-  const std::string body = tv::test::patternData(1 << 20);
-  const std::string hash = sha("sha256", body);
   std::string entries;
   std::vector<std::string> urls;
+  std::vector<std::string> bodies(300);
   for (int i = 0; i < 300; ++i) {
     const std::string file = tv::format("mods/big%03d.jar", i);
-    site.handle("/pack/" + file, [&body](const httplib::Request&, httplib::Response& res) {
-      res.set_content(body, "application/octet-stream");
+    bodies[i] = tv::test::patternData(sizeOf(i), uint64_t(i) << 20);
+    const std::string* body = &bodies[i];
+    site.handle("/pack/" + file, [body](const httplib::Request&, httplib::Response& res) {
+      res.set_content(*body, "application/octet-stream");
     });
-    entries += plainEntry(file, hash);
+    entries += plainEntry(file, sha("sha256", *body));
     urls.push_back(site.url("/pack/" + file));
   }
   const std::string url = publish(site, entries);
@@ -188,14 +225,27 @@ void fullSync() {
   Rounds rounds;
   for (int round = 0; round < 5; ++round) {
     tv::bench::emptyFolder(game);
-    const double ours = timeIt([&] {
-      if (must(syncOnce(url, game), "full sync").Downloaded != 300) fail("full sync");
-    });
     tv::bench::emptyFolder(out);
-    rounds.add(ours, timeIt([&] { tv::bench::runTogether(curl); }));
+    double ours = 0;
+    double floor = 0;
+    auto runOurs = [&] {
+      ours = timeIt([&] {
+        if (must(syncOnce(url, game), "full sync").Downloaded != 300) fail("full sync");
+      });
+    };
+    auto runFloor = [&] { floor = timeIt([&] { tv::bench::runTogether(curl); }); };
+    // Each side goes first every other round: the one that follows meets
+    // the page cache the other has just filled.
+    if (round % 2 == 0) {
+      runOurs();
+      runFloor();
+    } else {
+      runFloor();
+      runOurs();
+    }
+    rounds.add(ours, floor);
   }
-  rounds.print("first full sync, 300 x 1 MiB into an empty folder",
-               tv::format("%d curl processes", tv::kWideDownloadWorkers).c_str(), "<= 1.0");
+  rounds.print(title, tv::format("%d curl processes", tv::kWideDownloadWorkers).c_str(), "<= 1.0");
 }
 
 // Writes size bytes of the pattern (from offset at) to path; its SHA-1.
@@ -219,7 +269,8 @@ void reverify(const char* self) {
   const std::string game = dir.join("minecraft");
   constexpr int kFiles = 256;
   constexpr size_t kFileSize = 4 << 20;  // 256 x 4 MiB = 1 GiB
-  constexpr int kWorkers = 8;
+  // The metafile tasks check the mods in place, each hashing its own.
+  constexpr int kWorkers = tv::kMetaFetchWorkers;
   std::string entries;
   std::vector<std::string> paths;
   for (int i = 0; i < kFiles; ++i) {
@@ -291,7 +342,14 @@ int main(int argc, char** argv) {
   std::set<std::string> wanted(argv + 1, argv + argc);
   auto want = [&](const char* name) { return wanted.empty() || wanted.count(name); };
   if (want("up-to-date")) upToDate();
-  if (want("full")) fullSync();
+  if (want("full"))
+    fullSync("first full sync, 300 x 1 MiB into an empty folder",
+             [](int) { return size_t(1) << 20; });
+  // The size of most mods: the request's own cost weighs more than in 1 MiB files.
+  if (want("full-mixed")) {
+    fullSync("first full sync, 300 files of 200-600 KiB into an empty folder",
+             [](int i) { return size_t(200 + (i * 137) % 401) << 10; });
+  }
   if (want("reverify")) reverify(argv[0]);
   return 0;
 }

@@ -18,10 +18,10 @@ windows=$root/build/windows-bench
 work=$windows/wine-bench
 
 cmake --preset native-release -B "$native" -DTORVELUND_BENCH=ON >/dev/null
-cmake --build "$native" -j5 --target torvelund-sign line_sim
+cmake --build "$native" -j4 --target torvelund-sign line_sim
 cmake --preset windows -B "$windows" -DTORVELUND_DEMO=ON -DTORVELUND_BENCH=ON \
   -DTORVELUND_TESTS=OFF >/dev/null
-cmake --build "$windows" -j5 --target torvelund-launcher wine_bench
+cmake --build "$windows" -j4 --target torvelund-launcher wine_bench
 
 rm -rf "$work"
 mkdir -p "$work/site/download" "$work/nginx"

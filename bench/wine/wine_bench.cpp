@@ -22,7 +22,8 @@
 //       downloaded on 16 threads into a ".part" file, hashed while it
 //       arrives and renamed into place
 // Each of the three plain modes takes a last argument, a file into which it
-// writes its peak working set in MiB.
+// writes its peak working set in MiB; so timed, it first shows and paints a
+// window with one line of text, as the launcher shows its own first.
 //
 // The plain program trusts the pack: it skips the signature check and keeps
 // no state file. Only what the benchmark generates has to parse.
@@ -475,6 +476,41 @@ int plainInstall(const std::string& packURL, const std::string& game) {
   return 0;
 }
 
+LRESULT CALLBACK onPlainWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT area;
+  GetClientRect(window, &area);
+  DrawTextW(dc, L"Проверяю сборку…", -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  EndPaint(window, &paint);
+  return 0;
+}
+
+// A window with one line of text, shown and painted before the plain
+// program's work, as the launcher shows and paints its own before its
+// update cycle starts. It is left to the process's end, as the launcher's
+// window is when the driver ends it: destroyed by a thread that handled no
+// message during the work, it took Wine two seconds.
+void showPlainWindow() {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = onPlainWindowMessage;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  windowClass.lpszClassName = L"WineBenchPlain";
+  if (!RegisterClassW(&windowClass)) fail("cannot register the window class");
+  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"wine_bench", WS_OVERLAPPEDWINDOW,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 880, 552, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+  if (!window) fail("cannot make the window");
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);  // paints it now
+  // What showing it queued (activation, the frame) is handled before the work.
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
 // --- the driver ---
 
 double now() {
@@ -745,6 +781,7 @@ int wmain(int argc, wchar_t** argv) {
   if (args.size() == 4 && args[0] != "run") {
     const std::wstring peakFile = argv[4];
     args.pop_back();
+    showPlainWindow();
     const int code = args[0] == "start"      ? plainStart(args[1], args[2])
                      : args[0] == "reverify" ? plainReverify(args[1], args[2])
                      : args[0] == "install"  ? plainInstall(args[1], args[2])

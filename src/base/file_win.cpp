@@ -71,8 +71,9 @@ bool isFolder(const std::wstring& path) {
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
 
 // Opening the path follows links, so the answer is about their target. An
-// open costs far more than a look at the name (a third of a millisecond
-// under Wine, more under an antivirus that scans every open).
+// open costs far more than a look at the name (a scan where an antivirus
+// looks at every open), so it is only the way for what that look cannot
+// answer (bench/wine times the looks of a start).
 Result<FileInfo> statByHandle(const std::wstring& wide, const std::string& path) {
   const ScopedHandle h(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -117,7 +117,8 @@ struct Exchange {
   std::shared_ptr<Exchange> self;
   // Pages of their own rather than a block of the heap: a 64 KiB block
   // made and freed for every request, among the small entries a sync keeps,
-  // left the heap in ever more pieces (about 4 KiB more per download).
+  // left the heap in ever more pieces, growing with every download
+  // (memory_wine.sh weighs a first install).
   char* const buffer = static_cast<char*>(
       VirtualAlloc(nullptr, kReadSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 

@@ -24,9 +24,8 @@ namespace tv {
 // refusing connections, as flood protection does), the phase falls back to
 // six. Metafiles, one small document each, are fetched as widely. Sixteen,
 // not more: each transfer in flight costs its connection at the host and
-// about 2 MiB of the launcher's memory under Wine (24 at once came to a
-// peak of 96 MiB there), while 16 already take a first install at 50 ms
-// from 2.8 to 1.7 times what the line can carry.
+// memory of its own in the Windows client, which memory_wine.sh holds to
+// its target, while line_bench shows what more transfers buy on a line.
 inline constexpr int kDownloadWorkers = 6;
 inline constexpr int kWideDownloadWorkers = 16;
 

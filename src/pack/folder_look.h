@@ -13,14 +13,11 @@
 namespace tv {
 
 // How many tasks look at the files of one folder at once: the quick test's,
-// and the plan's when its reads wait for the looks. Under Wine looks from
-// more tasks mostly queue for each other: with 3,000 files two tasks took
-// about four fifths of one's time (38 ms against 48, medians of ten starts)
-// and four took longer than one; after a pack update, with 3,000 files to
-// look at and none to read, one task took 60 to 90 ms, two 58 to 100, four
-// 110 to 127 and eight 114 to 150. The looks alone do scale (in a small
-// program four tasks took a third of one's time); what the tasks wait for is
-// most likely the one heap that the making of every path takes its small
+// and the plan's when its reads wait for the looks. On Windows looks from
+// more tasks mostly queue for each other: past two, more tasks made the look
+// slower, not faster (bench/wine times the up-to-date start, update_bench the
+// looks after an update). The looks alone do scale; what the tasks wait for
+// is most likely the one heap that the making of every path takes its small
 // allocations from.
 #ifdef _WIN32
 inline constexpr size_t kLookTasks = 2;

@@ -2,7 +2,8 @@
 
 namespace tv {
 
-// A stat costs a microsecond here: there is nothing to save.
+// A stat by its full path is a single system call here: nothing to make
+// once for the folder (sync_bench up-to-date times the looks).
 FolderLook::FolderLook(const std::string&) {}
 
 Result<FileInfo> FolderLook::stat(const std::string& path) const { return statPath(path); }

@@ -23,9 +23,9 @@ bool standsAsWritten(std::string_view tail) {
 
 }  // namespace
 
-// The folder's full form is made once. Under Wine making it for every file
-// took a third of each look, and more while other tasks made theirs: the
-// system makes it under one process-wide lock.
+// The folder's full form is made once: made for every file it is a good
+// share of each look, and more while other tasks make theirs, since the
+// system makes it under one process-wide lock (bench/wine times the looks).
 FolderLook::FolderLook(const std::string& folder) : folder_(cleanPath(folder)) {
   std::optional<std::wstring> wide = longPathForCall(folder_);
   if (wide && wide->rfind(L"\\\\?\\", 0) == 0) longFolder_ = std::move(*wide);

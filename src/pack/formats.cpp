@@ -155,8 +155,9 @@ std::optional<indexPieces> cutIndex(std::string_view text, size_t runBytes) {
 // the reader exactly what is read here. Any other line (a comment, an
 // escape, another type, a letter outside ASCII, a key given twice, a
 // wrong type for a known key) leaves the run to the reader: false, with
-// out as it was. Under Wine the reader's trees took 16 to 28 ms for a
-// 3,000-entry index, and this 3 to 6.
+// out as it was. The reader builds a tree for every entry, which for an
+// index of thousands of entries is most of a pack update's decoding
+// (bench/wine and update_bench time it); this builds none.
 class plainRun {
  public:
   explicit plainRun(std::vector<indexFile>& out) : out_(out), before_(out.size()) {}

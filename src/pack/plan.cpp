@@ -61,9 +61,9 @@ enum class Look : uint8_t {
 };
 
 // The file table is filled on the plan's own task, in the index's order:
-// filled from eight tasks under Wine it left the re-verification's peak
-// working set about 10 MiB higher. A verdict is kept for every entry, so it
-// holds no more than it must (24 bytes).
+// filled from eight tasks it left the heap in more pieces and the
+// re-verification's peak higher (memory_wine.sh weighs it). A verdict is
+// kept for every entry, so it holds no more than it must (24 bytes).
 struct verdict {
   int64_t size = 0;  // AsFound and ToRead: the size and time the file was found with
   int64_t mtime = 0;
@@ -196,8 +196,8 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
   // and the reads of the rest follow the looks.
   const bool readAtOnce = old.empty();
   entryLook look(index, indexURL, folder, old, readAtOnce, out.jobs);
-  // With no file to look at, only paths and jobs are made, which under Wine
-  // took longer on several tasks than on this one: they queue at the heap.
+  // With no file to look at, only paths and jobs are made, which on several
+  // tasks only queue at the heap: this task makes them alone.
   const size_t lookTasks = folder.madeByThisRun ? 0 : readAtOnce ? kMetaWorkers : kLookTasks;
   runLocalWorkers(ctx, static_cast<int>(std::min(lookTasks, index.Files.size())), index.Files,
                   [&](const indexFile& entry) {

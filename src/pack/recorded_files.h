@@ -16,7 +16,7 @@ namespace tv {
 // Every recorded file with a target is inside the game folder and still has
 // its recorded size and time. A big pack's start is bound by these looks:
 // large tables are looked at from a few tasks at once (two on Windows, where
-// a look costs a few microseconds without opening the file).
+// more tasks queue for each other; sync_bench and bench/wine time it).
 bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                             const std::string& gameDir);
 
@@ -28,10 +28,11 @@ struct earlyLook {
 };
 
 // The state file loaded and its files looked at on a task of its own, ahead
-// of the synchronisation that needs them: under Wine these looks cost tens
-// of milliseconds for a large pack, which a start can spend while its window
-// is made. Only reads; the synchronisation decides with what it is handed
-// as it would with what it looked at itself.
+// of the synchronisation that needs them: for a large pack these looks are
+// most of an up-to-date start's own work, which a start can do while its
+// window is made (bench/wine times that start). Only reads; the
+// synchronisation decides with what it is handed as it would with what it
+// looked at itself.
 class EarlyQuickTest {
  public:
   using Clock = std::chrono::steady_clock;

@@ -28,9 +28,9 @@ namespace {
 
 // A JSON string as the library writes it: escaped, not forced to ASCII,
 // broken UTF-8 replaced. Printable ASCII without a quote or a backslash, as
-// keys, targets and digests nearly always are, stands as it is: under Wine a
-// library value made for every text took two thirds of the time a state of
-// 3,000 files took to save.
+// keys, targets and digests nearly always are, stands as it is: a library
+// value made for every text was most of the time a state took to save
+// (bench/wine times the first install that saves it).
 void appendQuoted(std::string& out, const std::string& text) {
   if (!isPlainASCII(text)) {
     out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
@@ -137,7 +137,7 @@ std::string encodeState(const packState& state) {
 // cut a flushed state could only vouch for files whose bytes were lost, while
 // a state lost or cut short makes the next run verify the files by their
 // digests. The flush after a first install waited for the whole pack to reach
-// the disk (200 to 270 ms under Wine on Linux's ext4).
+// the disk (bench/wine times the first install).
 Status saveState(const std::string& path, const packState& state) {
   return writeFileAtomicInParts(
       path,

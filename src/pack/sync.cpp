@@ -382,8 +382,9 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // Files not looked at are neither recorded nor downloaded: the run ends here.
   if (auto why = ctx->err()) return *why;
   // The local files are read before the metafiles are fetched, each with the
-  // tasks to itself: under Wine doing both at once was no faster and held
-  // more memory.
+  // tasks to itself: both at once only share the same cores and hold both
+  // phases' memory together (bench/wine and memory_wine.sh time and weigh
+  // the re-verification).
   heldOptionals held;
   if (!work.tasks.empty()) {
     TRY(runMetaPhase(ctx, work.tasks, indexDocument.url, gameDir, progress, work.jobs, work.files,

@@ -218,9 +218,9 @@ void connectTaskbar(GUI& gui) {
   gui.taskbar.attach(gui.taskbarButton.get());
 }
 
-// The taskbar's interface takes a while to load, and under Wine its loading
-// held up the update cycle's first request and its look at the files (25 ms
-// instead of 8 for the request, 72 instead of 47 for 3,000 files). It only
+// The taskbar's interface takes a while to load, and its loading competes
+// with the update cycle's first request and its look at the files, which an
+// up-to-date start is made of (bench/wine measures that start). It only
 // shows progress, so it waits until the pack is ready or a second has
 // passed, whichever is first; until then the taskbar record keeps the last
 // look for it.

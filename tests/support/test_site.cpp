@@ -1,5 +1,6 @@
 #include "support/test_site.h"
 
+#include <sys/socket.h>  // listen: the test site runs on Linux only
 #include <zlib.h>
 
 #include <cctype>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "support/test_ca.h"
 #include "support/test_data.h"
@@ -40,8 +42,17 @@ TestSite::TestSite(Options options) : options_(options) {
                [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
   server_->Post(
       R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); });
+  // The library listens with a backlog of five: sixteen downloads that each
+  // open a connection at once overflow it, and every dropped connection
+  // waits a second for the system to try it again. The listening socket is
+  // kept here and given a backlog that takes them all.
+  auto listening = std::make_shared<int>(-1);
+  server_->set_socket_options([listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    *listening = static_cast<int>(sock);
+  });
   port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) {
+  if (port_ <= 0 || ::listen(*listening, 1024) != 0) {
     std::fprintf(stderr, "TestSite: cannot bind 127.0.0.1\n");
     std::abort();
   }
