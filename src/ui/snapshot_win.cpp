@@ -17,7 +17,7 @@ namespace tv {
 Image GUI::Snapshot() {
   const PixelSize size = clientSize(scale);
   uint8_t* bits = nullptr;
-  GdiObject<HBITMAP> bitmap(makeBlankDIB(size.w, size.h, &bits));
+  GdiObject<HBITMAP> bitmap = makeBlankDIB(size.w, size.h, &bits);
   if (!bitmap) return {};
   MemoryDC memory(nullptr);
   if (!memory) return {};
