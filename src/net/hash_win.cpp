@@ -19,7 +19,7 @@ BCRYPT_ALG_HANDLE provider(HashFormat format) {
   static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
   InitOnceExecuteOnce(
       &once,
-      [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
+      [](PINIT_ONCE, PVOID, PVOID*) noexcept -> BOOL {
         // In the order of HashFormat.
         const wchar_t* names[4] = {BCRYPT_SHA1_ALGORITHM, BCRYPT_SHA256_ALGORITHM,
                                    BCRYPT_SHA512_ALGORITHM, BCRYPT_MD5_ALGORITHM};

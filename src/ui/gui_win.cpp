@@ -10,6 +10,7 @@
 #include "art/logo.h"
 #include "art/sky.h"
 #include "base/com.h"
+#include "base/system_callback.h"
 #include "base/utf.h"
 #include "base/win_error.h"
 #include "ui/details_window.h"
@@ -118,7 +119,9 @@ int screenDPI() {
 void runClick(GUI& gui, const std::string& id) {
   if (!gui.onClick) return;
   try {
-    std::thread([click = gui.onClick, id] { click(id); }).detach();
+    std::thread([click = gui.onClick, id]() noexcept {
+      runCaught("нажатие", [&] { click(id); });
+    }).detach();
   } catch (const std::system_error&) {
   }
 }
@@ -232,7 +235,7 @@ void startTaskbar(GUI& gui) {
   connectTaskbar(gui);
 }
 
-LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT windowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   GUI* gui = currentGUI;
   if (!gui) return DefWindowProcW(hwnd, message, wParam, lParam);
   const MousePoint point = pointFromLParam(static_cast<int64_t>(lParam));
@@ -345,6 +348,16 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// A message whose handling throws gets the default handling instead.
+LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  try {
+    return windowMessage(hwnd, message, wParam, lParam);
+  } catch (...) {
+    logCaughtException("окно");
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
 ScreenView viewOf(const GUI& gui) {
   ScreenView view;
   view.scale = gui.scale;
@@ -372,7 +385,9 @@ class PendingScene {
  public:
   explicit PendingScene(double scale) : scale_(scale) {
     try {
-      task_ = std::thread([this] { scene_ = renderSceneDIB(scale_); });
+      // A task that fails leaves no sky: the screen shows its background.
+      task_ = std::thread(
+          [this]() noexcept { runCaught("небо", [this] { scene_ = renderSceneDIB(scale_); }); });
     } catch (const std::system_error&) {
     }
   }
