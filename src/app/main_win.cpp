@@ -22,7 +22,7 @@
 #include "base/utf.h"
 #include "base/version.h"
 #include "build_settings.h"
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 #include "ui/snapshot.h"
 
 namespace {

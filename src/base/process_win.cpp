@@ -4,11 +4,11 @@
 
 #include "base/command_line.h"
 #include "base/process.h"
-#include "base/scoped_handle.h"
+#include "base/scoped_handle_win.h"
 #include "base/text.h"
 #include "base/unique_handle.h"
 #include "base/utf.h"
-#include "base/win_error.h"
+#include "base/win_error_win.h"
 
 namespace tv {
 

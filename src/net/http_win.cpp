@@ -17,7 +17,7 @@
 #include "base/system_callback.h"
 #include "base/text.h"
 #include "base/utf.h"
-#include "base/win_error.h"
+#include "base/win_error_win.h"
 #include "net/http_transport.h"
 
 namespace tv {

@@ -1,4 +1,4 @@
-#include "ui/details_window.h"
+#include "ui/details_window_win.h"
 
 #include <windows.h>
 

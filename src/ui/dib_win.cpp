@@ -1,4 +1,4 @@
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 
 #include <windows.h>
 
@@ -9,12 +9,12 @@
 
 #include "art/logo.h"
 #include "art/sky.h"
-#include "base/com.h"
+#include "base/com_win.h"
 #include "base/system_callback.h"
 #include "base/utf.h"
-#include "base/win_error.h"
-#include "ui/details_window.h"
-#include "ui/dib.h"
+#include "base/win_error_win.h"
+#include "ui/details_window_win.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_objects_win.h"
 
 namespace tv {

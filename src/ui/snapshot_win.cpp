@@ -8,9 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_objects_win.h"
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 
 namespace tv {
 

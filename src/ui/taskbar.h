@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "base/unique_handle.h"
-#include "ui/win_handles.h"
+#ifdef _WIN32
+#include "ui/win_handles_win.h"
+#endif
 
 namespace tv {
 

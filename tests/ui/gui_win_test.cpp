@@ -1,6 +1,6 @@
 // The real window under Wine: created, sized, painted, driven by mouse and
 // refresh messages, pictured by the snapshot, then closed.
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 
 #include <windows.h>
 
@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "art/sky.h"
-#include "base/com.h"
+#include "base/com_win.h"
 #include "base/file.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_objects_win.h"
 #include "ui/snapshot.h"
 

@@ -9,7 +9,7 @@
 
 #include "art/sky.h"
 #include "ui/accent.h"
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_device_win.h"
 #include "ui/gdi_objects_win.h"
 #include "ui/screen.h"
