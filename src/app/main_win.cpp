@@ -18,11 +18,12 @@
 #include "base/log_file.h"
 #include "base/path.h"
 #include "base/paths.h"
+#include "base/system_callback.h"
 #include "base/utf.h"
 #include "base/version.h"
 #include "build_settings.h"
 #include "net/http.h"
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 #include "ui/snapshot.h"
 
 namespace {
@@ -125,10 +126,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       *st, [app](const std::string& id) { app->onClick(id); },
       [app, shot](GUI& gui) {
         app->attachWindow(&gui);
-        std::thread([app] { app->siteLoop(); }).detach();
-        std::thread([app] { app->update(); }).detach();
-        std::thread([app] { app->noticeUpdated(); }).detach();
-        if (!shot.empty()) std::thread([&gui, shot] { snapshotLoop(gui, shot); }).detach();
+        // A task that throws ends alone, with a log line; the window stays.
+        std::thread([app]() noexcept {
+          runCaught("опрос сайта", [&] { app->siteLoop(); });
+        }).detach();
+        std::thread([app]() noexcept { runCaught("обновление", [&] { app->update(); }); }).detach();
+        std::thread([app]() noexcept {
+          runCaught("уведомление об обновлении", [&] { app->noticeUpdated(); });
+        }).detach();
+        if (!shot.empty()) {
+          std::thread([&gui, shot]() noexcept {
+            runCaught("снимок окна", [&] { snapshotLoop(gui, shot); });
+          }).detach();
+        }
       });
 
   app->windowClosed();

@@ -18,7 +18,7 @@ void shellOpen(const std::string& target) {
                              nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) return;
-  std::thread([pid] {
+  std::thread([pid]() noexcept {
     int status = 0;
     waitpid(pid, &status, 0);
   }).detach();

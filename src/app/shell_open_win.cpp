@@ -2,7 +2,7 @@
 #include <shellapi.h>
 
 #include "app/shell_open.h"
-#include "base/com.h"
+#include "base/com_win.h"
 #include "base/utf.h"
 
 namespace tv {

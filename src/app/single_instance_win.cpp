@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "base/scoped_handle.h"
-#include "ui/gui.h"
+#include "base/scoped_handle_win.h"
+#include "ui/gui_win.h"
 
 namespace tv {
 

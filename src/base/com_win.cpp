@@ -1,4 +1,4 @@
-#include "base/com.h"
+#include "base/com_win.h"
 
 #include <objbase.h>
 

@@ -6,7 +6,7 @@
 #include "base/long_path_win.h"
 #include "base/slim_lock.h"
 #include "base/utf.h"
-#include "base/win_error.h"
+#include "base/win_error_win.h"
 
 namespace tv {
 namespace {

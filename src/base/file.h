@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/scoped_handle.h"
+#ifdef _WIN32
+#include "base/scoped_handle_win.h"
+#endif
 
 namespace tv {
 

@@ -11,7 +11,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "base/utf.h"
-#include "base/win_error.h"
+#include "base/win_error_win.h"
 
 namespace tv {
 

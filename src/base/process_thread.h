@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/system_callback.h"
+
 namespace tv {
 
 class ProcessThread {
@@ -16,7 +18,7 @@ class ProcessThread {
   void startOnce(const std::function<void()>& run) {
     if (started_) return;
     try {
-      std::thread(run).detach();
+      std::thread([run]() noexcept { runCaught("фоновая задача", run); }).detach();
       started_ = true;
     } catch (const std::system_error&) {
     }

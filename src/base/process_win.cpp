@@ -4,10 +4,11 @@
 
 #include "base/command_line.h"
 #include "base/process.h"
-#include "base/scoped_handle.h"
+#include "base/scoped_handle_win.h"
 #include "base/text.h"
+#include "base/unique_handle.h"
 #include "base/utf.h"
-#include "base/win_error.h"
+#include "base/win_error_win.h"
 
 namespace tv {
 
@@ -16,6 +17,15 @@ namespace {
 Error startError(const std::string& program, const std::string& cause) {
   return Error(format("запуск %s: %s", program.c_str(), cause.c_str()));
 }
+
+struct AttributeListTraits {
+  using Handle = LPPROC_THREAD_ATTRIBUTE_LIST;
+  static Handle invalid() noexcept { return nullptr; }
+  static bool close(Handle list) noexcept {
+    DeleteProcThreadAttributeList(list);
+    return true;
+  }
+};
 
 // The list of handles the child may inherit: only the null device, not
 // whatever other inheritable handle the launcher happens to hold.
@@ -27,26 +37,19 @@ class InheritList {
     storage_.resize(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
     if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
-    initialised_ = true;
-    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handle,
-                                   sizeof(HANDLE), nullptr, nullptr)) {
-      return;
-    }
-    list_ = list;
-  }
-  ~InheritList() {
-    if (initialised_)
-      DeleteProcThreadAttributeList(
-          reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
+    list_.reset(list);
+    updated_ = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handle,
+                                         sizeof(HANDLE), nullptr, nullptr) != 0;
   }
   InheritList(const InheritList&) = delete;
   InheritList& operator=(const InheritList&) = delete;
-  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return updated_ ? list_.get() : nullptr; }
 
  private:
   std::string storage_;
-  bool initialised_ = false;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  // After the memory it lives in, so that it is deleted before that goes.
+  UniqueHandle<AttributeListTraits> list_;
+  bool updated_ = false;
 };
 
 Status create(const std::string& program, const std::wstring& wideProgram, std::wstring commandLine,

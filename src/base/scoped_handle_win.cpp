@@ -1,24 +1,13 @@
-#include "base/scoped_handle.h"
+#include "base/scoped_handle_win.h"
 
 #include <windows.h>
 
 namespace tv {
 
-bool ScopedHandle::valid() const noexcept {
-  return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+bool KernelHandleTraits::valid(Handle handle) noexcept {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
-void ScopedHandle::reset(void* handle) noexcept {
-  if (valid()) CloseHandle(handle_);
-  handle_ = handle;
-}
-
-bool ScopedHandle::close() noexcept {
-  if (!valid()) {
-    handle_ = nullptr;
-    return true;
-  }
-  return CloseHandle(release()) != 0;
-}
+bool KernelHandleTraits::close(Handle handle) noexcept { return CloseHandle(handle) != 0; }
 
 }  // namespace tv

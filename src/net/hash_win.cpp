@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "net/bcrypt_handles_win.h"
 #include "net/hash_engine.h"
 #include "net/hex.h"
 
@@ -18,7 +19,7 @@ BCRYPT_ALG_HANDLE provider(HashFormat format) {
   static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
   InitOnceExecuteOnce(
       &once,
-      [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
+      [](PINIT_ONCE, PVOID, PVOID*) noexcept -> BOOL {
         // In the order of HashFormat.
         const wchar_t* names[4] = {BCRYPT_SHA1_ALGORITHM, BCRYPT_SHA256_ALGORITHM,
                                    BCRYPT_SHA512_ALGORITHM, BCRYPT_MD5_ALGORITHM};
@@ -36,22 +37,21 @@ class BCryptHasher final : public Hasher {
   explicit BCryptHasher(HashFormat format) {
     BCRYPT_ALG_HANDLE alg = provider(format);
     DWORD length = 0, got = 0;
+    BCRYPT_HASH_HANDLE hash = nullptr;
     if (BCryptGetProperty(alg, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length,
                           &got, 0) < 0 ||
-        BCryptCreateHash(alg, &hash_, nullptr, 0, nullptr, 0, 0) < 0) {
+        BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) < 0) {
       std::abort();
     }
+    hash_.reset(hash);
     digestSize_ = length;
   }
-  ~BCryptHasher() override { BCryptDestroyHash(hash_); }
-  BCryptHasher(const BCryptHasher&) = delete;
-  BCryptHasher& operator=(const BCryptHasher&) = delete;
 
   void update(const void* data, size_t size) override {
     auto bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
       ULONG n = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
-      BCryptHashData(hash_, const_cast<PUCHAR>(bytes), n, 0);
+      BCryptHashData(hash_.get(), const_cast<PUCHAR>(bytes), n, 0);
       bytes += n;
       size -= n;
     }
@@ -59,16 +59,16 @@ class BCryptHasher final : public Hasher {
 
   std::string hexDigest() override {
     // A duplicate is finished, so that more data may still follow.
-    BCRYPT_HASH_HANDLE copy = nullptr;
-    if (BCryptDuplicateHash(hash_, &copy, nullptr, 0, 0) < 0) std::abort();
+    BCRYPT_HASH_HANDLE duplicate = nullptr;
+    if (BCryptDuplicateHash(hash_.get(), &duplicate, nullptr, 0, 0) < 0) std::abort();
+    const BCryptHash copy(duplicate);
     std::vector<unsigned char> digest(digestSize_);
-    BCryptFinishHash(copy, digest.data(), digestSize_, 0);
-    BCryptDestroyHash(copy);
+    BCryptFinishHash(copy.get(), digest.data(), digestSize_, 0);
     return lowerHex(digest.data(), digest.size());
   }
 
  private:
-  BCRYPT_HASH_HANDLE hash_ = nullptr;
+  BCryptHash hash_;
   ULONG digestSize_ = 0;
 };
 

@@ -14,9 +14,10 @@
 #include <mutex>
 
 #include "base/slim_lock.h"
+#include "base/system_callback.h"
 #include "base/text.h"
 #include "base/utf.h"
-#include "base/win_error.h"
+#include "base/win_error_win.h"
 #include "net/http_transport.h"
 
 namespace tv {
@@ -29,7 +30,8 @@ constexpr DWORD kReadSize = 65536;
 // left running inside WinHTTP after the request was given up.
 constexpr int kReceiveSlackMs = 5000;
 
-void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length);
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
+                       DWORD length) noexcept;
 
 // The notifications onStatus acts on; the others would only call it for nothing.
 constexpr DWORD kNotifications =
@@ -164,10 +166,7 @@ struct Exchange {
   }
 };
 
-void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): WinHTTP hands the context back as an integer
-  auto* exchange = reinterpret_cast<Exchange*>(context);
-  if (!exchange) return;
+void handleStatus(Exchange* exchange, DWORD status, LPVOID info, DWORD length) {
   switch (status) {
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
@@ -195,6 +194,21 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
       break;
     default:
       break;
+  }
+}
+
+// Called on WinHTTP's threads: a step whose handling throws fails, so that
+// the request ends with an error instead of the process.
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
+                       DWORD length) noexcept {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): WinHTTP hands the context back as an integer
+  auto* exchange = reinterpret_cast<Exchange*>(context);
+  if (!exchange) return;
+  try {
+    handleStatus(exchange, status, info, length);
+  } catch (...) {
+    logCaughtException("HTTP");
+    exchange->complete(ERROR_WINHTTP_INTERNAL_ERROR, 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/bcrypt_handles_win.h"
 #include "net/hash.h"
 #include "net/signature.h"
 
@@ -23,31 +24,21 @@ BCRYPT_ALG_HANDLE ecdsaProvider() {
   return handle;
 }
 
-class ImportedKey {
- public:
-  explicit ImportedKey(const SigningKey& key) {
-    BCRYPT_ALG_HANDLE alg = ecdsaProvider();
-    if (!alg) return;
-    std::vector<unsigned char> blob(sizeof(BCRYPT_ECCKEY_BLOB) + key.point.size());
-    BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
-    std::memcpy(blob.data(), &header, sizeof header);
-    std::memcpy(blob.data() + sizeof header, key.point.data(), key.point.size());
-    if (BCryptImportKeyPair(alg, nullptr, BCRYPT_ECCPUBLIC_BLOB, &handle_, blob.data(),
-                            static_cast<ULONG>(blob.size()), 0) < 0) {
-      handle_ = nullptr;
-    }
+// The public key as a CNG key; none for a point off the curve.
+BCryptKey importKey(const SigningKey& key) {
+  BCRYPT_ALG_HANDLE alg = ecdsaProvider();
+  if (!alg) return {};
+  std::vector<unsigned char> blob(sizeof(BCRYPT_ECCKEY_BLOB) + key.point.size());
+  BCRYPT_ECCKEY_BLOB header{BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
+  std::memcpy(blob.data(), &header, sizeof header);
+  std::memcpy(blob.data() + sizeof header, key.point.data(), key.point.size());
+  BCRYPT_KEY_HANDLE imported = nullptr;
+  if (BCryptImportKeyPair(alg, nullptr, BCRYPT_ECCPUBLIC_BLOB, &imported, blob.data(),
+                          static_cast<ULONG>(blob.size()), 0) < 0) {
+    return {};
   }
-  ~ImportedKey() {
-    if (handle_) BCryptDestroyKey(handle_);
-  }
-  ImportedKey(const ImportedKey&) = delete;
-  ImportedKey& operator=(const ImportedKey&) = delete;
-
-  BCRYPT_KEY_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_KEY_HANDLE handle_ = nullptr;
-};
+  return BCryptKey(imported);
+}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -59,8 +50,8 @@ int hexValue(char c) {
 
 bool signatureValid(const SigningKey& key, std::string_view message, std::string_view signature) {
   if (signature.size() != kSignatureSize) return false;
-  ImportedKey imported(key);
-  if (!imported.get()) return false;  // a point off the curve
+  const BCryptKey imported = importKey(key);
+  if (!imported) return false;  // a point off the curve
   Result<std::string> hex = hashBytes("sha256", message);
   if (!hex || hex->size() != 64) return false;
   unsigned char digest[32];

@@ -1,9 +1,10 @@
-#include "ui/details_window.h"
+#include "ui/details_window_win.h"
 
 #include <windows.h>
 
 #include <utility>
 
+#include "base/system_callback.h"
 #include "base/utf.h"
 #include "ui/gdi_objects_win.h"
 #include "ui/painter.h"
@@ -35,7 +36,7 @@ std::wstring editText(const std::string& text) {
   return widen(crlf);
 }
 
-LRESULT CALLBACK detailsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT detailsMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (LOWORD(wParam) == kOpenLogId) {
@@ -58,6 +59,16 @@ LRESULT CALLBACK detailsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       break;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A message whose handling throws gets the default handling instead.
+LRESULT CALLBACK detailsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  try {
+    return detailsMessage(hwnd, message, wParam, lParam);
+  } catch (...) {
+    logCaughtException("окно подробностей");
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
 }
 
 HWND makeChild(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id,

@@ -1,14 +1,12 @@
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-#include "ui/gdi_objects_win.h"
-
 namespace tv {
 
-HBITMAP makeBlankDIB(int width, int height, uint8_t** bits) {
+GdiObject<HBITMAP> makeBlankDIB(int width, int height, uint8_t** bits) {
   BITMAPINFO info;
   std::memset(&info, 0, sizeof info);
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -19,19 +17,19 @@ HBITMAP makeBlankDIB(int width, int height, uint8_t** bits) {
   info.bmiHeader.biCompression = BI_RGB;
   void* memory = nullptr;
   GdiObject<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0));
-  if (!bitmap || !memory) return nullptr;
+  if (!bitmap || !memory) return {};
   *bits = static_cast<uint8_t*>(memory);
-  return bitmap.release();
+  return bitmap;
 }
 
-HBITMAP makeDIB(const Image& picture) {
+GdiObject<HBITMAP> makeDIB(const Image& picture) {
   if (picture.w <= 0 || picture.h <= 0 ||
       picture.rgba.size() < static_cast<size_t>(picture.w) * picture.h * 4) {
-    return nullptr;
+    return {};
   }
   uint8_t* out = nullptr;
-  HBITMAP bitmap = makeBlankDIB(picture.w, picture.h, &out);
-  if (!bitmap) return nullptr;
+  GdiObject<HBITMAP> bitmap = makeBlankDIB(picture.w, picture.h, &out);
+  if (!bitmap) return {};
   const uint8_t* in = picture.rgba.data();
   const size_t pixels = static_cast<size_t>(picture.w) * picture.h;
   for (size_t i = 0; i < pixels; ++i, in += 4, out += 4) {

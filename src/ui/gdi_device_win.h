@@ -3,8 +3,8 @@
 
 #ifdef _WIN32
 #include "ui/device.h"
-#include "ui/fonts.h"
-#include "ui/win_handles.h"
+#include "ui/fonts_win.h"
+#include "ui/win_handles_win.h"
 
 namespace tv {
 

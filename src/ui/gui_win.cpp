@@ -1,4 +1,4 @@
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 
 #include <windows.h>
 
@@ -9,11 +9,12 @@
 
 #include "art/logo.h"
 #include "art/sky.h"
-#include "base/com.h"
+#include "base/com_win.h"
+#include "base/system_callback.h"
 #include "base/utf.h"
-#include "base/win_error.h"
-#include "ui/details_window.h"
-#include "ui/dib.h"
+#include "base/win_error_win.h"
+#include "ui/details_window_win.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_objects_win.h"
 
 namespace tv {
@@ -118,7 +119,9 @@ int screenDPI() {
 void runClick(GUI& gui, const std::string& id) {
   if (!gui.onClick) return;
   try {
-    std::thread([click = gui.onClick, id] { click(id); }).detach();
+    std::thread([click = gui.onClick, id]() noexcept {
+      runCaught("нажатие", [&] { click(id); });
+    }).detach();
   } catch (const std::system_error&) {
   }
 }
@@ -232,7 +235,7 @@ void startTaskbar(GUI& gui) {
   connectTaskbar(gui);
 }
 
-LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT windowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   GUI* gui = currentGUI;
   if (!gui) return DefWindowProcW(hwnd, message, wParam, lParam);
   const MousePoint point = pointFromLParam(static_cast<int64_t>(lParam));
@@ -345,6 +348,16 @@ LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// A message whose handling throws gets the default handling instead.
+LRESULT CALLBACK wndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  try {
+    return windowMessage(hwnd, message, wParam, lParam);
+  } catch (...) {
+    logCaughtException("окно");
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
 ScreenView viewOf(const GUI& gui) {
   ScreenView view;
   view.scale = gui.scale;
@@ -356,11 +369,12 @@ ScreenView viewOf(const GUI& gui) {
 }
 
 // The sky at a scale as the window's bitmap, rendered into the bitmap's own
-// memory; null when the system refuses the bitmap.
-HBITMAP renderSceneDIB(double scale) {
+// memory; none when the system refuses the bitmap.
+GdiObject<HBITMAP> renderSceneDIB(double scale) {
   const sceneSize size = sceneSizeFor(scale);
   uint8_t* bits = nullptr;
-  HBITMAP bitmap = size.w > 0 && size.h > 0 ? makeBlankDIB(size.w, size.h, &bits) : nullptr;
+  GdiObject<HBITMAP> bitmap;
+  if (size.w > 0 && size.h > 0) bitmap = makeBlankDIB(size.w, size.h, &bits);
   if (bitmap) renderSceneBGRA(scale, bits);
   return bitmap;
 }
@@ -371,7 +385,9 @@ class PendingScene {
  public:
   explicit PendingScene(double scale) : scale_(scale) {
     try {
-      task_ = std::thread([this] { scene_ = renderSceneDIB(scale_); });
+      // A task that fails leaves no sky: the screen shows its background.
+      task_ = std::thread(
+          [this]() noexcept { runCaught("небо", [this] { scene_ = renderSceneDIB(scale_); }); });
     } catch (const std::system_error&) {
     }
   }
@@ -379,36 +395,33 @@ class PendingScene {
   PendingScene& operator=(const PendingScene&) = delete;
   ~PendingScene() {
     if (task_.joinable()) task_.join();
-    if (scene_) DeleteObject(scene_);
   }
 
-  // The bitmap, now the caller's to delete.
-  [[nodiscard]] HBITMAP finish() {
+  // The bitmap, now the caller's.
+  [[nodiscard]] GdiObject<HBITMAP> finish() {
     if (task_.joinable()) {
       task_.join();
     } else if (!scene_) {
       scene_ = renderSceneDIB(scale_);
     }
-    return std::exchange(scene_, nullptr);
+    return std::move(scene_);
   }
 
  private:
   double scale_;
-  HBITMAP scene_ = nullptr;
+  GdiObject<HBITMAP> scene_;
   std::thread task_;
 };
 
 // The frame's icons for the scale; the previous ones are destroyed once
 // the window holds the new ones.
 void setIcons(GUI& gui) {
-  HICON large = makeIcon(iconSize(32, gui.scale));
-  HICON small = makeIcon(iconSize(16, gui.scale));
-  SendMessageW(gui.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
-  SendMessageW(gui.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-  if (gui.largeIcon) DestroyIcon(gui.largeIcon);
-  if (gui.smallIcon) DestroyIcon(gui.smallIcon);
-  gui.largeIcon = large;
-  gui.smallIcon = small;
+  Icon large = makeIcon(iconSize(32, gui.scale));
+  Icon small = makeIcon(iconSize(16, gui.scale));
+  SendMessageW(gui.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large.get()));
+  SendMessageW(gui.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+  gui.largeIcon = std::move(large);
+  gui.smallIcon = std::move(small);
 }
 
 }  // namespace
@@ -440,13 +453,13 @@ void GUI::changeDPI(int dpi, const RECT* suggested) {
   const double next = scaleForDPI(dpi);
   // The sky takes a while on every processor; it is made before the lock,
   // so the snapshot task never waits for it.
-  HBITMAP sky = renderSceneDIB(next);
+  GdiObject<HBITMAP> sky = renderSceneDIB(next);
   GdiObject<HBITMAP> old;
   {
     std::lock_guard lock(paintMu);
     scale = next;
     fonts.clear();
-    old = GdiObject<HBITMAP>(std::exchange(scene, sky));
+    old = std::exchange(scene, std::move(sky));
     // The last pass's rectangles belong to the old scale.
     buttons.clear();
   }
@@ -483,27 +496,27 @@ int GUI::clientHeight() const { return clientSize(scale).h; }
 
 void GUI::drawTo(HDC dc) {
   const UIData data = st.copy();
-  buttons = drawToDC(dc, fonts, scene, data, viewOf(*this));
+  buttons = drawToDC(dc, fonts, scene.get(), data, viewOf(*this));
 }
 
 void GUI::paint(HWND window, HDC dc) {
   std::lock_guard lock(paintMu);
   const UIData data = st.copy();
-  buttons = paintWindow(window, dc, fonts, scene, data, viewOf(*this));
+  buttons = paintWindow(window, dc, fonts, scene.get(), data, viewOf(*this));
 }
 
-HICON makeIcon(int n) {
-  if (n <= 0) return nullptr;
-  GdiObject<HBITMAP> colour(makeDIB(renderLogo(n, true, false)));
-  if (!colour) return nullptr;
+Icon makeIcon(int n) {
+  if (n <= 0) return {};
+  GdiObject<HBITMAP> colour = makeDIB(renderLogo(n, true, false));
+  if (!colour) return {};
   GdiObject<HBITMAP> mask(CreateBitmap(n, n, 1, 1, nullptr));
-  if (!mask) return nullptr;
+  if (!mask) return {};
   ICONINFO info{};
   info.fIcon = TRUE;
   info.hbmMask = mask.get();
   info.hbmColor = colour.get();
   // The icon holds copies of both bitmaps; ours go on the way out.
-  return CreateIconIndirect(&info);
+  return Icon(CreateIconIndirect(&info));
 }
 
 std::optional<std::wstring> u16(const std::string& text) { return wideForCall(text); }
@@ -532,17 +545,18 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
   HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   arrowCursor = arrow;
   handCursor = LoadCursorW(nullptr, IDC_HAND);
-  HICON large = makeIcon(iconSize(32, gui->scale));
-  HICON small = makeIcon(iconSize(16, gui->scale));
+  // The class keeps its icons for the life of the process.
+  Icon large = makeIcon(iconSize(32, gui->scale));
+  Icon small = makeIcon(iconSize(16, gui->scale));
 
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof cls;
   cls.lpfnWndProc = wndProc;
   cls.hInstance = instance;
-  cls.hIcon = large;
+  cls.hIcon = large.release();
   cls.hCursor = arrow;
   cls.lpszClassName = kWindowClass;
-  cls.hIconSm = small;
+  cls.hIconSm = small.release();
   RegisterClassExW(&cls);
 
   const PixelSize client = clientSize(gui->scale);
@@ -565,11 +579,7 @@ void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
     gui->changeDPI(own, nullptr);
   }
   // Waited for on this thread; one made for another scale is let go at once.
-  if (HBITMAP rendered = sky.finish(); !gui->scene) {
-    gui->scene = rendered;
-  } else if (rendered) {
-    DeleteObject(rendered);
-  }
+  if (GdiObject<HBITMAP> rendered = sky.finish(); !gui->scene) gui->scene = std::move(rendered);
 
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);

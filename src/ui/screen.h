@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "ui/device.h"
-#include "ui/fonts.h"
 #include "ui/painter.h"
 #include "ui/ui_state.h"
-#include "ui/win_handles.h"
+#ifdef _WIN32
+#include "ui/fonts_win.h"
+#include "ui/win_handles_win.h"
+#endif
 
 namespace tv {
 

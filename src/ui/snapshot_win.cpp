@@ -8,16 +8,16 @@
 #include <chrono>
 #include <thread>
 
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_objects_win.h"
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 
 namespace tv {
 
 Image GUI::Snapshot() {
   const PixelSize size = clientSize(scale);
   uint8_t* bits = nullptr;
-  GdiObject<HBITMAP> bitmap(makeBlankDIB(size.w, size.h, &bits));
+  GdiObject<HBITMAP> bitmap = makeBlankDIB(size.w, size.h, &bits);
   if (!bitmap) return {};
   MemoryDC memory(nullptr);
   if (!memory) return {};

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
-#include "ui/win_handles.h"
+#include "base/unique_handle.h"
+#ifdef _WIN32
+#include "ui/win_handles_win.h"
+#endif
 
 namespace tv {
 
@@ -50,6 +53,13 @@ class TaskbarProgress {
 };
 
 #ifdef _WIN32
+// ITaskbarList3, held as void* so that this header needs no COM headers.
+struct TaskbarListTraits {
+  using Handle = void*;
+  static Handle invalid() noexcept { return nullptr; }
+  static bool close(Handle list) noexcept;  // Release
+};
+
 // The real button: ITaskbarList3 for the progress, FlashWindowEx for the
 // flash. COM must be ready on the window's thread.
 class ComTaskbar : public TaskbarButton {
@@ -57,7 +67,6 @@ class ComTaskbar : public TaskbarButton {
   explicit ComTaskbar(HWND window) : window_(window) {}
   ComTaskbar(const ComTaskbar&) = delete;
   ComTaskbar& operator=(const ComTaskbar&) = delete;
-  ~ComTaskbar() override;
 
   // (Re)creates the interface; called when the taskbar announces the
   // window's button. False when the system offers none.
@@ -67,9 +76,8 @@ class ComTaskbar : public TaskbarButton {
   bool flashOnce() override;
 
  private:
-  void release();
   HWND window_;
-  void* list_ = nullptr;  // ITaskbarList3
+  UniqueHandle<TaskbarListTraits> list_;
 };
 #endif
 

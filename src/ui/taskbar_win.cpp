@@ -23,15 +23,13 @@ TBPFLAG flagOf(TaskbarMode mode) {
 
 }  // namespace
 
-ComTaskbar::~ComTaskbar() { release(); }
-
-void ComTaskbar::release() {
-  if (list_) static_cast<ITaskbarList3*>(list_)->Release();
-  list_ = nullptr;
+bool TaskbarListTraits::close(Handle list) noexcept {
+  static_cast<ITaskbarList3*>(list)->Release();
+  return true;
 }
 
 bool ComTaskbar::connect() {
-  release();
+  list_.reset();
   ITaskbarList3* list = nullptr;
   if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
                               reinterpret_cast<void**>(&list))) ||
@@ -42,18 +40,20 @@ bool ComTaskbar::connect() {
     list->Release();
     return false;
   }
-  list_ = list;
+  list_.reset(list);
   return true;
 }
 
 bool ComTaskbar::setMode(TaskbarMode mode) {
   if (!list_) return false;
-  return SUCCEEDED(static_cast<ITaskbarList3*>(list_)->SetProgressState(window_, flagOf(mode)));
+  return SUCCEEDED(
+      static_cast<ITaskbarList3*>(list_.get())->SetProgressState(window_, flagOf(mode)));
 }
 
 bool ComTaskbar::setValue(uint64_t done, uint64_t total) {
   if (!list_) return false;
-  return SUCCEEDED(static_cast<ITaskbarList3*>(list_)->SetProgressValue(window_, done, total));
+  return SUCCEEDED(
+      static_cast<ITaskbarList3*>(list_.get())->SetProgressValue(window_, done, total));
 }
 
 bool ComTaskbar::flashOnce() {

@@ -1,4 +1,4 @@
-// What the controller asks of the window. The real window is GUI (gui.h);
+// What the controller asks of the window. The real window is GUI (gui_win.h);
 // tests use a stand-in.
 #pragma once
 

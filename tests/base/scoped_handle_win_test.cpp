@@ -1,4 +1,4 @@
-#include "base/scoped_handle.h"
+#include "base/scoped_handle_win.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "base/win_error.h"
+#include "base/win_error_win.h"
 
 #include <gtest/gtest.h>
 

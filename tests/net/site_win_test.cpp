@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/error_text.h"
-#include "base/scoped_handle.h"
+#include "base/scoped_handle_win.h"
 #include "base/utf.h"
 #include "net/download.h"
 #include "net/hash.h"

@@ -11,7 +11,7 @@
 
 #include "base/file.h"
 #include "base/long_path_win.h"
-#include "base/scoped_handle.h"
+#include "base/scoped_handle_win.h"
 #include "base/text.h"
 #include "pack/recorded_files.h"
 #include "pack/state.h"

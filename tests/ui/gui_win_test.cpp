@@ -1,6 +1,6 @@
 // The real window under Wine: created, sized, painted, driven by mouse and
 // refresh messages, pictured by the snapshot, then closed.
-#include "ui/gui.h"
+#include "ui/gui_win.h"
 
 #include <windows.h>
 
@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "art/sky.h"
-#include "base/com.h"
+#include "base/com_win.h"
 #include "base/file.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_objects_win.h"
 #include "ui/snapshot.h"
 
@@ -73,9 +73,9 @@ Image snapshotOf(GUI& gui) {
 Image freshDrawing(const UIData& data, const ScreenView& view) {
   const PixelSize size = clientSize(view.scale);
   uint8_t* bits = nullptr;
-  GdiObject<HBITMAP> bitmap(makeBlankDIB(size.w, size.h, &bits));
+  GdiObject<HBITMAP> bitmap = makeBlankDIB(size.w, size.h, &bits);
   if (!bitmap) return {};
-  GdiObject<HBITMAP> sky(makeDIB(renderScene(view.scale)));
+  GdiObject<HBITMAP> sky = makeDIB(renderScene(view.scale));
   FontCache fonts;
   MemoryDC memory(nullptr);
   if (!memory) return {};
@@ -96,10 +96,10 @@ void pressKey(HWND hwnd, WPARAM key) { SendMessageW(hwnd, WM_KEYDOWN, key, 1); }
 
 TEST(GuiWinTest, IconsAreTheLogoAtTheirSize) {
   for (int n : {16, 20, 32, 40, 256}) {
-    HICON icon = makeIcon(n);
-    ASSERT_NE(icon, nullptr) << n;
+    const Icon icon = makeIcon(n);
+    ASSERT_TRUE(icon) << n;
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon, &info)) << n;
+    ASSERT_TRUE(GetIconInfo(icon.get(), &info)) << n;
     // GetIconInfo hands over copies of the icon's bitmaps.
     const GdiObject<HBITMAP> colourCopy(info.hbmColor), maskCopy(info.hbmMask);
     BITMAP colour{};
@@ -107,9 +107,8 @@ TEST(GuiWinTest, IconsAreTheLogoAtTheirSize) {
     EXPECT_EQ(colour.bmWidth, n);
     EXPECT_EQ(colour.bmHeight, n);
     EXPECT_TRUE(info.fIcon);
-    DestroyIcon(icon);
   }
-  EXPECT_EQ(makeIcon(0), nullptr);
+  EXPECT_FALSE(makeIcon(0));
 }
 
 TEST(GuiWinTest, TextWithANulHasNoWideForm) {
@@ -149,7 +148,7 @@ TEST(GuiWinTest, WindowLivesFromCreationToClose) {
         EXPECT_EQ(client.bottom, gui.clientHeight());
         EXPECT_GE(gui.scale, 1);
         EXPECT_NE(GetClassLongPtrW(hwnd, GCLP_HICON), 0);
-        EXPECT_NE(gui.scene, nullptr);
+        EXPECT_TRUE(gui.scene);
 
         // The first paint happened before onReady: the buttons are known.
         ASSERT_EQ(gui.buttons.size(), 7u);

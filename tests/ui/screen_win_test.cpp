@@ -9,7 +9,7 @@
 
 #include "art/sky.h"
 #include "ui/accent.h"
-#include "ui/dib.h"
+#include "ui/dib_win.h"
 #include "ui/gdi_device_win.h"
 #include "ui/gdi_objects_win.h"
 #include "ui/screen.h"
@@ -65,7 +65,7 @@ class Canvas {
 
 TEST(MakeDIB, ExchangesRedAndBlueAndKeepsAlpha) {
   const Image picture{2, 1, {1, 2, 3, 4, 5, 6, 7, 0}};
-  GdiObject<HBITMAP> bitmap(makeDIB(picture));
+  GdiObject<HBITMAP> bitmap = makeDIB(picture);
   ASSERT_TRUE(bitmap);
   BITMAP info{};
   ASSERT_EQ(GetObjectW(bitmap.get(), sizeof info, &info), int(sizeof info));
@@ -77,7 +77,7 @@ TEST(MakeDIB, ExchangesRedAndBlueAndKeepsAlpha) {
   const uint8_t expected[] = {3, 2, 1, 4, 7, 6, 5, 0};
   EXPECT_EQ(std::memcmp(bits, expected, sizeof expected), 0);
 
-  EXPECT_EQ(makeDIB(Image{}), nullptr);
+  EXPECT_FALSE(makeDIB(Image{}));
 }
 
 TEST(FontCache, OneFontPerKey) {
@@ -123,7 +123,7 @@ TEST(DrawToDC, PlainBackgroundWithoutTheSky) {
 TEST(DrawToDC, SkyAndEnabledPlayButton) {
   const double scale = 1.25;
   const Image sky = renderScene(scale);
-  GdiObject<HBITMAP> scene(makeDIB(sky));
+  GdiObject<HBITMAP> scene = makeDIB(sky);
   ASSERT_TRUE(scene);
   Canvas canvas(scale);
   ASSERT_TRUE(canvas.ok());

@@ -12,18 +12,17 @@
 #include <vector>
 
 #include "art/image.h"
-#include "ui/fonts.h"
+#include "ui/fonts_win.h"
+#include "ui/gdi_objects_win.h"
 #include "ui/input.h"
 #include "ui/paint_pace.h"
 #include "ui/screen.h"
 #include "ui/taskbar.h"
 #include "ui/ui_state.h"
-#include "ui/win_handles.h"
+#include "ui/win_handles_win.h"
 #include "ui/window.h"
 #include "ui/window_size.h"
 
-struct HICON__;
-typedef struct HICON__* HICON;
 struct tagRECT;
 typedef struct tagRECT RECT;
 
@@ -56,10 +55,10 @@ class GUI : public Window {
   FontCache fonts;              // paintMu
   std::vector<button> buttons;  // of the last drawing pass; paintMu
   MouseState mouse;             // hover, pressed, tracking, anim, animOn, focus; paintMu
-  HBITMAP scene = nullptr;  // the sky at scale, remade with it; null shows the background; paintMu
-  HICON largeIcon = nullptr, smallIcon = nullptr;  // the frame's icons at scale; window thread
-  std::unique_ptr<ComTaskbar> taskbarButton;       // window thread
-  TaskbarProgress taskbar;                         // window thread
+  GdiObject<HBITMAP> scene;  // the sky at scale, remade with it; none shows the background; paintMu
+  Icon largeIcon, smallIcon;                  // the frame's icons at scale; window thread
+  std::unique_ptr<ComTaskbar> taskbarButton;  // window thread
+  TaskbarProgress taskbar;                    // window thread
   std::function<void(const std::string& id)> onClick;
   std::mutex paintMu;
   // A refresh message is posted and not yet handled, or the paint timer
@@ -105,8 +104,8 @@ class GUI : public Window {
 void RunGUI(UIState& st, std::function<void(const std::string& id)> onClick,
             const std::function<void(GUI&)>& onReady);
 
-// The logo as an n × n icon, or null.
-HICON makeIcon(int n);
+// The logo as an n × n icon, or none.
+Icon makeIcon(int n);
 
 // A message box; waits for the user, the answer is not returned.
 void messageBox(HWND owner, const std::string& text, const std::string& caption, unsigned flags);

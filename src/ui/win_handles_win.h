@@ -4,12 +4,19 @@
 #pragma once
 
 #ifdef _WIN32
-struct HDC__;
 struct HBITMAP__;
+struct HBRUSH__;
+struct HDC__;
 struct HFONT__;
+struct HICON__;
+struct HRGN__;
 struct HWND__;
-typedef struct HDC__* HDC;
 typedef struct HBITMAP__* HBITMAP;
+typedef struct HBRUSH__* HBRUSH;
+typedef struct HDC__* HDC;
 typedef struct HFONT__* HFONT;
+typedef struct HICON__* HICON;
+typedef struct HRGN__* HRGN;
 typedef struct HWND__* HWND;
+typedef void* HGDIOBJ;
 #endif

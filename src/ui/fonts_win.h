@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "ui/win_handles.h"
+#include "ui/gdi_objects_win.h"
 
 namespace tv {
 
@@ -16,7 +16,6 @@ class FontCache {
   FontCache() = default;
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
-  ~FontCache();
 
   // The cached font for key, made with CreateFontW on first use. A font the
   // system refuses is cached as null too, and text falls back to the
@@ -29,7 +28,7 @@ class FontCache {
   void clear();
 
  private:
-  std::map<std::string, HFONT> fonts_;
+  std::map<std::string, GdiObject<HFONT>> fonts_;
 };
 
 }  // namespace tv
