@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The style checks of the test command: every C++ file formatted as
 # .clang-format says, and clang-tidy's checks (.clang-tidy) clean on the
-# project's own sources, warnings as errors. clang-tidy reads the compile
-# commands of a native build (default build/native, made by scripts/test.sh)
-# and, when a Windows build folder is given, checks the Windows-only sources
-# (*_win.cpp, and the portable files with _WIN32 branches) again with that
-# build's compile commands, as clang targeting MinGW-w64 sees them.
+# project's own sources and the headers they include, warnings as errors.
+# clang-tidy reads the compile commands of a native build (default
+# build/native, made by scripts/test.sh) and, when a Windows build folder is
+# given, checks the Windows-only sources (*_win.cpp, and the portable files
+# with _WIN32 branches) again with that build's compile commands, as clang
+# targeting MinGW-w64 sees them.
 # Usage: scripts/style.sh [native build folder] [windows build folder]
 #        scripts/style.sh --fix [...]   (formats the tree in place, then checks)
 set -uo pipefail

@@ -23,7 +23,7 @@ struct ResumeRecord {
 // The most a record file may hold: an address and a validator, each of
 // which travels in a request line or header that servers refuse far sooner
 // (8 KiB is a common limit). A larger file is no record.
-inline constexpr int64_t kResumeRecordCap = 64 * 1024;
+inline constexpr int64_t kResumeRecordCap = int64_t{64} * 1024;
 
 // partPath + ".resume".
 std::string resumeRecordPath(const std::string& partPath);

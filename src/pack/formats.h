@@ -81,7 +81,7 @@ Result<packToml> decodePackToml(std::string_view text);
 // at a time, so that a large index never becomes one document tree; any
 // other document, and any document with an error, is decoded whole. The
 // result and the error are those of decodeIndexTomlAtOnce.
-inline constexpr size_t kIndexRunBytes = 64 * 1024;
+inline constexpr size_t kIndexRunBytes = size_t{64} * 1024;
 Result<indexToml> decodeIndexToml(std::string_view text, size_t runBytes = kIndexRunBytes);
 Result<indexToml> decodeIndexTomlAtOnce(std::string_view text);
 Result<metaToml> decodeMetaToml(std::string_view text);

@@ -1,5 +1,6 @@
 // A pack published on a real local test site: plain files and metafiles with
 // their digests, index.toml and pack.toml generated from what a test adds.
+// The native program's SyncSite.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,19 +12,9 @@
 #include "base/text.h"
 #include "net/hash.h"
 #include "support/test_site.h"
+#include "sync_site.h"
 
 namespace tv::test {
-
-inline std::string sha256(std::string_view data) {
-  auto digest = hashBytes("sha256", data);
-  EXPECT_TRUE(digest.ok());
-  return digest.ok() ? *digest : std::string();
-}
-
-struct PlainOptions {
-  bool preserve = false;
-  std::string alias;
-};
 
 struct MetaOptions {
   std::string filename;  // the real file's name
@@ -32,12 +23,12 @@ struct MetaOptions {
   std::string more;      // the rest of the document, such as an [option] table
 };
 
-class PackSite {
+class PackSite : public SyncSite {
  public:
   explicit PackSite(TestSite& site) : site_(site) {}
 
   // A plain file served at /pack/<file> and listed under that key.
-  void plain(const std::string& file, const std::string& body, PlainOptions options = {}) {
+  void plain(const std::string& file, const std::string& body, PlainOptions options = {}) override {
     site_.serve("/pack/" + file, body);
     std::string entry =
         "[[files]]\nfile = " + tomlText(file) + "\nhash = \"" + sha256(body) + "\"\n";
@@ -68,14 +59,14 @@ class PackSite {
   // A hand-written index entry, for entries the helpers above cannot make.
   void rawEntry(const std::string& key, const std::string& toml) { entries_[key] = toml; }
 
-  void drop(const std::string& file) { entries_.erase(file); }
+  void drop(const std::string& file) override { entries_.erase(file); }
 
   // pack.toml and index.toml are served as a static web server serves them
   // (an ETag from the content, 304, gzip) rather than as bare bodies.
   bool asDocuments = false;
 
   // Writes index.toml and pack.toml; the pack's address.
-  std::string publish(const std::string& version = "1.0") {
+  std::string publish(const std::string& version = "1.0") override {
     std::string index = "hash-format = \"sha256\"\n";
     for (const auto& [file, entry] : entries_) index += "\n" + entry;
     serveText("/pack/index.toml", index);
@@ -89,8 +80,10 @@ class PackSite {
     return site_.url("/pack/pack.toml");
   }
 
-  const std::string& indexHash() const { return indexHash_; }
+  const std::string& indexHash() const override { return indexHash_; }
   const std::string& packToml() const { return packToml_; }  // as last published
+
+  int hits(const std::string& file) const override { return site_.hits("/pack/" + file); }
 
   static std::string tomlText(const std::string& text) {
     std::string out = "\"";

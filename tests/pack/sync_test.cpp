@@ -9,7 +9,6 @@
 
 #include "base/file.h"
 #include "base/path.h"
-#include "disk_reserve_case.h"
 #include "file_times.h"
 #include "pack/recorded_files.h"
 #include "pack/state.h"
@@ -669,60 +668,22 @@ TEST_F(SyncPackTest, NamesThatEndLikeTheLaunchersOwnFilesInstallSideBySide) {
   EXPECT_TRUE(again->UpToDate);
 }
 
-TEST_F(SyncPackTest, ANameOf255CharactersInstallsAndUpdates) {
-  const std::string name = "mods/" + std::string(251, 'n') + ".jar";
-  pack.plain(name, "v1");
-  ASSERT_OK(sync(pack.publish("1")));
-  EXPECT_EQ(read(name), "v1");
-  pack.plain(name, "v2");
-  auto run = sync(pack.publish("2"));
-  ASSERT_OK(run);
-  EXPECT_EQ(run->Downloaded, 1);
-  EXPECT_EQ(read(name), "v2");
-  expectStateMatchesFolder();
-}
-
-TEST_F(SyncPackTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
-  pack.plain("a.txt", "A");
-  pack.plain("mods/b.jar", "B");
-  const std::string url = pack.publish();
-  // A folder stands where mods/b.jar belongs, and something in it keeps it.
-  write("mods/b.jar/inside", "");
-  write(std::string(kPartialFolderName) + "/stale.part", "left by a run that died");
-
-  auto failed = sync(url);
-  ASSERT_FALSE(failed.ok());
-  EXPECT_ERROR(
-      failed, ErrorKind::Other,
-      "не удалось заменить mods/b.jar: на его месте папка. Уберите её и нажмите «Повторить»");
-  EXPECT_EQ(site.hits("/pack/mods/b.jar"), 1);
-  EXPECT_EQ(state().IndexHash, "");
-  expectStateMatchesFolder();
-  // The failure may end a.txt's download before it lands; only what landed
-  // counts as fetched for good.
-  const bool aLanded = exists("a.txt");
-
-  // Once the way is clear, the kept bytes go into place and nothing that
-  // landed before is fetched again.
-  ASSERT_OK(removePath(game("mods/b.jar/inside")));
-  ASSERT_OK(removePath(game("mods/b.jar")));
-  auto next = sync(url);
-  ASSERT_OK(next);
-  EXPECT_EQ(read("mods/b.jar"), "B");
-  EXPECT_EQ(site.hits("/pack/mods/b.jar"), 1);
-  if (aLanded) {
-    EXPECT_EQ(site.hits("/pack/a.txt"), 1);
-  }
-  EXPECT_LE(site.hits("/pack/a.txt"), 2);
-  EXPECT_FALSE(exists(kPartialFolderName));
-  EXPECT_EQ(state().IndexHash, pack.indexHash());
-  expectStateMatchesFolder();
-}
-
-TEST_F(SyncPackTest, NoDownloadEatsIntoTheDiskReserve) {
-  test::expectNoDownloadEatsIntoTheDiskReserve(
-      pack, gameDir, [&](const std::string& file) { return site.hits("/pack/" + file); });
-}
-
 }  // namespace
+
+namespace test {
+
+// This program's site for the cases both test programs run: a PackSite on
+// an in-process site of its own.
+std::unique_ptr<SyncSite> openSyncSite(const TempDir& /*dir*/) {
+  class OwnSite : public PackSite {
+   public:
+    explicit OwnSite(std::unique_ptr<TestSite> site) : PackSite(*site), site_(std::move(site)) {}
+
+   private:
+    std::unique_ptr<TestSite> site_;
+  };
+  return std::make_unique<OwnSite>(std::make_unique<TestSite>());
+}
+
+}  // namespace test
 }  // namespace tv

@@ -1,21 +1,25 @@
 // The synchronisation as it runs on Windows: under Wine against the native
-// tv-test-site, with paths longer than 260 characters and files that another
-// process holds open.
+// tv-test-site, with files that another process holds open and a whole pack
+// through the stand-in CurseForge. The pack is published in the folder that
+// the site serves, which is also this program's site for the cases both
+// test programs run (sync_shared_test.cpp).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/file.h"
 #include "base/path.h"
-#include "base/text.h"
 #include "base/utf.h"
-#include "disk_reserve_case.h"
+#include "game_folder.h"
 #include "net/hash.h"
 #include "net/http.h"
 #include "pack/guided_download.h"
@@ -25,30 +29,43 @@
 #include "support/site_file.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
+#include "sync_site.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string sha256(std::string_view data) { return hashBytes("sha256", data).value(); }
+using test::sha256;
+
+// The running tv-test-site; without one this program has nothing to test.
+const test::SiteFile& testSite() {
+  static const std::optional<test::SiteFile> site = test::readSiteFile();
+  if (!site || site->filesDir.empty()) {
+    std::fprintf(stderr, "TV_TEST_SITE_FILE names no running tv-test-site\n");
+    std::abort();
+  }
+  return *site;
+}
 
 // A pack written into the folder that the test site serves at /files/.
-class ServedPack {
+class ServedPack : public test::SyncSite {
  public:
   ServedPack(const test::SiteFile& site, const std::string& name)
       : site_(site), root_(joinPath(site.filesDir, name)), prefix_("/files/" + name + "/") {}
-  ~ServedPack() {
+  ~ServedPack() override {
     for (const auto& [key, entry] : entries_) (void)removePath(joinPath(root_, key));
     (void)removePath(joinPath(root_, "index.toml"));
     (void)removePath(joinPath(root_, "pack.toml"));
     (void)removePath(root_);
   }
 
-  void plain(const std::string& key, const std::string& body, const std::string& alias = "") {
+  void plain(const std::string& key, const std::string& body,
+             test::PlainOptions options = {}) override {
     write(key, body);
     std::string entry = "[[files]]\nfile = \"" + key + "\"\nhash = \"" + sha256(body) + "\"\n";
-    if (!alias.empty()) entry += "alias = \"" + alias + "\"\n";
+    if (options.preserve) entry += "preserve = true\n";
+    if (!options.alias.empty()) entry += "alias = \"" + options.alias + "\"\n";
     entries_[key] = entry;
   }
   void metafile(const std::string& key, const std::string& text) {
@@ -56,19 +73,28 @@ class ServedPack {
     entries_[key] =
         "[[files]]\nfile = \"" + key + "\"\nhash = \"" + sha256(text) + "\"\nmetafile = true\n";
   }
-  void drop(const std::string& key) { entries_.erase(key); }
+  void drop(const std::string& key) override { entries_.erase(key); }
   // The file is no longer served: a run that fetched it would fail.
   void unserve(const std::string& key) { (void)removePath(joinPath(root_, key)); }
   // The path on the site that serves the file.
   std::string servedAt(const std::string& key) const { return prefix_ + key; }
 
-  std::string publish(const std::string& version) {
+  std::string publish(const std::string& version) override {
     std::string index = "hash-format = \"sha256\"\n";
     for (const auto& [key, entry] : entries_) index += "\n" + entry;
+    indexHash_ = sha256(index);
     write("index.toml", index);
     write("pack.toml", "version = \"" + version + "\"\n[index]\nfile = \"index.toml\"\n" +
-                           "hash-format = \"sha256\"\nhash = \"" + sha256(index) + "\"\n");
+                           "hash-format = \"sha256\"\nhash = \"" + indexHash_ + "\"\n");
     return site_.httpUrl(prefix_ + "pack.toml");
+  }
+  const std::string& indexHash() const override { return indexHash_; }
+
+  // -1 when the site does not answer.
+  int hits(const std::string& key) const override {
+    auto count =
+        fetchBytes(Context::background(), site_.httpUrl("/hits?path=" + servedAt(key)), kMiB);
+    return count ? std::atoi(count->c_str()) : -1;
   }
 
  private:
@@ -81,6 +107,7 @@ class ServedPack {
   const test::SiteFile& site_;
   std::string root_, prefix_;
   std::map<std::string, std::string> entries_;
+  std::string indexHash_;
 };
 
 // Another process that holds a file open the way a running game does; ended
@@ -127,67 +154,11 @@ class HeldFile {
   PROCESS_INFORMATION process_{};
 };
 
-class PackOnWindows : public ::testing::Test {
+class PackOnWindows : public ::testing::Test, public test::GameFolder {
  protected:
-  static void SetUpTestSuite() {
-    site_ = test::readSiteFile();
-    ASSERT_TRUE(site_ && !site_->filesDir.empty())
-        << "TV_TEST_SITE_FILE names no running tv-test-site";
-  }
-
-  Result<PackResult> sync(const std::string& url) {
-    return SyncPack(Context::background(), url, gameDir, nullptr,
-                    SyncOptions{std::chrono::milliseconds(1)});
-  }
-  std::string game(std::string_view rel) const {
-    return joinPath(gameDir, replaceAll(rel, "/", "\\"));
-  }
-  std::string read(std::string_view rel) const {
-    auto text = readFile(game(rel));
-    return text ? *text : std::string();
-  }
-  packState state() const { return loadState(game(kStateFileName)); }
-  void expectStateMatchesFolder() const {
-    for (const auto& [key, entry] : state().Files) {
-      if (entry.Target.empty()) continue;
-      EXPECT_TRUE(statMatches(game(entry.Target), entry)) << key;
-    }
-  }
-
-  static inline std::optional<test::SiteFile> site_;
-  test::TempDir dir;
-  const std::string gameDir = dir.join("Игрок\\minecraft");
-  ServedPack pack{*site_, baseName(dir.path())};
+  const test::SiteFile& site = testSite();
+  ServedPack pack{site, baseName(dir.path())};
 };
-
-TEST_F(PackOnWindows, APathOver300CharactersInstallsAndUpdates) {
-  std::string target = "config";
-  for (int i = 0; i < 5; ++i) target += "/" + std::string(60, static_cast<char>('a' + i));
-  target += "/настройки.toml";
-  pack.plain("deep.toml", "v = 1\n", target);
-  const std::string longName = "mods/" + std::string(246, 'n') + ".jar";  // 250 characters
-  pack.plain("long.jar", "L", longName);
-  auto first = sync(pack.publish("1"));
-  ASSERT_OK(first);
-  ASSERT_GT(game(target).size(), 300u);
-  EXPECT_EQ(read(target), "v = 1\n");
-  EXPECT_EQ(read(longName), "L");
-
-  pack.plain("deep.toml", "v = 2\n", target);
-  auto second = sync(pack.publish("2"));
-  ASSERT_OK(second);
-  EXPECT_EQ(second->Downloaded, 1);
-  EXPECT_EQ(read(target), "v = 2\n");
-  expectStateMatchesFolder();
-  EXPECT_TRUE(sync(pack.publish("2"))->UpToDate);
-
-  // The folders go with the test's own file calls, which reach that deep.
-  ASSERT_OK(removePath(game(target)));
-  for (std::string folder = parentPath(game(target)); folder.size() > gameDir.size();
-       folder = parentPath(folder)) {
-    (void)removePath(folder);
-  }
-}
 
 TEST_F(PackOnWindows, AFileHeldForASecondIsReplacedOnceItIsFree) {
   pack.plain("mods/held.jar", "v1");
@@ -232,39 +203,22 @@ TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) 
   expectStateMatchesFolder();
 }
 
-// A folder is refused as access denied, like a file some program holds;
-// it is told as what it is, without the wait for a program to let go.
-TEST_F(PackOnWindows, AFolderWhereAFileBelongsIsToldAsAFolder) {
-  pack.plain("mods/b.jar", "B");
-  const std::string url = pack.publish("1");
-  ASSERT_OK(createDirs(game("mods/b.jar/inside")));
-
-  EXPECT_ERROR(
-      sync(url), ErrorKind::Other,
-      "не удалось заменить mods/b.jar: на его месте папка. Уберите её и нажмите «Повторить»");
-  EXPECT_TRUE(statPath(game("mods/b.jar/inside"))->isDir);
-  ASSERT_OK(removePath(game("mods/b.jar/inside")));
-  ASSERT_OK(removePath(game("mods/b.jar")));
-  ASSERT_OK(sync(url));
-  EXPECT_EQ(read("mods/b.jar"), "B");
-}
-
 // Where names differ only in letter case they name one file: a previous
 // target that another entry now has in another spelling is that entry's file.
 TEST_F(PackOnWindows, AMovedTargetGoesUnlessAnotherEntryHasItInAnySpelling) {
-  pack.plain("opts.txt", "O", "config/Old-opts.txt");
-  pack.plain("x.txt", "X", "config/x.txt");
+  pack.plain("opts.txt", "O", {.alias = "config/Old-opts.txt"});
+  pack.plain("x.txt", "X", {.alias = "config/x.txt"});
   ASSERT_OK(sync(pack.publish("1")));
 
-  pack.plain("opts.txt", "O", "config/new-opts.txt");
-  pack.plain("x.txt", "X", "config/x2.txt");
-  pack.plain("y.txt", "Y", "CONFIG/X.TXT");
+  pack.plain("opts.txt", "O", {.alias = "config/new-opts.txt"});
+  pack.plain("x.txt", "X", {.alias = "config/x2.txt"});
+  pack.plain("y.txt", "Y", {.alias = "CONFIG/X.TXT"});
   const std::string url = pack.publish("2");
   auto run = sync(url);
   ASSERT_OK(run);
   EXPECT_EQ(run->Downloaded, 3);
   EXPECT_EQ(run->Removed, 1);
-  EXPECT_FALSE(pathExists(game("config/old-opts.txt")));
+  EXPECT_FALSE(exists("config/old-opts.txt"));
   EXPECT_EQ(read("config/new-opts.txt"), "O");
   EXPECT_EQ(read("config/x.txt"), "Y");
   EXPECT_EQ(read("config/x2.txt"), "X");
@@ -294,14 +248,6 @@ TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
   EXPECT_FALSE(pathExists(game("mods/old.jar")));
 }
 
-TEST_F(PackOnWindows, NoDownloadEatsIntoTheDiskReserve) {
-  test::expectNoDownloadEatsIntoTheDiskReserve(pack, gameDir, [&](const std::string& file) {
-    auto count = fetchBytes(Context::background(),
-                            site_->httpUrl("/hits?path=" + pack.servedAt(file)), kMiB);
-    return count ? std::atoi(count->c_str()) : -1;
-  });
-}
-
 // The metafile the pack tool writes for a mod from CurseForge: its ids and
 // its own digest, no address.
 std::string curseForgeMeta(const std::string& filename, std::string_view body, int64_t fileId) {
@@ -318,13 +264,12 @@ std::string curseForgeMeta(const std::string& filename, std::string_view body, i
 // folder under another name. The key goes to the API and the download host's
 // file only, never to the pack's documents, its own files or the other host.
 TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWithCurseForge) {
-  const auto apiRequests = [] {
-    return std::stoi(
-        fetchBytes(Context::background(), site_->httpUrl("/cf-requests"), kMiB).value());
+  const auto apiRequests = [this] {
+    return std::stoi(fetchBytes(Context::background(), site.httpUrl("/cf-requests"), kMiB).value());
   };
-  const auto keySeenAt = [](const std::string& path) {
+  const auto keySeenAt = [this](const std::string& path) {
     return fetchBytes(Context::background(),
-                      site_->httpUrl("/header?path=" + path + "&name=x-api-key"), kMiB)
+                      site.httpUrl("/header?path=" + path + "&name=x-api-key"), kMiB)
         .value();
   };
   pack.plain("config/a.toml", "a = 1\n");
@@ -347,8 +292,8 @@ TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWit
                        .placed = [](size_t) {},
                        .hide = [] {}};
   const SyncOptions options{.retryStep = std::chrono::milliseconds(1),
-                            .curseforge = {test::kStandInCurseForgeKey, site_->httpUrl(""),
-                                           "127.0.0.1:" + std::to_string(site_->http)},
+                            .curseforge = {test::kStandInCurseForgeKey, site.httpUrl(""),
+                                           "127.0.0.1:" + std::to_string(site.http)},
                             .guidedDownload = guide};
   const int before = apiRequests();
   auto first = SyncPack(Context::background(), url, gameDir, nullptr, options);
@@ -380,4 +325,12 @@ TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWit
 }
 
 }  // namespace
+
+namespace test {
+
+std::unique_ptr<SyncSite> openSyncSite(const TempDir& dir) {
+  return std::make_unique<ServedPack>(testSite(), baseName(dir.path()));
+}
+
+}  // namespace test
 }  // namespace tv
