@@ -11,7 +11,7 @@ namespace {
 
 // A file the API gives no address for. The guided download, where the
 // player fetches such files in the browser, takes its list from here.
-struct blockedFile {
+struct AddresslessFile {
   job item;
   curseForgeFile record;
 };
@@ -24,10 +24,10 @@ Error refusedFile(const job& item) {
 // The files with their mods' names and the pages where the player gets them:
 // the mod's page and "/files/<id>", as CurseForge lays its site out.
 Result<std::vector<BlockedFile>> guidedList(const ContextPtr& ctx, const CurseForgeAccess& access,
-                                            const std::vector<blockedFile>& blocked,
+                                            const std::vector<AddresslessFile>& blocked,
                                             Clock::duration retryStep, const RetryFn& onRetry) {
   std::vector<int64_t> modIds;
-  for (const blockedFile& file : blocked) {
+  for (const AddresslessFile& file : blocked) {
     if (file.record.modId > 0 &&
         std::find(modIds.begin(), modIds.end(), file.record.modId) == modIds.end())
       modIds.push_back(file.record.modId);
@@ -36,7 +36,7 @@ Result<std::vector<BlockedFile>> guidedList(const ContextPtr& ctx, const CurseFo
   if (!modIds.empty()) mods = TRY(fetchCurseForgeMods(ctx, access, modIds, retryStep, onRetry));
   std::vector<BlockedFile> list;
   list.reserve(blocked.size());
-  for (const blockedFile& file : blocked) {
+  for (const AddresslessFile& file : blocked) {
     BlockedFile entry;
     entry.fileName =
         file.record.fileName.empty() ? targetBaseName(file.item.target) : file.record.fileName;
@@ -98,7 +98,7 @@ Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std:
 
   jobList resolved(indexURL);
   resolved.reserve(jobs.size());
-  std::vector<blockedFile> blocked;
+  std::vector<AddresslessFile> blocked;
   for (job item : jobs) {
     if (item.curseforgeFile != 0) {
       if (auto kept = kept_.find(item.curseforgeFile); kept != kept_.end()) {
@@ -112,7 +112,7 @@ Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std:
                               static_cast<long long>(item.curseforgeFile)));
         }
         if (record->second.downloadUrl.empty()) {
-          blocked.push_back(blockedFile{item, record->second});
+          blocked.push_back(AddresslessFile{item, record->second});
           continue;
         }
         item.url = record->second.downloadUrl;
