@@ -23,8 +23,8 @@ uint8_t toByte(double v) { return static_cast<uint8_t>(std::floor(v * 255 + 0.5)
 
 }  // namespace
 
-scenePalette paletteFor(const accentSet& colours) {
-  scenePalette p;
+ScenePalette paletteFor(const accentSet& colours) {
+  ScenePalette p;
   p.hullLight = rgb8(244, 240, 232);
   p.hullShade = rgb8(198, 206, 218);
   p.hullGlint = rgb8(255, 255, 255);
@@ -43,8 +43,8 @@ scenePalette paletteFor(const accentSet& colours) {
   return p;
 }
 
-const scenePalette& palette() {
-  static const scenePalette colours = paletteFor(accent());
+const ScenePalette& palette() {
+  static const ScenePalette colours = paletteFor(accent());
   return colours;
 }
 
@@ -53,7 +53,7 @@ bool farShipAt(double mx, double my) {
          inRoundRect(mx, my, 176, 108, 206, 116, 3);
 }
 
-rgbaF skyScene::gridAt(double x, double y) const {
+rgbaF SkyScene::gridAt(double x, double y) const {
   rgbaF c = p_.skyBase;
   if (std::fmod(x + 1, 24) < 1 || std::fmod(y + 1, 24) < 1) c = mix(c, kGridLine, 0.035);
   if (std::fmod(x + 1, 120) < 1 || std::fmod(y + 1, 120) < 1) c = mix(c, kGridLine, 0.07);
@@ -61,7 +61,7 @@ rgbaF skyScene::gridAt(double x, double y) const {
   return c;
 }
 
-std::optional<rgbaF> skyScene::shipAt(double x, double y) const {
+std::optional<rgbaF> SkyScene::shipAt(double x, double y) const {
   if (inTri(x, y, 365, 120, 455, 108, 382, 50) || inTri(x, y, 365, 120, 382, 50, 360, 62)) {
     return x < 395 ? p_.finDark : p_.finLight;
   }
@@ -97,7 +97,7 @@ std::optional<rgbaF> skyScene::shipAt(double x, double y) const {
   return std::nullopt;
 }
 
-rgbaF skyScene::at(double x, double y) const {
+rgbaF SkyScene::at(double x, double y) const {
   // Below the rule's line the picture is the background alone.
   if (y >= 300) return gridAt(x, y);
   rgbaF c = gridAt(x, y);
@@ -124,22 +124,22 @@ rgbaF skyScene::at(double x, double y) const {
 namespace {
 
 // Byte offsets of red and blue in a pixel of the output.
-struct channelOrder {
+struct ChannelOrder {
   int red, blue;
 };
-constexpr channelOrder kRGBA{0, 2};
-constexpr channelOrder kBGRA{2, 0};
+constexpr ChannelOrder kRGBA{0, 2};
+constexpr ChannelOrder kBGRA{2, 0};
 
 // The numbers of the rows, as a list the workers take turns at.
-struct rowList {
+struct RowList {
   int rows;
   [[nodiscard]] size_t size() const { return static_cast<size_t>(rows); }
   int operator[](size_t i) const { return static_cast<int>(i); }
 };
 
-void renderRows(double scale, sceneSize size, uint8_t* out, channelOrder order, int workers,
+void renderRows(double scale, SceneSize size, uint8_t* out, ChannelOrder order, int workers,
                 const accentSet& colours) {
-  const skyScene sky(paletteFor(colours));
+  const SkyScene sky(paletteFor(colours));
   if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   workers = std::min(workers, size.h);
 
@@ -163,18 +163,18 @@ void renderRows(double scale, sceneSize size, uint8_t* out, channelOrder order, 
       px[3] = 255;
     }
   };
-  runLocalWorkers(Context::background(), workers, rowList{size.h}, row, {.CallerWorks = true});
+  runLocalWorkers(Context::background(), workers, RowList{size.h}, row, {.callerWorks = true});
 }
 
 }  // namespace
 
-sceneSize sceneSizeFor(double scale) {
+SceneSize sceneSizeFor(double scale) {
   return {static_cast<int>(std::floor(880 * scale + 0.5)),
           static_cast<int>(std::floor(552 * scale + 0.5))};
 }
 
 Image renderScene(double scale, int workers, const accentSet& colours) {
-  const sceneSize size = sceneSizeFor(scale);
+  const SceneSize size = sceneSizeFor(scale);
   if (size.w <= 0 || size.h <= 0) return Image{};
   Image img;
   img.w = size.w;
@@ -185,7 +185,7 @@ Image renderScene(double scale, int workers, const accentSet& colours) {
 }
 
 void renderSceneBGRA(double scale, uint8_t* bgra, int workers, const accentSet& colours) {
-  const sceneSize size = sceneSizeFor(scale);
+  const SceneSize size = sceneSizeFor(scale);
   if (size.w <= 0 || size.h <= 0 || !bgra) return;
   renderRows(scale, size, bgra, kBGRA, workers, colours);
 }

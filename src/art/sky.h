@@ -12,7 +12,7 @@
 
 namespace tv {
 
-struct scenePalette {
+struct ScenePalette {
   rgbaF hullLight, hullShade, hullGlint;
   rgbaF finLight, finDark;
   rgbaF gondolaTop, gondolaMid, gondolaBottom;
@@ -25,18 +25,18 @@ struct scenePalette {
   rgbaF stripe, stripeShade;
 };
 
-scenePalette paletteFor(const accentSet& colours);
+ScenePalette paletteFor(const accentSet& colours);
 // The palette of the accent in use, made once.
-const scenePalette& palette();
+const ScenePalette& palette();
 
 // Whether the far airship's model point (mx, my) hits its silhouette.
 bool farShipAt(double mx, double my);
 
 // The colour of every point of the sky. Holds only the palette, so workers
 // share one; nothing here allocates.
-class skyScene {
+class SkyScene {
  public:
-  explicit skyScene(const scenePalette& colours = palette()) : p_(colours) {}
+  explicit SkyScene(const ScenePalette& colours = palette()) : p_(colours) {}
 
   rgbaF at(double x, double y) const;
   // The background with its grid.
@@ -45,14 +45,14 @@ class skyScene {
   std::optional<rgbaF> shipAt(double x, double y) const;
 
  private:
-  scenePalette p_;
+  ScenePalette p_;
 };
 
 // The sky's size in pixels at a scale: ⌊880 × scale + 0.5⌋ × ⌊552 × scale + 0.5⌋.
-struct sceneSize {
+struct SceneSize {
   int w = 0, h = 0;
 };
-sceneSize sceneSizeFor(double scale);
+SceneSize sceneSizeFor(double scale);
 
 // sceneSizeFor(scale) opaque pixels, four samples each, rendered row by row
 // by `workers` threads (0: one per logical processor). The picture does not

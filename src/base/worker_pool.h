@@ -62,10 +62,10 @@ struct WorkerOptions {
   // threads it starts (work that is over before more threads would pay for
   // their start). Otherwise it only waits for them, and works through the
   // list itself when the system gives none.
-  bool CallerWorks = false;
-  // When given, only the first *Active workers take items: the others finish
+  bool callerWorks = false;
+  // When given, only the first *active workers take items: the others finish
   // the item they hold and stop.
-  const std::atomic<int>* Active = nullptr;
+  const std::atomic<int>* active = nullptr;
 };
 
 // Calls work(item) for every item on up to `workers` threads, each of which
@@ -83,7 +83,7 @@ void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work
   const Context::Hook endHook = ctx->onDone([&] { ended.store(true); });
   std::atomic<size_t> next{0};
   std::atomic<int> ids{0};
-  const std::atomic<int>* const active = options.Active;
+  const std::atomic<int>* const active = options.active;
   auto worker = [&] {
     const int id = ids.fetch_add(1, std::memory_order_relaxed);
     while (!ended.load(std::memory_order_relaxed)) {
@@ -95,8 +95,8 @@ void runLocalWorkers(const ContextPtr& ctx, int workers, const List& items, Work
     }
   };
   std::vector<std::thread> threads =
-      startWorkers(options.CallerWorks ? workers - 1 : workers, worker);
-  if (options.CallerWorks || threads.empty()) worker();
+      startWorkers(options.callerWorks ? workers - 1 : workers, worker);
+  if (options.callerWorks || threads.empty()) worker();
   for (auto& t : threads) t.join();
 }
 

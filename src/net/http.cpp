@@ -108,7 +108,7 @@ std::string userAgent() {
   std::string agent = std::string("Torvelund-Launcher/") + launcherVersion;
   ClientOptions& configured = clientOptions();
   std::lock_guard lock(configured.mu);
-  if (!configured.options.HomeSite.empty()) agent += " (+" + configured.options.HomeSite + ")";
+  if (!configured.options.homeSite.empty()) agent += " (+" + configured.options.homeSite + ")";
   return agent;
 }
 

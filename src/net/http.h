@@ -47,7 +47,7 @@ struct HttpResponse {
 struct HttpClientOptions {
   // The address where a site's operator finds who makes the launcher;
   // empty: the identity names none.
-  std::string HomeSite;
+  std::string homeSite;
 };
 
 // Set once at start-up, before the first request: WinHTTP's session takes

@@ -47,12 +47,12 @@ std::string packSignedMessage(std::string_view packBytes, int64_t time) {
   return message;
 }
 
-std::string formatPackSignature(const packSignature& sig) {
+std::string formatPackSignature(const PackSignature& sig) {
   return std::string(kPackHeader) + "time " + std::to_string(sig.Time) + "\nsig " +
          base64Encode(sig.Signature) + "\n";
 }
 
-Result<packSignature> parsePackSignature(std::string_view text) {
+Result<PackSignature> parsePackSignature(std::string_view text) {
   auto bad = [](const char* what) { return Error(std::string("неверный формат: ") + what); };
   if (!startsWith(text, kPackHeader)) return bad("нет заголовка «torvelund-pack-signature 1»");
   text.remove_prefix(kPackHeader.size());
@@ -63,7 +63,7 @@ Result<packSignature> parsePackSignature(std::string_view text) {
   std::optional<std::string> raw = sig ? rawSignature(*sig) : std::nullopt;
   if (!raw) return bad("нет подписи или она не той длины");
   if (!text.empty()) return bad("лишние строки в конце");
-  return packSignature{*seconds, std::move(*raw)};
+  return PackSignature{*seconds, std::move(*raw)};
 }
 
 std::string releaseSignedMessage(std::string_view version, std::string_view sha256, int64_t size) {

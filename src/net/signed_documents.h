@@ -24,15 +24,15 @@ inline constexpr const char* kPackSignatureName = "pack.toml.sig";
 // No signature text is anywhere near this; a bigger body is no signature.
 inline constexpr int64_t kPackSignatureCap = 4096;
 
-struct packSignature {
+struct PackSignature {
   int64_t Time = 0;       // when it was signed
   std::string Signature;  // r and s, 64 bytes
 };
 
 std::string packSignedMessage(std::string_view packBytes, int64_t time);
-std::string formatPackSignature(const packSignature& sig);
+std::string formatPackSignature(const PackSignature& sig);
 // "неверный формат: <what is wrong>" for anything but the exact form.
-Result<packSignature> parsePackSignature(std::string_view text);
+Result<PackSignature> parsePackSignature(std::string_view text);
 
 std::string releaseSignedMessage(std::string_view version, std::string_view sha256, int64_t size);
 std::string formatReleaseSignature(std::string_view signature);

@@ -12,7 +12,7 @@ constexpr int kFormat = 1;
 
 }  // namespace
 
-std::string encodeKeptAddresses(const keptAddresses& addresses) {
+std::string encodeKeptAddresses(const KeptAddresses& addresses) {
   Json list = Json::array();
   for (const auto& [id, address] : addresses) {
     list.push_back(Json{{"id", id}, {"url", address.url}, {"length", address.length}});
@@ -21,8 +21,8 @@ std::string encodeKeptAddresses(const keptAddresses& addresses) {
   return file.dump(1, ' ', false, Json::error_handler_t::replace);
 }
 
-keptAddresses decodeKeptAddresses(std::string_view text) {
-  keptAddresses addresses;
+KeptAddresses decodeKeptAddresses(std::string_view text) {
+  KeptAddresses addresses;
   const Json file = Json::parse(text, nullptr, false);
   if (!file.is_object()) return addresses;
   auto format = file.find("format");
@@ -42,18 +42,18 @@ keptAddresses decodeKeptAddresses(std::string_view text) {
     const auto fileId = id->get<int64_t>();
     std::string address = url->get<std::string>();
     if (fileId <= 0 || address.empty()) continue;
-    addresses[fileId] = keptAddress{std::move(address), length->get<int64_t>()};
+    addresses[fileId] = KeptAddress{std::move(address), length->get<int64_t>()};
   }
   return addresses;
 }
 
-keptAddresses loadKeptAddresses(const std::string& path) {
+KeptAddresses loadKeptAddresses(const std::string& path) {
   Result<std::string> text = readFileUpTo(path, kCurseForgeAddressesFileCap);
   if (!text) return {};
   return decodeKeptAddresses(*text);
 }
 
-Status saveKeptAddresses(const std::string& path, const keptAddresses& addresses) {
+Status saveKeptAddresses(const std::string& path, const KeptAddresses& addresses) {
   return writeFileAtomic(path, encodeKeptAddresses(addresses), 0644, Durability::Cached);
 }
 

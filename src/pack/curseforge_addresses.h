@@ -18,20 +18,20 @@ inline constexpr const char* kCurseForgeAddressesFileName = ".torvelund-cursefor
 // About 150 bytes an entry: room for a hundred thousand files.
 inline constexpr int64_t kCurseForgeAddressesFileCap = 16 * kMiB;
 
-struct keptAddress {
+struct KeptAddress {
   std::string url;
   int64_t length = -1;
-  bool operator==(const keptAddress&) const = default;
+  bool operator==(const KeptAddress&) const = default;
 };
 
-using keptAddresses = std::map<int64_t, keptAddress>;
+using KeptAddresses = std::map<int64_t, KeptAddress>;
 
-keptAddresses loadKeptAddresses(const std::string& path);
+KeptAddresses loadKeptAddresses(const std::string& path);
 // Written whole, atomically; not flushed: a lost file only costs a request.
-Status saveKeptAddresses(const std::string& path, const keptAddresses& addresses);
+Status saveKeptAddresses(const std::string& path, const KeptAddresses& addresses);
 
 // The file's text, and back.
-std::string encodeKeptAddresses(const keptAddresses& addresses);
-keptAddresses decodeKeptAddresses(std::string_view text);
+std::string encodeKeptAddresses(const KeptAddresses& addresses);
+KeptAddresses decodeKeptAddresses(std::string_view text);
 
 }  // namespace tv

@@ -55,13 +55,13 @@ Error refusal(int status) {
 
 bool worthRetrying(int status) { return status == 403 || status == 429 || status >= 500; }
 
-struct attemptOutcome {
+struct AttemptOutcome {
   Result<std::string> answer = std::string();
   bool retry = false;
   std::optional<Clock::duration> serverWait;
 };
 
-attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
+AttemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
                        const std::string& url, const std::string& body) {
   HttpRequest request;
   request.method = "POST";
@@ -70,7 +70,7 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
   request.scoped = access.apiHeader();
   const ScopedContext bounded(Context::withTimeout(ctx, std::chrono::seconds(30)));
   auto response = httpSend(bounded.get(), url, request);
-  attemptOutcome out;
+  AttemptOutcome out;
   if (!response) {
     out.answer = response.error();
     out.retry = !ctx->done();
@@ -111,7 +111,7 @@ attemptOutcome askOnce(const ContextPtr& ctx, const CurseForgeAccess& access,
 Result<std::string> askWithRetries(const ContextPtr& ctx, const CurseForgeAccess& access,
                                    const std::string& url, const std::string& body,
                                    Clock::duration retryStep, const RetryFn& onRetry) {
-  attemptOutcome last;
+  AttemptOutcome last;
   for (int attempt = 0; attempt < kDownloadAttempts; ++attempt) {
     if (attempt > 0) {
       TRY(ctx->sleepFor(retryWait(attempt, retryStep, last.serverWait)));
@@ -178,8 +178,8 @@ ScopedHeader CurseForgeAccess::downloadHeader() const {
   return ScopedHeader{"x-api-key: " + key, hostList(cdnHosts)};
 }
 
-Result<std::vector<curseForgeFile>> decodeCurseForgeFiles(std::string_view answer) {
-  return decodeDataList<curseForgeFile>(answer, [](const Json& item, curseForgeFile& file) {
+Result<std::vector<CurseForgeFile>> decodeCurseForgeFiles(std::string_view answer) {
+  return decodeDataList<CurseForgeFile>(answer, [](const Json& item, CurseForgeFile& file) {
     return JsonFields(item)
         .read("id", file.id)
         .read("modId", file.modId)
@@ -190,17 +190,17 @@ Result<std::vector<curseForgeFile>> decodeCurseForgeFiles(std::string_view answe
   });
 }
 
-Result<std::map<int64_t, curseForgeFile>> fetchCurseForgeFiles(const ContextPtr& ctx,
+Result<std::map<int64_t, CurseForgeFile>> fetchCurseForgeFiles(const ContextPtr& ctx,
                                                                const CurseForgeAccess& access,
                                                                const std::vector<int64_t>& ids,
                                                                Clock::duration retryStep,
                                                                const RetryFn& onRetry) {
-  return askInBatches<curseForgeFile>(ctx, access, "/v1/mods/files", "fileIds", ids, retryStep,
+  return askInBatches<CurseForgeFile>(ctx, access, "/v1/mods/files", "fileIds", ids, retryStep,
                                       onRetry, decodeCurseForgeFiles);
 }
 
-Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer) {
-  return decodeDataList<curseForgeMod>(answer, [](const Json& item, curseForgeMod& mod) {
+Result<std::vector<CurseForgeMod>> decodeCurseForgeMods(std::string_view answer) {
+  return decodeDataList<CurseForgeMod>(answer, [](const Json& item, CurseForgeMod& mod) {
     return JsonFields(item)
         .read("id", mod.id)
         .read("name", mod.name)
@@ -212,12 +212,12 @@ Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer)
   });
 }
 
-Result<std::map<int64_t, curseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
+Result<std::map<int64_t, CurseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
                                                              const CurseForgeAccess& access,
                                                              const std::vector<int64_t>& ids,
                                                              Clock::duration retryStep,
                                                              const RetryFn& onRetry) {
-  return askInBatches<curseForgeMod>(ctx, access, "/v1/mods", "modIds", ids, retryStep, onRetry,
+  return askInBatches<CurseForgeMod>(ctx, access, "/v1/mods", "modIds", ids, retryStep, onRetry,
                                      decodeCurseForgeMods);
 }
 

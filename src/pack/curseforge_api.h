@@ -32,7 +32,7 @@ struct CurseForgeAccess {
 };
 
 // One record of the API's answer.
-struct curseForgeFile {
+struct CurseForgeFile {
   int64_t id = 0;
   int64_t modId = 0;
   std::string fileName;
@@ -51,27 +51,27 @@ inline constexpr const char* kNoCurseForgeKey =
 
 // The records of a POST /v1/mods/files answer: {"data": [...]}. Anything
 // else is "CurseForge прислал непонятный ответ: <why>".
-Result<std::vector<curseForgeFile>> decodeCurseForgeFiles(std::string_view answer);
+Result<std::vector<CurseForgeFile>> decodeCurseForgeFiles(std::string_view answer);
 
 // The records for ids, one request per batch; an id that the API does not
 // return is missing from the map. A request that fails with 403, 429, 5xx or
 // in transfer is tried again (Retry-After honoured, waits as a download's).
-Result<std::map<int64_t, curseForgeFile>> fetchCurseForgeFiles(
+Result<std::map<int64_t, CurseForgeFile>> fetchCurseForgeFiles(
     const ContextPtr& ctx, const CurseForgeAccess& access, const std::vector<int64_t>& ids,
     Clock::duration retryStep = kRetryStep, const RetryFn& onRetry = {});
 
 // One mod of a POST /v1/mods answer, as the guided download shows it.
-struct curseForgeMod {
+struct CurseForgeMod {
   int64_t id = 0;
   std::string name;
   std::string websiteUrl;  // links.websiteUrl: the mod's page; empty: none given
 };
 
 // The records of a POST /v1/mods answer, malformed ones refused as above.
-Result<std::vector<curseForgeMod>> decodeCurseForgeMods(std::string_view answer);
+Result<std::vector<CurseForgeMod>> decodeCurseForgeMods(std::string_view answer);
 
 // The mods for ids, asked for as fetchCurseForgeFiles asks for files.
-Result<std::map<int64_t, curseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
+Result<std::map<int64_t, CurseForgeMod>> fetchCurseForgeMods(const ContextPtr& ctx,
                                                              const CurseForgeAccess& access,
                                                              const std::vector<int64_t>& ids,
                                                              Clock::duration retryStep = kRetryStep,

@@ -13,7 +13,7 @@ namespace {
 // player fetches such files in the browser, takes its list from here.
 struct AddresslessFile {
   job item;
-  curseForgeFile record;
+  CurseForgeFile record;
 };
 
 Error refusedFile(const job& item) {
@@ -32,7 +32,7 @@ Result<std::vector<BlockedFile>> guidedList(const ContextPtr& ctx, const CurseFo
         std::find(modIds.begin(), modIds.end(), file.record.modId) == modIds.end())
       modIds.push_back(file.record.modId);
   }
-  std::map<int64_t, curseForgeMod> mods;
+  std::map<int64_t, CurseForgeMod> mods;
   if (!modIds.empty()) mods = TRY(fetchCurseForgeMods(ctx, access, modIds, retryStep, onRetry));
   std::vector<BlockedFile> list;
   list.reserve(blocked.size());
@@ -54,13 +54,13 @@ Result<std::vector<BlockedFile>> guidedList(const ContextPtr& ctx, const CurseFo
   return list;
 }
 
-keptAddress addressOf(const curseForgeFile& record) {
-  return keptAddress{record.downloadUrl, record.fileLength};
+KeptAddress addressOf(const CurseForgeFile& record) {
+  return KeptAddress{record.downloadUrl, record.fileLength};
 }
 
 }  // namespace
 
-curseForgeFiles::curseForgeFiles(CurseForgeAccess access, const std::string& gameDir,
+CurseForgeFiles::CurseForgeFiles(CurseForgeAccess access, const std::string& gameDir,
                                  Clock::duration retryStep, RetryFn onRetry)
     : access_(std::move(access)),
       downloadHeader_(access_.downloadHeader()),
@@ -68,13 +68,13 @@ curseForgeFiles::curseForgeFiles(CurseForgeAccess access, const std::string& gam
       retryStep_(retryStep),
       onRetry_(std::move(onRetry)) {}
 
-void curseForgeFiles::loadOnce() {
+void CurseForgeFiles::loadOnce() {
   if (loaded_) return;
   loaded_ = true;
   kept_ = loadKeptAddresses(path_);
 }
 
-Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL,
+Status CurseForgeFiles::resolve(const ContextPtr& ctx, JobList& jobs, const std::string& indexURL,
                                 bool canGuide) {
   std::vector<int64_t> unknown;
   bool any = false;
@@ -91,12 +91,12 @@ Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std:
       unknown.push_back(item.curseforgeFile);
     }
   }
-  std::map<int64_t, curseForgeFile> answered;
+  std::map<int64_t, CurseForgeFile> answered;
   if (!unknown.empty()) {
     answered = TRY(fetchCurseForgeFiles(ctx, access_, unknown, retryStep_, onRetry_));
   }
 
-  jobList resolved(indexURL);
+  JobList resolved(indexURL);
   resolved.reserve(jobs.size());
   std::vector<AddresslessFile> blocked;
   for (job item : jobs) {
@@ -129,7 +129,7 @@ Status curseForgeFiles::resolve(const ContextPtr& ctx, jobList& jobs, const std:
   return {};
 }
 
-Result<job> curseForgeFiles::renewed(const ContextPtr& ctx, const job& item) {
+Result<job> CurseForgeFiles::renewed(const ContextPtr& ctx, const job& item) {
   auto answered =
       TRY(fetchCurseForgeFiles(ctx, access_, {item.curseforgeFile}, retryStep_, onRetry_));
   auto record = answered.find(item.curseforgeFile);
@@ -149,7 +149,7 @@ Result<job> curseForgeFiles::renewed(const ContextPtr& ctx, const job& item) {
   return fresh;
 }
 
-void curseForgeFiles::keep() {
+void CurseForgeFiles::keep() {
   std::lock_guard lock(mu_);
   if (!changed_) return;
   if (saveKeptAddresses(path_, kept_)) changed_ = false;

@@ -19,19 +19,19 @@
 
 namespace tv {
 
-class curseForgeFiles {
+class CurseForgeFiles {
  public:
-  curseForgeFiles(CurseForgeAccess access, const std::string& gameDir, Clock::duration retryStep,
+  CurseForgeFiles(CurseForgeAccess access, const std::string& gameDir, Clock::duration retryStep,
                   RetryFn onRetry);
-  curseForgeFiles(const curseForgeFiles&) = delete;
-  curseForgeFiles& operator=(const curseForgeFiles&) = delete;
+  CurseForgeFiles(const CurseForgeFiles&) = delete;
+  CurseForgeFiles& operator=(const CurseForgeFiles&) = delete;
 
   // Gives every job of jobs that names a CurseForge file its address and
   // length; the list keeps its order. Without a key, and for a file the API
   // does not know, the run fails here. A file whose author keeps it off
   // other tools leaves the list for blocked() when the player can be guided
   // to it, and fails the run otherwise.
-  Status resolve(const ContextPtr& ctx, jobList& jobs, const std::string& indexURL,
+  Status resolve(const ContextPtr& ctx, JobList& jobs, const std::string& indexURL,
                  bool canGuide = false);
 
   // The files resolve() took off the list, with their mods' names and pages.
@@ -59,7 +59,7 @@ class curseForgeFiles {
   SlimLock mu_;  // guards everything below
   bool loaded_ = false;
   bool changed_ = false;
-  keptAddresses kept_;
+  KeptAddresses kept_;
   std::vector<BlockedFile> blocked_;  // written by resolve() alone
 };
 

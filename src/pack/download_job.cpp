@@ -58,7 +58,7 @@ namespace {
 Status fetchVerified(const ContextPtr& ctx, const OnBytes& onBytes, const OnLength& onLength,
                      const job& item, const std::string& verified, bool keptBefore,
                      Clock::duration retryStep, uint64_t diskReserve, const RetryFn& onRetry,
-                     const curseForgeFiles* curseforge, File& fetched, int& lastStatus) {
+                     const CurseForgeFiles* curseforge, File& fetched, int& lastStatus) {
   DownloadOptions options;
   if (item.curseforgeFile != 0 && curseforge) options.scoped = curseforge->downloadHeader();
   options.expectedSize = item.size;
@@ -146,7 +146,7 @@ bool DownloadFolders::keptBefore(const std::string& verifiedPath) const {
 Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               const OnBytes& onBytes, const job& item, Clock::duration retryStep,
                               uint64_t diskReserve, const RetryFn& onRetry,
-                              DownloadFolders* folders, curseForgeFiles* curseforge,
+                              DownloadFolders* folders, CurseForgeFiles* curseforge,
                               const OnLength& onLength) {
   const std::string path = TRY(targetPath(gameDir, item.target));
   TRY(ensureFolder(folders, parentPath(path)));

@@ -68,7 +68,7 @@ class DownloadFolders {
   std::optional<std::set<std::string>> leftovers_;  // none: unknown
 };
 
-class curseForgeFiles;
+class CurseForgeFiles;
 
 // On success the file lies at its target with the right digest. No
 // download leaves less than diskReserve bytes free on the game folder's drive.
@@ -80,7 +80,7 @@ Result<stateFile> downloadJob(const ContextPtr& ctx, const std::string& gameDir,
                               Clock::duration retryStep = kRetryStep,
                               uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {},
                               DownloadFolders* folders = nullptr,
-                              curseForgeFiles* curseforge = nullptr, const OnLength& onLength = {});
+                              CurseForgeFiles* curseforge = nullptr, const OnLength& onLength = {});
 
 // The part of a "/" path after its last "/"; "." for an empty path.
 std::string targetBaseName(std::string_view target);

@@ -8,11 +8,11 @@
 
 namespace tv {
 
-downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
+DownloadOutcome runDownloadPhase(const ContextPtr& ctx, const JobList& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files, Clock::duration retryStep,
                                  uint64_t diskReserve, const RetryFn& onRetry,
-                                 curseForgeFiles* curseforge) {
+                                 CurseForgeFiles* curseforge) {
   // Cancelled by the first error, and in any case when the phase ends.
   const ScopedContext phase(Context::withCancel(ctx));
   // Guards files and firstError, and the cancel that goes with the first
@@ -104,8 +104,8 @@ downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
   // Each worker takes the next job itself: a hand-over per file woke every
   // waiting thread for each of thousands of small files.
   const int workers = static_cast<int>(std::min<size_t>(kWideDownloadWorkers, jobs.size()));
-  runLocalWorkers(phase.get(), workers, jobs, download, {.Active = &working});
-  return downloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
+  runLocalWorkers(phase.get(), workers, jobs, download, {.active = &working});
+  return DownloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }
 
 }  // namespace tv

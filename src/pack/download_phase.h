@@ -31,7 +31,7 @@ inline constexpr int kWideDownloadWorkers = 16;
 
 inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";
 
-struct downloadOutcome {
+struct DownloadOutcome {
   int finished = 0;   // jobs finished, failed ones included
   int64_t bytes = 0;  // bytes received, failed attempts included
   Status status;      // success, or the first job's failure
@@ -39,11 +39,11 @@ struct downloadOutcome {
 
 // Runs the jobs in list order. The first failure cancels the phase's own
 // child context, so running downloads break off and nothing more is started.
-downloadOutcome runDownloadPhase(const ContextPtr& ctx, const jobList& jobs,
+DownloadOutcome runDownloadPhase(const ContextPtr& ctx, const JobList& jobs,
                                  const std::string& gameDir, const ProgressFn& progress,
                                  std::map<std::string, stateFile>& files,
                                  Clock::duration retryStep = kRetryStep,
                                  uint64_t diskReserve = kDiskReserve, const RetryFn& onRetry = {},
-                                 curseForgeFiles* curseforge = nullptr);
+                                 CurseForgeFiles* curseforge = nullptr);
 
 }  // namespace tv

@@ -89,7 +89,7 @@ Result<const toml::table*> readTable(const toml::table& table, std::string_view 
   return node->as_table();
 }
 
-Status readIndexFile(const toml::table& table, std::string_view where, indexFile& out) {
+Status readIndexFile(const toml::table& table, std::string_view where, IndexFile& out) {
   TRY(readText(table, where, "file", out.File));
   TRY(readText(table, where, "hash", out.Hash));
   TRY(readText(table, where, "hash-format", out.HashFormat));
@@ -106,7 +106,7 @@ Status readIndexFile(const toml::table& table, std::string_view where, indexFile
 // other line starting with "[" after the first header could be another
 // table, a continued array or a header written another way, all of which
 // only the whole document can judge.
-struct indexPieces {
+struct IndexPieces {
   std::string_view Head;
   std::vector<std::string_view> Runs;
   size_t Entries = 0;
@@ -114,11 +114,11 @@ struct indexPieces {
 
 constexpr std::string_view kFilesHeader = "[[files]]";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-std::optional<indexPieces> cutIndex(std::string_view text, size_t runBytes) {
+std::optional<IndexPieces> cutIndex(std::string_view text, size_t runBytes) {
   if (text.find(R"(""")") != std::string_view::npos) return std::nullopt;
   if (text.find("'''") != std::string_view::npos) return std::nullopt;
 
-  indexPieces pieces;
+  IndexPieces pieces;
   size_t runStart = std::string_view::npos;  // npos while still in the head
   size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (pos < text.size()) {
@@ -158,9 +158,9 @@ std::optional<indexPieces> cutIndex(std::string_view text, size_t runBytes) {
 // out as it was. The reader builds a tree for every entry, which for an
 // index of thousands of entries is most of a pack update's decoding
 // (bench/wine and update_bench time it); this builds none.
-class plainRun {
+class PlainRun {
  public:
-  explicit plainRun(std::vector<indexFile>& out) : out_(out), before_(out.size()) {}
+  explicit PlainRun(std::vector<IndexFile>& out) : out_(out), before_(out.size()) {}
 
   bool read(std::string_view run) {
     for (size_t pos = 0; pos < run.size();) {
@@ -222,7 +222,7 @@ class plainRun {
       return false;
     }
 
-    indexFile& entry = out_.back();
+    IndexFile& entry = out_.back();
     if (key == "metafile" || key == "preserve") {
       if (!flag) return false;
       (key == "metafile" ? entry.Metafile : entry.Preserve) = *flag;
@@ -237,7 +237,7 @@ class plainRun {
     return true;
   }
 
-  std::vector<indexFile>& out_;
+  std::vector<IndexFile>& out_;
   const size_t before_;
   std::vector<std::string_view> seen_;  // the keys of the entry being read
 };
@@ -247,7 +247,7 @@ class plainRun {
 // the caller then decodes the whole document, whose error is the one to
 // show (its lines and entry numbers are the document's own).
 std::optional<indexToml> decodeIndexInPieces(std::string_view text, size_t runBytes) {
-  const std::optional<indexPieces> pieces = cutIndex(text, runBytes);
+  const std::optional<IndexPieces> pieces = cutIndex(text, runBytes);
   if (!pieces) return std::nullopt;
 
   indexToml index;
@@ -258,7 +258,7 @@ std::optional<indexToml> decodeIndexInPieces(std::string_view text, size_t runBy
   }
   index.Files.reserve(pieces->Entries);
   for (const std::string_view run : pieces->Runs) {
-    if (plainRun(index.Files).read(run)) continue;
+    if (PlainRun(index.Files).read(run)) continue;
     auto root = parseTomlDocument(run);
     if (!root.ok()) return std::nullopt;
     const toml::array* list = root->get_as<toml::array>("files");
@@ -266,7 +266,7 @@ std::optional<indexToml> decodeIndexInPieces(std::string_view text, size_t runBy
     for (const toml::node& item : *list) {
       const toml::table* table = item.as_table();
       if (!table) return std::nullopt;
-      indexFile entry;
+      IndexFile entry;
       if (!readIndexFile(*table, "", entry).ok()) return std::nullopt;
       index.Files.push_back(std::move(entry));
     }
@@ -327,7 +327,7 @@ Result<indexToml> decodeIndexTomlAtOnce(std::string_view text) {
       const std::string where = format("files[%zu]", i);
       const toml::node& item = list[i];
       if (!item.is_table()) return typeError(item, where, toml::node_type::table);
-      indexFile entry;
+      IndexFile entry;
       TRY(readIndexFile(*item.as_table(), where, entry));
       index.Files.push_back(std::move(entry));
     }
@@ -384,13 +384,13 @@ Result<metaToml> decodeMetaToml(std::string_view text) {
   return meta;
 }
 
-std::string entryKey(const indexFile& entry) { return replaceAll(entry.File, "\\", "/"); }
+std::string entryKey(const IndexFile& entry) { return replaceAll(entry.File, "\\", "/"); }
 
-std::string entryFormat(const indexToml& index, const indexFile& entry) {
+std::string entryFormat(const indexToml& index, const IndexFile& entry) {
   return entry.HashFormat.empty() ? index.HashFormat : entry.HashFormat;
 }
 
-std::string plainTarget(const indexFile& entry) {
+std::string plainTarget(const IndexFile& entry) {
   return entry.Alias.empty() ? entryKey(entry) : entry.Alias;
 }
 

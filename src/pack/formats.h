@@ -29,7 +29,7 @@ struct packToml {
   std::optional<std::map<std::string, std::string>> Versions;
 };
 
-struct indexFile {
+struct IndexFile {
   std::string File;        // "file": path of the file or of its metafile
   std::string Hash;        // "hash"
   std::string HashFormat;  // "hash-format": empty means the index's
@@ -37,12 +37,12 @@ struct indexFile {
   bool Preserve = false;   // "preserve": plain files only
   std::string Alias;       // "alias": plain files only
 
-  bool operator==(const indexFile&) const = default;
+  bool operator==(const IndexFile&) const = default;
 };
 
 struct indexToml {
   std::string HashFormat;        // "hash-format": the entries' default
-  std::vector<indexFile> Files;  // "files", in the order written
+  std::vector<IndexFile> Files;  // "files", in the order written
 
   bool operator==(const indexToml&) const = default;
 };
@@ -87,11 +87,11 @@ Result<indexToml> decodeIndexTomlAtOnce(std::string_view text);
 Result<metaToml> decodeMetaToml(std::string_view text);
 
 // The entry's key: its file with every "\" turned into "/".
-std::string entryKey(const indexFile& entry);
+std::string entryKey(const IndexFile& entry);
 // The entry's own hash format, else the index's.
-std::string entryFormat(const indexToml& index, const indexFile& entry);
+std::string entryFormat(const indexToml& index, const IndexFile& entry);
 // Where a plain entry lives in the game folder: its alias, else its key.
-std::string plainTarget(const indexFile& entry);
+std::string plainTarget(const IndexFile& entry);
 // Where a metafile's file lives: the key's folder joined with the file name,
 // cleaned lexically.
 std::string metaTarget(std::string_view key, std::string_view filename);

@@ -16,10 +16,10 @@ namespace {
 
 // A file looked at and found to be none of the list, as it was then: it is
 // read again only once it changes.
-struct lookedAt {
+struct LookedAt {
   int64_t size = 0;
   int64_t mtime = 0;
-  bool operator==(const lookedAt&) const = default;
+  bool operator==(const LookedAt&) const = default;
 };
 
 // The bytes of from, in a new file at to.
@@ -71,9 +71,9 @@ Result<stateFile> placeFound(const std::string& gameDir, const job& item, const 
   return stateFile{item.indexHash, item.target, info.size, info.mtime};
 }
 
-class watch {
+class Watch {
  public:
-  watch(const GuidedDownload& guide, const std::string& gameDir,
+  Watch(const GuidedDownload& guide, const std::string& gameDir,
         const std::vector<BlockedFile>& files)
       : gameDir_(gameDir), files_(files), waiting_(files.size(), true) {
     if (!guide.downloadsFolder.empty()) folders_.emplace_back(guide.downloadsFolder, false);
@@ -94,7 +94,7 @@ class watch {
         const std::string path = joinPath(folder, name);
         auto info = statPath(path);
         if (!info || info->isDir) continue;
-        const lookedAt now{info->size, info->mtime};
+        const LookedAt now{info->size, info->mtime};
         if (auto seen = rejected_.find(path); seen != rejected_.end() && seen->second == now)
           continue;
         const std::optional<size_t> n = matchOf(path, info->size);
@@ -130,7 +130,7 @@ class watch {
   std::vector<std::pair<std::string, bool>> folders_;  // a folder, and whether it is the game's
   std::vector<bool> waiting_;
   size_t left_ = files_.size();
-  std::map<std::string, lookedAt> rejected_;
+  std::map<std::string, LookedAt> rejected_;
 };
 
 }  // namespace
@@ -141,7 +141,7 @@ Status waitForBlockedFiles(const ContextPtr& ctx, const GuidedDownload& guide,
   if (files.empty()) return {};
   ContextPtr waiting = guide.show ? guide.show(ctx, files) : nullptr;
   if (!waiting) waiting = ctx;
-  watch folders(guide, gameDir, files);
+  Watch folders(guide, gameDir, files);
   Status outcome;
   while (true) {
     outcome = folders.look(guide, placed);

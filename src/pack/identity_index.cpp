@@ -30,9 +30,9 @@ bool isOwnIdentity(std::string_view spelling) {
 }
 
 // The identity of a spelling, made only when it is not the spelling itself.
-class identityOf {
+class IdentityOf {
  public:
-  explicit identityOf(std::string_view spelling) {
+  explicit IdentityOf(std::string_view spelling) {
     if (isOwnIdentity(spelling)) {
       view_ = spelling;
     } else {
@@ -40,8 +40,8 @@ class identityOf {
       view_ = made_;
     }
   }
-  identityOf(const identityOf&) = delete;
-  identityOf& operator=(const identityOf&) = delete;
+  IdentityOf(const IdentityOf&) = delete;
+  IdentityOf& operator=(const IdentityOf&) = delete;
 
   [[nodiscard]] std::string_view view() const { return view_; }
 
@@ -52,28 +52,28 @@ class identityOf {
 
 }  // namespace
 
-void identityIndex::add(std::string_view spelling, size_t tag) {
-  entries_.push_back(entry{hashOf(identityOf(spelling).view()), tag, spelling});
+void IdentityIndex::add(std::string_view spelling, size_t tag) {
+  entries_.push_back(Entry{hashOf(IdentityOf(spelling).view()), tag, spelling});
 }
 
-void identityIndex::seal() {
-  std::sort(entries_.begin(), entries_.end(), [](const entry& a, const entry& b) {
+void IdentityIndex::seal() {
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.tag < b.tag;
   });
 }
 
-std::optional<size_t> identityIndex::find(std::string_view spelling) const {
-  const identityOf identity(spelling);
+std::optional<size_t> IdentityIndex::find(std::string_view spelling) const {
+  const IdentityOf identity(spelling);
   const size_t hash = hashOf(identity.view());
   auto it = std::lower_bound(entries_.begin(), entries_.end(), hash,
-                             [](const entry& e, size_t h) { return e.hash < h; });
+                             [](const Entry& e, size_t h) { return e.hash < h; });
   for (; it != entries_.end() && it->hash == hash; ++it) {
-    if (identityOf(it->spelling).view() == identity.view()) return it->tag;
+    if (IdentityOf(it->spelling).view() == identity.view()) return it->tag;
   }
   return std::nullopt;
 }
 
-std::optional<size_t> identityIndex::firstRepeat() const {
+std::optional<size_t> IdentityIndex::firstRepeat() const {
   std::optional<size_t> first;
   for (size_t run = 0; run < entries_.size();) {
     size_t end = run + 1;
@@ -82,9 +82,9 @@ std::optional<size_t> identityIndex::firstRepeat() const {
     // when their identities are the same, not only their hashes.
     for (size_t later = run + 1; later < end; ++later) {
       if (first && entries_[later].tag >= *first) break;
-      const identityOf identity(entries_[later].spelling);
+      const IdentityOf identity(entries_[later].spelling);
       for (size_t earlier = run; earlier < later; ++earlier) {
-        if (identityOf(entries_[earlier].spelling).view() == identity.view()) {
+        if (IdentityOf(entries_[earlier].spelling).view() == identity.view()) {
           first = entries_[later].tag;
           break;
         }

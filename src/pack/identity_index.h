@@ -12,7 +12,7 @@
 
 namespace tv {
 
-class identityIndex {
+class IdentityIndex {
  public:
   void reserve(size_t n) { entries_.reserve(n); }
   // The spelling must stay where it is while the index is used. Tags are
@@ -27,12 +27,12 @@ class identityIndex {
   [[nodiscard]] std::optional<size_t> firstRepeat() const;
 
  private:
-  struct entry {
+  struct Entry {
     size_t hash;
     size_t tag;
     std::string_view spelling;
   };
-  std::vector<entry> entries_;  // by hash, then tag, once sealed
+  std::vector<Entry> entries_;  // by hash, then tag, once sealed
 };
 
 }  // namespace tv

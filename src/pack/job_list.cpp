@@ -71,19 +71,19 @@ std::string hexOf(std::string_view bytes) {
 
 }  // namespace
 
-struct jobList::fields {
+struct JobList::fields {
   uint8_t flags = 0;
   std::string_view key, target, url, hashFmt, hash, indexHash;
   int64_t curseforgeFile = 0;
   int64_t size = -1;
 };
 
-jobList::jobList(std::string_view indexURL) {
+JobList::JobList(std::string_view indexURL) {
   const size_t slash = indexURL.rfind('/');
   if (slash != std::string_view::npos) urlBase_ = indexURL.substr(0, slash + 1);
 }
 
-void jobList::push_back(const job& item) {
+void JobList::push_back(const job& item) {
   starts_.push_back(records_.size());
   uint8_t flags = 0;
   if (item.target == item.key) flags |= kTargetIsKey;
@@ -123,7 +123,7 @@ void jobList::push_back(const job& item) {
   }
 }
 
-jobList::fields jobList::read(size_t i) const {
+JobList::fields JobList::read(size_t i) const {
   const std::string_view records = records_;
   size_t pos = starts_[i];
   fields out;
@@ -141,7 +141,7 @@ jobList::fields jobList::read(size_t i) const {
   return out;
 }
 
-job jobList::operator[](size_t i) const {
+job JobList::operator[](size_t i) const {
   const fields f = read(i);
   job out;
   out.key = f.key;
@@ -167,18 +167,18 @@ job jobList::operator[](size_t i) const {
   return out;
 }
 
-std::string_view jobList::keyAt(size_t i) const { return read(i).key; }
+std::string_view JobList::keyAt(size_t i) const { return read(i).key; }
 
-std::string_view jobList::targetAt(size_t i) const { return read(i).target; }
+std::string_view JobList::targetAt(size_t i) const { return read(i).target; }
 
-void jobList::sortByKey() {
+void JobList::sortByKey() {
   std::stable_sort(starts_.begin(), starts_.end(), [&](size_t a, size_t b) {
     size_t pa = a + 1, pb = b + 1;
     return takeText(records_, pa) < takeText(records_, pb);
   });
 }
 
-std::optional<size_t> jobList::findKey(std::string_view key) const {
+std::optional<size_t> JobList::findKey(std::string_view key) const {
   size_t lo = 0, hi = starts_.size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
@@ -192,7 +192,7 @@ std::optional<size_t> jobList::findKey(std::string_view key) const {
   return std::nullopt;
 }
 
-void jobList::release() {
+void JobList::release() {
   std::string().swap(records_);
   std::vector<size_t>().swap(starts_);
 }

@@ -17,11 +17,11 @@
 
 namespace tv {
 
-class jobList {
+class JobList {
  public:
-  jobList() = default;
+  JobList() = default;
   // Addresses under the folder of indexURL are kept as the part after it.
-  explicit jobList(std::string_view indexURL);
+  explicit JobList(std::string_view indexURL);
 
   void push_back(const job& item);
   void reserve(size_t jobs) { starts_.reserve(jobs); }
@@ -48,7 +48,7 @@ class jobList {
     using reference = job;
 
     iterator() = default;
-    iterator(const jobList* list, size_t i) : list_(list), i_(i) {}
+    iterator(const JobList* list, size_t i) : list_(list), i_(i) {}
     job operator*() const { return (*list_)[i_]; }
     iterator& operator++() {
       ++i_;
@@ -62,7 +62,7 @@ class jobList {
     bool operator==(const iterator& other) const { return i_ == other.i_; }
 
    private:
-    const jobList* list_ = nullptr;
+    const JobList* list_ = nullptr;
     size_t i_ = 0;
   };
   [[nodiscard]] iterator begin() const { return iterator(this, 0); }

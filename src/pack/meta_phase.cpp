@@ -9,9 +9,9 @@ namespace tv {
 
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
-                    const ProgressFn& progress, jobList& jobs,
+                    const ProgressFn& progress, JobList& jobs,
                     std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun,
-                    heldOptionals* held) {
+                    HeldOptionals* held) {
   // Guards jobs, files, held and firstError while the workers run.
   SlimLock mu;
   Status firstError;  // the first failure; success while there is none

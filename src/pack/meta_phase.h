@@ -26,7 +26,7 @@ inline constexpr const char* kPhaseCheckingMods = "Сверяю моды…";
 
 // The outcomes of optional mods by metafile key, held back from the jobs and
 // the files until the player's choices are known.
-using heldOptionals = std::map<std::string, metaOutcome>;
+using HeldOptionals = std::map<std::string, MetaOutcome>;
 
 // Resolves every task: appends jobs to jobs and state entries to files, or,
 // for an optional mod when held is given, puts its outcome into held. A
@@ -34,8 +34,8 @@ using heldOptionals = std::map<std::string, metaOutcome>;
 // task handed out has been handled.
 Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
                     const std::string& indexURL, const std::string& gameDir,
-                    const ProgressFn& progress, jobList& jobs,
+                    const ProgressFn& progress, JobList& jobs,
                     std::map<std::string, stateFile>& files, bool gameDirMadeByThisRun = false,
-                    heldOptionals* held = nullptr);
+                    HeldOptionals* held = nullptr);
 
 }  // namespace tv

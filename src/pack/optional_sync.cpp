@@ -2,13 +2,13 @@
 
 namespace tv {
 
-Status applyOptionalChoices(const ContextPtr& ctx, const choiceKeeping& keeping,
+Status applyOptionalChoices(const ContextPtr& ctx, const ChoiceKeeping& keeping,
                             OptionalChoices& choices, const indexToml& index,
-                            const std::vector<metaTask>& resolved, heldOptionals& held,
-                            jobList& jobs, std::map<std::string, stateFile>& files) {
+                            const std::vector<metaTask>& resolved, HeldOptionals& held,
+                            JobList& jobs, std::map<std::string, stateFile>& files) {
   const OptionalChoices before = choices;
   std::vector<std::string> metafileKeys, resolvedKeys;
-  for (const indexFile& entry : index.Files) {
+  for (const IndexFile& entry : index.Files) {
     if (entry.Metafile) metafileKeys.push_back(entryKey(entry));
   }
   resolvedKeys.reserve(resolved.size());

@@ -17,7 +17,7 @@
 
 namespace tv {
 
-struct choiceKeeping {
+struct ChoiceKeeping {
   std::string file;  // where the choices are kept; empty: nowhere
   AskChoicesFn ask;  // none: a new mod takes its default, not asked yet
 };
@@ -25,9 +25,9 @@ struct choiceKeeping {
 // Before anything is downloaded. A choices file that cannot be written only
 // costs the question again at the next run; the context's end while the
 // player is asked fails the run.
-Status applyOptionalChoices(const ContextPtr& ctx, const choiceKeeping& keeping,
+Status applyOptionalChoices(const ContextPtr& ctx, const ChoiceKeeping& keeping,
                             OptionalChoices& choices, const indexToml& index,
-                            const std::vector<metaTask>& resolved, heldOptionals& held,
-                            jobList& jobs, std::map<std::string, stateFile>& files);
+                            const std::vector<metaTask>& resolved, HeldOptionals& held,
+                            JobList& jobs, std::map<std::string, stateFile>& files);
 
 }  // namespace tv

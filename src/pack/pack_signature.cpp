@@ -11,24 +11,24 @@ namespace tv {
 Result<std::optional<int64_t>> verifyPackSignature(const ContextPtr& ctx, const PackTrust& trust,
                                                    const std::string& packURL,
                                                    std::string_view packBytes) {
-  const fetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, packBytes));
+  const FetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, packBytes));
   return sig.time;
 }
 
-Result<fetchedPackSignature> fetchPackSignature(const ContextPtr& ctx, const PackTrust& trust,
+Result<FetchedPackSignature> fetchPackSignature(const ContextPtr& ctx, const PackTrust& trust,
                                                 const std::string& packURL,
                                                 std::string_view packBytes) {
-  if (trust.keys.empty()) return fetchedPackSignature{};
+  if (trust.keys.empty()) return FetchedPackSignature{};
   FetchedDocument sig =
       TRY_WRAP(fetchDocument(ctx, resolveURL(packURL, kPackSignatureName), kPackSignatureCap),
                "не удалось получить подпись сборки");
   const int64_t time = TRY(checkPackSignature(trust, packBytes, sig.document.bytes));
-  return fetchedPackSignature{time, std::move(sig.document)};
+  return FetchedPackSignature{time, std::move(sig.document)};
 }
 
 Result<int64_t> checkPackSignature(const PackTrust& trust, std::string_view packBytes,
                                    std::string_view sigText) {
-  const packSignature sig = TRY_WRAP(parsePackSignature(sigText), "pack.toml.sig");
+  const PackSignature sig = TRY_WRAP(parsePackSignature(sigText), "pack.toml.sig");
   if (!signedByAny(trust.keys, packSignedMessage(packBytes, sig.Time), sig.Signature)) {
     return Error("подпись pack.toml неверна");
   }

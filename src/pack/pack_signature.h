@@ -37,11 +37,11 @@ Result<std::optional<int64_t>> verifyPackSignature(const ContextPtr& ctx, const 
 
 // verifyPackSignature with the signature as fetched, to keep beside
 // pack.toml; its document is empty without keys.
-struct fetchedPackSignature {
+struct FetchedPackSignature {
   std::optional<int64_t> time;
   KeptDocument document;
 };
-Result<fetchedPackSignature> fetchPackSignature(const ContextPtr& ctx, const PackTrust& trust,
+Result<FetchedPackSignature> fetchPackSignature(const ContextPtr& ctx, const PackTrust& trust,
                                                 const std::string& packURL,
                                                 std::string_view packBytes);
 

@@ -19,14 +19,14 @@
 namespace tv {
 namespace {
 
-using fileTable = std::map<std::string, stateFile>;
+using FileTable = std::map<std::string, stateFile>;
 
 // The old table by the identity of each key, so that a key written in
 // another spelling (Mods\A.jar, ./mods/a.jar) finds its record; of two
 // keys with one identity, the first in the table's order.
-class recordIndex {
+class RecordIndex {
  public:
-  explicit recordIndex(const fileTable& old) {
+  explicit RecordIndex(const FileTable& old) {
     records_.reserve(old.size());
     byIdentity_.reserve(old.size());
     for (const auto& [key, entry] : old) {
@@ -45,7 +45,7 @@ class recordIndex {
 
  private:
   std::vector<const stateFile*> records_;
-  identityIndex byIdentity_;
+  IdentityIndex byIdentity_;
 };
 
 // What the look at one entry leaves for the walk in the index's order.
@@ -64,7 +64,7 @@ enum class Look : uint8_t {
 // filled from eight tasks it left the heap in more pieces and the
 // re-verification's peak higher (memory_wine.sh weighs it). A verdict is
 // kept for every entry, so it holds no more than it must (24 bytes).
-struct verdict {
+struct Verdict {
   int64_t size = 0;  // AsFound and ToRead: the size and time the file was found with
   int64_t mtime = 0;
   Look look = Look::NotTaken;
@@ -73,10 +73,10 @@ struct verdict {
 // The look at one entry, from any of the plan's tasks. Each entry's file is
 // looked at once, and read only when the state does not vouch for it: at
 // once with readAtOnce, else left for read().
-class entryLook {
+class EntryLook {
  public:
-  entryLook(const indexToml& index, const std::string& indexURL, const planFolder& folder,
-            const fileTable& old, bool readAtOnce, jobList& jobs)
+  EntryLook(const indexToml& index, const std::string& indexURL, const PlanFolder& folder,
+            const FileTable& old, bool readAtOnce, JobList& jobs)
       : index_(index),
         indexURL_(indexURL),
         gameDir_(folder.gameDir),
@@ -92,7 +92,7 @@ class entryLook {
 
   // Decides a ToRead entry by its file's digest. Its path is made again
   // rather than kept: most entries are never read.
-  void read(const indexFile& entry, verdict& seen) {
+  void read(const IndexFile& entry, Verdict& seen) {
     const std::string target = normalTarget(plainTarget(entry));
     const std::string hashFmt = entryFormat(index_, entry);
     const std::string key = entryKey(entry);
@@ -101,7 +101,7 @@ class entryLook {
         path ? byDigest(entry, key, target, *path, hashFmt) : download(entry, key, target, hashFmt);
   }
 
-  verdict operator()(const indexFile& entry) {
+  Verdict operator()(const IndexFile& entry) {
     const std::string key = entryKey(entry);
     const stateFile* recorded = records_.find(key);
     const bool unchanged = recorded != nullptr && recorded->IndexHash == entry.Hash;
@@ -110,12 +110,12 @@ class entryLook {
   }
 
  private:
-  static verdict found(Look look, const FileInfo& info) {
-    return verdict{info.size, info.mtime, look};
+  static Verdict found(Look look, const FileInfo& info) {
+    return Verdict{info.size, info.mtime, look};
   }
-  static verdict only(Look look) { return verdict{0, 0, look}; }
+  static Verdict only(Look look) { return Verdict{0, 0, look}; }
 
-  verdict metafile(const stateFile* recorded, bool unchanged) {
+  Verdict metafile(const stateFile* recorded, bool unchanged) {
     if (!unchanged) return only(Look::Resolve);
     bool stillRight = recorded->Target.empty();
     if (!stillRight) {
@@ -125,7 +125,7 @@ class entryLook {
     return stillRight ? only(Look::AsRecorded) : only(Look::Resolve);
   }
 
-  verdict plainFile(const indexFile& entry, const std::string& key, const stateFile* recorded,
+  Verdict plainFile(const IndexFile& entry, const std::string& key, const stateFile* recorded,
                     bool unchanged) {
     const std::string target = normalTarget(plainTarget(entry));
     // A record vouches for the file at its own target: after a new alias the
@@ -157,14 +157,14 @@ class entryLook {
 
   // The digest of the file at path decides: right as it was found, or
   // downloaded.
-  Look byDigest(const indexFile& entry, const std::string& key, const std::string& target,
+  Look byDigest(const IndexFile& entry, const std::string& key, const std::string& target,
                 const std::string& path, const std::string& hashFmt) {
     auto have = hashFile(hashFmt, path);
     if (have && digestMatches(*have, entry.Hash)) return Look::AsFound;
     return download(entry, key, target, hashFmt);
   }
 
-  Look download(const indexFile& entry, const std::string& key, const std::string& target,
+  Look download(const IndexFile& entry, const std::string& key, const std::string& target,
                 const std::string& hashFmt) {
     const job item{key, entry.Hash, target, resolveURL(indexURL_, key), hashFmt, entry.Hash};
     std::lock_guard lock(mu_);
@@ -178,29 +178,29 @@ class entryLook {
   const bool lookForFiles_;
   const bool readAtOnce_;
   const FolderLook folder_;
-  const recordIndex records_;
+  const RecordIndex records_;
   std::atomic<bool> refused_{false};
   SlimLock mu_;  // guards jobs_ while the tasks run
-  jobList& jobs_;
+  JobList& jobs_;
 };
 
 }  // namespace
 
-Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::string& indexURL,
-                      const planFolder& folder, const fileTable& old) {
-  plan out(indexURL);
+Result<Plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::string& indexURL,
+                      const PlanFolder& folder, const FileTable& old) {
+  Plan out(indexURL);
   out.jobs.reserve(index.Files.size());
-  std::vector<verdict> looks(index.Files.size());
+  std::vector<Verdict> looks(index.Files.size());
   // When the state vouches for nothing, every file found is read, and the
   // looks share the reading tasks. Otherwise most looks end without a read,
   // and the reads of the rest follow the looks.
   const bool readAtOnce = old.empty();
-  entryLook look(index, indexURL, folder, old, readAtOnce, out.jobs);
+  EntryLook look(index, indexURL, folder, old, readAtOnce, out.jobs);
   // With no file to look at, only paths and jobs are made, which on several
   // tasks only queue at the heap: this task makes them alone.
   const size_t lookTasks = folder.madeByThisRun ? 0 : readAtOnce ? kMetaWorkers : kLookTasks;
   runLocalWorkers(ctx, static_cast<int>(std::min(lookTasks, index.Files.size())), index.Files,
-                  [&](const indexFile& entry) {
+                  [&](const IndexFile& entry) {
                     looks[static_cast<size_t>(&entry - index.Files.data())] = look(entry);
                   });
 
@@ -215,8 +215,8 @@ Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::
   }
 
   for (size_t i = 0; i < index.Files.size(); ++i) {
-    const indexFile& entry = index.Files[i];
-    const verdict& seen = looks[i];
+    const IndexFile& entry = index.Files[i];
+    const Verdict& seen = looks[i];
     switch (seen.look) {
       case Look::NotTaken:
         // Not looked at since the context ended; a refused path still

@@ -16,16 +16,16 @@
 
 namespace tv {
 
-struct plan {
-  explicit plan(std::string_view indexURL) : jobs(indexURL) {}
+struct Plan {
+  explicit Plan(std::string_view indexURL) : jobs(indexURL) {}
   std::map<std::string, stateFile> files;  // entries right already, by key
   std::vector<metaTask> tasks;             // in the index's order
-  jobList jobs;                            // in no particular order until sorted
+  JobList jobs;                            // in no particular order until sorted
 };
 
 // Where the plan looks. A game folder that this run has just made holds
 // nothing, so no file in it is looked for.
-struct planFolder {
+struct PlanFolder {
   std::string gameDir;
   bool madeByThisRun = false;
 };
@@ -39,7 +39,7 @@ struct planFolder {
 // more is looked at once ctx ends, and an entry not looked at is neither
 // recorded nor downloaded: the caller then fails the run with the
 // context's error.
-Result<plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::string& indexURL,
-                      const planFolder& folder, const std::map<std::string, stateFile>& old);
+Result<Plan> planSync(const ContextPtr& ctx, const indexToml& index, const std::string& indexURL,
+                      const PlanFolder& folder, const std::map<std::string, stateFile>& old);
 
 }  // namespace tv

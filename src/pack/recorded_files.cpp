@@ -49,7 +49,7 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                     changed.store(true, std::memory_order_relaxed);
                     looking->cancel();
                   },
-                  {.CallerWorks = true});
+                  {.callerWorks = true});
   return !changed.load();
 }
 
@@ -57,7 +57,7 @@ EarlyQuickTest::EarlyQuickTest(std::string gameDir, std::chrono::milliseconds fr
     : gameDir_(std::move(gameDir)), freshFor_(freshFor) {
   try {
     task_ = std::thread([this] {
-      earlyLook look;
+      EarlyLook look;
       look.state = loadState(joinPath(gameDir_, kStateFileName));
       look.filesUnchanged = recordedFilesUnchanged(look.state.Files, gameDir_);
       found_ = std::move(look);
@@ -76,12 +76,12 @@ void EarlyQuickTest::finish() {
   if (task_.joinable()) task_.join();
 }
 
-std::optional<earlyLook> EarlyQuickTest::take(const std::string& gameDir) {
+std::optional<EarlyLook> EarlyQuickTest::take(const std::string& gameDir) {
   // The task writes found_ and ended_ before it ends; the join orders them
   // before what follows.
   finish();
   std::lock_guard lock(mu_);
-  std::optional<earlyLook> look = std::exchange(found_, std::nullopt);
+  std::optional<EarlyLook> look = std::exchange(found_, std::nullopt);
   if (!look || gameDir != gameDir_ || !(Clock::now() - ended_ < freshFor_)) return std::nullopt;
   return look;
 }

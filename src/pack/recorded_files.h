@@ -22,7 +22,7 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
 
 // What an early look found: the state file as loadState reads it, and
 // whether its recorded files were unchanged.
-struct earlyLook {
+struct EarlyLook {
   packState state;
   bool filesUnchanged = false;
 };
@@ -52,13 +52,13 @@ class EarlyQuickTest {
   // Waits for the look and hands it over once: when it was made for gameDir
   // and ended less than freshFor before now. Otherwise none, and the caller
   // looks for itself.
-  [[nodiscard]] std::optional<earlyLook> take(const std::string& gameDir);
+  [[nodiscard]] std::optional<EarlyLook> take(const std::string& gameDir);
 
  private:
   const std::string gameDir_;
   const std::chrono::milliseconds freshFor_;
   std::mutex mu_;  // one taker at a time; guards found_
-  std::optional<earlyLook> found_;
+  std::optional<EarlyLook> found_;
   Clock::time_point ended_;
   std::thread task_;
 };

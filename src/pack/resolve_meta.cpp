@@ -22,7 +22,7 @@ std::optional<OptionalMod> optionalModOf(const metaToml& meta) {
 
 }  // namespace
 
-Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
+Result<MetaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
                                 const std::string& gameDir, const metaTask& task,
                                 bool gameDirMadeByThisRun) {
   const std::string bytes = TRY(fetchBytes(ctx, resolveURL(indexURL, task.key), kMiB));
@@ -35,7 +35,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
 
   // A server-only mod installs nothing, optional or not: there is no choice to offer.
   if (equalFoldASCII(meta.Side, "server"))
-    return metaOutcome{std::nullopt, stateFile{task.hash, "", 0, 0}, std::nullopt};
+    return MetaOutcome{std::nullopt, stateFile{task.hash, "", 0, 0}, std::nullopt};
 
   // A file from CurseForge is named by its id; its address is asked for
   // later, for the files that need a download only.
@@ -56,7 +56,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
   if (info) {
     auto have = hashFile(meta.Download.HashFormat, path);
     if (have && digestMatches(*have, meta.Download.Hash))
-      return metaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime},
+      return MetaOutcome{std::nullopt, stateFile{task.hash, target, info->size, info->mtime},
                          optionalModOf(meta)};
   }
 
@@ -66,7 +66,7 @@ Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexU
     download.url.clear();
     download.curseforgeFile = meta.Update.CurseForge.FileID;
   }
-  return metaOutcome{std::move(download), std::nullopt, optionalModOf(meta)};
+  return MetaOutcome{std::move(download), std::nullopt, optionalModOf(meta)};
 }
 
 }  // namespace tv

@@ -21,7 +21,7 @@ struct metaTask {
 };
 
 // What a metafile resolves to: a job to run, or a state entry to record.
-struct metaOutcome {
+struct MetaOutcome {
   std::optional<job> download;
   std::optional<stateFile> entry;
   // An optional mod: the job or the entry stands only when the player chose it.
@@ -30,7 +30,7 @@ struct metaOutcome {
 
 // A game folder that this run has just made holds nothing, so its file is
 // not looked for.
-Result<metaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
+Result<MetaOutcome> resolveMeta(const ContextPtr& ctx, const std::string& indexURL,
                                 const std::string& gameDir, const metaTask& task,
                                 bool gameDirMadeByThisRun = false);
 

@@ -11,7 +11,7 @@
 
 namespace tv {
 
-using orderedJson = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 
 packState decodeState(std::string_view text) {
   if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte order mark from an editor
@@ -33,7 +33,7 @@ namespace {
 // (bench/wine times the first install that saves it).
 void appendQuoted(std::string& out, const std::string& text) {
   if (!isPlainASCII(text)) {
-    out += orderedJson(text).dump(-1, ' ', false, orderedJson::error_handler_t::replace);
+    out += OrderedJson(text).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
     return;
   }
   out += '"';

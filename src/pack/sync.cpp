@@ -35,7 +35,7 @@ constexpr const char* kPhaseCheckingFiles = "Сверяю файлы…";
 constexpr int64_t kPackTomlCap = kMiB;
 constexpr int64_t kIndexTomlCap = 32 * kMiB;
 
-using fileTable = std::map<std::string, stateFile>;
+using FileTable = std::map<std::string, stateFile>;
 
 void report(const ProgressFn& progress, const char* phase) {
   if (progress) progress(Progress{phase, 0, 0, 0, 0, ""});
@@ -43,7 +43,7 @@ void report(const ProgressFn& progress, const char* phase) {
 
 // pack.toml as the run takes it: verified by its signature when the build
 // has keys, decoded, and naming an index.
-struct fetchedPack {
+struct FetchedPack {
   packToml pack;
   std::optional<int64_t> signedAt;  // pack.toml's signing time, when signed
   bool notModified = false;         // the site answered 304 and the kept copy stands
@@ -52,7 +52,7 @@ struct fetchedPack {
 };
 
 // The decoded pack.toml, which must name its index.
-Status decodeInto(fetchedPack& out, KeptDocument document) {
+Status decodeInto(FetchedPack& out, KeptDocument document) {
   out.pack = TRY_WRAP(decodePackToml(document.bytes), "pack.toml");
   if (out.pack.Index.File.empty()) return Error("pack.toml: нет index");
   out.packDocument = std::move(document);
@@ -61,9 +61,9 @@ Status decodeInto(fetchedPack& out, KeptDocument document) {
 
 // The kept pack.toml that a 304 stands for, checked again as if it had just
 // come: its kept signature (the replay rule included) and its decoding.
-Result<fetchedPack> takeKept(const PackTrust& trust, const KeptDocument& document,
+Result<FetchedPack> takeKept(const PackTrust& trust, const KeptDocument& document,
                              const std::optional<KeptDocument>& keptSig) {
-  fetchedPack out;
+  FetchedPack out;
   out.notModified = true;
   if (!trust.keys.empty()) {
     out.signedAt = TRY(checkPackSignature(trust, document.bytes, keptSig->bytes));
@@ -76,10 +76,10 @@ Result<fetchedPack> takeKept(const PackTrust& trust, const KeptDocument& documen
 // pack.toml as the site sent it; with keys its signature is fetched and
 // checked first: nothing of an unsigned or wrongly signed pack.toml is even
 // decoded.
-Result<fetchedPack> takeFetched(const ContextPtr& ctx, const PackTrust& trust,
+Result<FetchedPack> takeFetched(const ContextPtr& ctx, const PackTrust& trust,
                                 const std::string& packURL, KeptDocument document) {
-  fetchedPack out;
-  fetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, document.bytes));
+  FetchedPack out;
+  FetchedPackSignature sig = TRY(fetchPackSignature(ctx, trust, packURL, document.bytes));
   out.signedAt = sig.time;
   out.sigDocument = std::move(sig.document);
   TRY(decodeInto(out, std::move(document)));
@@ -90,7 +90,7 @@ Result<fetchedPack> takeFetched(const ContextPtr& ctx, const PackTrust& trust,
 // for conditionally only with its kept signature. A kept copy that no
 // longer holds (changed on the disk, replayed, or no longer decoding) is
 // never taken: it is forgotten and pack.toml is asked for again in full.
-Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
+Result<FetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
                               const PackTrust& trust, KeptDocuments& kept) {
   const std::string sigURL = resolveURL(packURL, kPackSignatureName);
   std::optional<KeptDocument> keptPack = kept.find(packURL);
@@ -101,7 +101,7 @@ Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
       TRY_WRAP(fetchDocument(ctx, packURL, kPackTomlCap, keptPack ? &*keptPack : nullptr),
                "не удалось получить сборку");
   if (packDoc.notModified) {
-    Result<fetchedPack> fromKept = takeKept(trust, packDoc.document, keptSig);
+    Result<FetchedPack> fromKept = takeKept(trust, packDoc.document, keptSig);
     if (fromKept) return fromKept;
     kept.forget(packURL);
     kept.forget(sigURL);
@@ -113,7 +113,7 @@ Result<fetchedPack> fetchPack(const ContextPtr& ctx, const std::string& packURL,
 // Keeps what the run took of pack.toml for the next one, once the game
 // folder exists; a pack.toml without validators is not worth keeping.
 void keepPack(KeptDocuments& kept, const std::string& packURL, const PackTrust& trust,
-              const fetchedPack& fetched) {
+              const FetchedPack& fetched) {
   const std::string sigURL = resolveURL(packURL, kPackSignatureName);
   if (!fetched.packDocument.validated()) {
     kept.forget(packURL);
@@ -131,14 +131,14 @@ void keepPack(KeptDocuments& kept, const std::string& packURL, const PackTrust& 
 }
 
 // index.toml, verified by the digest that pack.toml gives it.
-struct fetchedIndex {
+struct FetchedIndex {
   std::string url;
   std::string bytes;
 };
 
-Result<fetchedIndex> fetchIndex(const ContextPtr& ctx, const std::string& packURL,
+Result<FetchedIndex> fetchIndex(const ContextPtr& ctx, const std::string& packURL,
                                 const packToml& pack) {
-  fetchedIndex out;
+  FetchedIndex out;
   out.url = resolveURL(packURL, pack.Index.File);
   // One byte past the cap tells a body over it from one of exactly its size,
   // which fetchBytes would otherwise hand over cut to the cap.
@@ -168,7 +168,7 @@ Error namedTwice(std::string_view target) {
 // one key (in any spelling) could not both be recorded.
 Status refuseSharedKeys(const indexToml& index) {
   // A key's identity is that of the file as written: "\\" counts as "/".
-  identityIndex keys;
+  IdentityIndex keys;
   keys.reserve(index.Files.size());
   for (size_t i = 0; i < index.Files.size(); ++i) keys.add(index.Files[i].File, i);
   keys.seal();
@@ -181,8 +181,8 @@ Status refuseSharedKeys(const indexToml& index) {
 // separators, as Windows sees names) would write one download at once, or
 // take turns replacing each other's file on every start.
 // The jobs must be sorted by key.
-Status refuseSharedTargets(const indexToml& index, const plan& work) {
-  identityIndex targets;
+Status refuseSharedTargets(const indexToml& index, const Plan& work) {
+  IdentityIndex targets;
   targets.reserve(index.Files.size());
   std::vector<std::string_view> spellings(index.Files.size());
   for (size_t i = 0; i < index.Files.size(); ++i) {
@@ -211,7 +211,7 @@ bool movedAway(const stateFile& old, const stateFile& renewed) {
 // old record stays in place of the new one, and the next run finds the new
 // file by its digest and removes the old. The empty index hash makes the
 // next quick test fail.
-packState recoveryState(const packState& loaded, const fileTable& files) {
+packState recoveryState(const packState& loaded, const FileTable& files) {
   packState state = loaded;
   std::map<std::string, const stateFile*> renewed;  // by the key's identity
   for (const auto& [key, entry] : files) renewed[targetIdentity(key)] = &entry;
@@ -234,7 +234,7 @@ packState recoveryState(const packState& loaded, const fileTable& files) {
 // The keys of the plain entries that keep the player's copy (preserve).
 std::vector<std::string> preservedEntryKeys(const indexToml& index) {
   std::vector<std::string> keys;
-  for (const indexFile& entry : index.Files) {
+  for (const IndexFile& entry : index.Files) {
     if (!entry.Metafile && entry.Preserve) keys.push_back(entryKey(entry));
   }
   return keys;
@@ -246,12 +246,12 @@ std::vector<std::string> preservedEntryKeys(const indexToml& index) {
 // spelling, stays. So does the previous file of an entry that now installs
 // nothing (server-only) or keeps the player's copy (preserve): it is the
 // player's from now on, no longer recorded.
-Status removeDropped(const fileTable& old, const fileTable& files,
+Status removeDropped(const FileTable& old, const FileTable& files,
                      const std::vector<std::string>& preserved, const std::string& gameDir,
                      int& removed) {
   // Made only when a recorded file is not in the new table as written: most
   // runs keep their keys and targets, and a first install has no old table.
-  std::optional<identityIndex> newKeys, newTargets, preservedKeys;
+  std::optional<IdentityIndex> newKeys, newTargets, preservedKeys;
   std::vector<const stateFile*> entries;  // by the tag of newKeys
   auto makeIndexes = [&] {
     newKeys.emplace();
@@ -305,7 +305,7 @@ void removeLeftoverDownloads(const std::string& gameDir) {
 
 // The kept choices, with those not asked yet put to the player when there
 // is one to ask.
-Result<OptionalChoices> keptChoices(const ContextPtr& ctx, const choiceKeeping& keeping) {
+Result<OptionalChoices> keptChoices(const ContextPtr& ctx, const ChoiceKeeping& keeping) {
   if (keeping.file.empty()) return OptionalChoices{};
   OptionalChoices choices = loadOptionalChoices(keeping.file);
   if (TRY(askUnasked(ctx, choices, keeping.ask))) (void)saveOptionalChoices(keeping.file, choices);
@@ -324,7 +324,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                             const SyncOptions& options) {
   report(progress, kPhaseCheckingSite);
   KeptDocuments kept(joinPath(gameDir, kKeptPackFileName));
-  const fetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust, kept));
+  const FetchedPack fetched = TRY(fetchPack(ctx, packURL, options.trust, kept));
   const packToml& pack = fetched.pack;
 
   // The quick test only reads: the state file and the size and time of each
@@ -333,13 +333,13 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // in the run that wrote the state. So an up-to-date start asks the site
   // for pack.toml alone.
   const std::string statePath = joinPath(gameDir, kStateFileName);
-  std::optional<earlyLook> early =
+  std::optional<EarlyLook> early =
       options.early && !options.verifyAll ? options.early->take(gameDir) : std::nullopt;
   const packState loaded = early ? std::move(early->state) : loadState(statePath);
   // The player's choices come first: one made since the last run fails the
   // quick test, and a mod that a start without the window left unasked is
   // asked about now, before anything is looked at.
-  const choiceKeeping keeping{options.choicesFile, options.askChoices};
+  const ChoiceKeeping keeping{options.choicesFile, options.askChoices};
   OptionalChoices choices = TRY(keptChoices(ctx, keeping));
   PackResult result;
   result.Version = pack.Version;
@@ -358,7 +358,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
     return result;
   }
 
-  fetchedIndex indexDocument = TRY(fetchIndex(ctx, packURL, pack));
+  FetchedIndex indexDocument = TRY(fetchIndex(ctx, packURL, pack));
   indexToml index = TRY_WRAP(decodeIndexToml(indexDocument.bytes), "index.toml");
   // Each of these can be tens of megabytes for a large pack: none of them is
   // kept past the step that needs it.
@@ -373,11 +373,11 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // A mod chosen off is planned as if never installed: its metafile is
   // resolved again and its recorded file removed as dropped. A repair lets
   // the state vouch for nothing.
-  const fileTable none;
+  const FileTable none;
   const auto withoutOff = withoutChosenOff(choices, loaded.Files);
-  const fileTable& vouched = options.verifyAll ? none : (withoutOff ? *withoutOff : loaded.Files);
-  plan work =
-      TRY(planSync(ctx, index, indexDocument.url, planFolder{gameDir, madeGameDir}, vouched));
+  const FileTable& vouched = options.verifyAll ? none : (withoutOff ? *withoutOff : loaded.Files);
+  Plan work =
+      TRY(planSync(ctx, index, indexDocument.url, PlanFolder{gameDir, madeGameDir}, vouched));
   result.Checked = static_cast<int>(index.Files.size());
   // Files not looked at are neither recorded nor downloaded: the run ends here.
   if (auto why = ctx->err()) return *why;
@@ -385,7 +385,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   // tasks to itself: both at once only share the same cores and hold both
   // phases' memory together (bench/wine and memory_wine.sh time and weigh
   // the re-verification).
-  heldOptionals held;
+  HeldOptionals held;
   if (!work.tasks.empty()) {
     TRY(runMetaPhase(ctx, work.tasks, indexDocument.url, gameDir, progress, work.jobs, work.files,
                      madeGameDir, &held));
@@ -395,7 +395,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
 
   work.jobs.sortByKey();
   TRY(refuseSharedTargets(index, work));
-  curseForgeFiles curseforge(options.curseforge, gameDir, options.retryStep, options.onRetry);
+  CurseForgeFiles curseforge(options.curseforge, gameDir, options.retryStep, options.onRetry);
   TRY(curseforge.resolve(ctx, work.jobs, indexDocument.url,
                          static_cast<bool>(options.guidedDownload.show)));
   // The pack is accepted: the first change to the game folder, everything
@@ -406,7 +406,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
   {
     // The files the player fetches in the browser come first; those placed
     // before a cancel are recorded as a failed download's neighbours are.
-    fileTable placed;
+    FileTable placed;
     Status got =
         waitForBlockedFiles(ctx, options.guidedDownload, gameDir, curseforge.blocked(), placed);
     for (auto& [key, entry] : placed) work.files[key] = std::move(entry);

@@ -371,7 +371,7 @@ ScreenView viewOf(const GUI& gui) {
 // The sky at a scale as the window's bitmap, rendered into the bitmap's own
 // memory; none when the system refuses the bitmap.
 GdiObject<HBITMAP> renderSceneDIB(double scale) {
-  const sceneSize size = sceneSizeFor(scale);
+  const SceneSize size = sceneSizeFor(scale);
   uint8_t* bits = nullptr;
   GdiObject<HBITMAP> bitmap;
   if (size.w > 0 && size.h > 0) bitmap = makeBlankDIB(size.w, size.h, &bits);

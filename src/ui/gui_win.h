@@ -90,7 +90,7 @@ class GUI : public Window {
   void paint(HWND window, HDC dc);
   // The screen as an opaque RGBA picture of the client size; an empty
   // picture when the bitmap cannot be made. The caller holds paintMu.
-  Image Snapshot();
+  Image snapshot();
 
   // The client size in device pixels.
   int clientWidth() const;

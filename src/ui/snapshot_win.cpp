@@ -14,7 +14,7 @@
 
 namespace tv {
 
-Image GUI::Snapshot() {
+Image GUI::snapshot() {
   const PixelSize size = clientSize(scale);
   uint8_t* bits = nullptr;
   GdiObject<HBITMAP> bitmap = makeBlankDIB(size.w, size.h, &bits);
@@ -31,7 +31,7 @@ Status writeSnapshot(GUI& gui, const std::string& path) {
   Image picture;
   {
     std::lock_guard lock(gui.paintMu);
-    picture = gui.Snapshot();
+    picture = gui.snapshot();
   }
   // The file work happens after the lock, so the window never waits on the disk.
   return writePNGReplacing(picture, path);

@@ -66,7 +66,7 @@ TEST(RenderScene, BitmapOrderIsTheSamePicture) {
   };
   for (const Case c : {Case{1, 0}, Case{1.25, 3}, Case{1.5, 1}}) {
     const Image rgba = renderScene(c.scale, c.workers, accentFor("coral"));
-    const sceneSize size = sceneSizeFor(c.scale);
+    const SceneSize size = sceneSizeFor(c.scale);
     ASSERT_EQ(size.w, rgba.w) << c.scale;
     ASSERT_EQ(size.h, rgba.h) << c.scale;
     std::vector<uint8_t> bgra(rgba.rgba.size(), 0);
@@ -103,7 +103,7 @@ TEST(RenderScene, BackgroundAndGridLines) {
     EXPECT_EQ(pixel(img, c.col, c.row), opaque(c.expected)) << c.what;
   }
   // At a crossing both lines mix in, once each.
-  const skyScene sky(paletteFor(accentFor("coral")));
+  const SkyScene sky(paletteFor(accentFor("coral")));
   const rgbaF crossing = sky.gridAt(23.5, 23.5);
   EXPECT_NEAR(crossing.r, fine.r, 1e-12);
   EXPECT_EQ(crossing.a, 1);
@@ -111,7 +111,7 @@ TEST(RenderScene, BackgroundAndGridLines) {
 
 TEST(RenderScene, RowsFromY300ShowOnlyTheGrid) {
   const Image& img = coralSky();
-  const skyScene sky(paletteFor(accentFor("coral")));
+  const SkyScene sky(paletteFor(accentFor("coral")));
   for (int row = 300; row < img.h; ++row) {
     for (int col = 0; col < img.w; ++col) {
       double r = 0, g = 0, b = 0;
@@ -128,7 +128,7 @@ TEST(RenderScene, RowsFromY300ShowOnlyTheGrid) {
 }
 
 TEST(Scene, AboveTheLineTheSkyHasItsShapes) {
-  const skyScene sky(paletteFor(accentFor("coral")));
+  const SkyScene sky(paletteFor(accentFor("coral")));
   struct Case {
     double x, y;
     Pixel expected;

@@ -70,7 +70,7 @@ TEST(WorkerPool, EveryItemIsWorkedOnOnce) {
     const std::vector<size_t> items = numbers(c.items);
     Tally tally(c.items);
     runLocalWorkers(Context::background(), c.workers, items, [&](size_t i) { tally.record(i); },
-                    {.CallerWorks = c.callerWorks});
+                    {.callerWorks = c.callerWorks});
     EXPECT_EQ(tally.counts(), std::vector<int>(c.items, 1));
     const bool callerTook = tally.threads().count(std::this_thread::get_id()) > 0;
     if (c.workers == 0 || (c.workers == 1 && c.callerWorks)) {
@@ -90,7 +90,7 @@ TEST(WorkerPool, OnlyTheActiveWorkersTakeItems) {
     const std::atomic<int> active{1};
     Tally tally(items.size());
     runLocalWorkers(Context::background(), 4, items, [&](size_t i) { tally.record(i); },
-                    {.Active = &active});
+                    {.active = &active});
     EXPECT_EQ(tally.counts(), std::vector<int>(items.size(), 1));
     EXPECT_EQ(tally.threads().size(), 1u);
   }
@@ -102,7 +102,7 @@ TEST(WorkerPool, OnlyTheActiveWorkersTakeItems) {
                       if (i == 20) active.store(1);
                       tally.record(i);
                     },
-                    {.Active = &active});
+                    {.active = &active});
     EXPECT_EQ(tally.counts(), std::vector<int>(items.size(), 1));
   }
 }
@@ -128,7 +128,7 @@ TEST(WorkerPool, NothingIsTakenOnceTheContextEnds) {
                       tally.record(i);
                       if (static_cast<int>(i) == c.cancelAt) ctx->cancel();
                     },
-                    {.CallerWorks = c.callerWorks});
+                    {.callerWorks = c.callerWorks});
     std::vector<int> want(items.size(), 0);
     for (int i = 0; i <= c.cancelAt; ++i) want[static_cast<size_t>(i)] = 1;
     EXPECT_EQ(tally.counts(), want);

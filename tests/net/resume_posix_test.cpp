@@ -25,24 +25,24 @@ class Resume : public ::testing::Test {
  protected:
   Status download(const std::string& path) {
     DownloadOptions options;
-    options.onBytes = [this](int64_t n) { received += n; };
-    options.onResumed = [this](int64_t n) { resumedFrom.push_back(n); };
-    return downloadVerified(Context::background(), site.url(path), dir.join("a.jar"), "sha256",
-                            want, options);
+    options.onBytes = [this](int64_t n) { received_ += n; };
+    options.onResumed = [this](int64_t n) { resumedFrom_.push_back(n); };
+    return downloadVerified(Context::background(), site_.url(path), dir_.join("a.jar"), "sha256",
+                            want_, options);
   }
 
   // A first attempt that the site breaks off after kCut bytes.
   void expectCut(const std::string& path) {
     EXPECT_ERROR(download(path), ErrorKind::Other,
-                 "запрос " + site.url(path) + ": transfer closed with " +
+                 "запрос " + site_.url(path) + ": transfer closed with " +
                      std::to_string(kSize - kCut) + " bytes remaining to read");
   }
 
-  test::TestSite site;
-  test::TempDir dir;
-  const std::string want = *hashBytes("sha256", test::patternData(kSize));
-  int64_t received = 0;
-  std::vector<int64_t> resumedFrom;
+  test::TestSite site_;
+  test::TempDir dir_;
+  const std::string want_ = *hashBytes("sha256", test::patternData(kSize));
+  int64_t received_ = 0;
+  std::vector<int64_t> resumedFrom_;
 };
 
 TEST_F(Resume, TheAttemptAfterACutFetchesOnlyTheRestWhenTheServerCanContinue) {
@@ -83,67 +83,67 @@ TEST_F(Resume, TheAttemptAfterACutFetchesOnlyTheRestWhenTheServerCanContinue) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     const std::string path = "/f" + std::to_string(i) + ".jar";
-    site.serveFile(path, cases[i].options);
-    received = 0;
-    resumedFrom.clear();
+    site_.serveFile(path, cases[i].options);
+    received_ = 0;
+    resumedFrom_.clear();
 
     Status cut = download(path);
     ASSERT_FALSE(cut.ok());
-    EXPECT_EQ(cut.error().message().rfind("запрос " + site.url(path) + ": ", 0), 0u);
-    EXPECT_EQ(dir.exists("a.jar.part"), cases[i].kept);
+    EXPECT_EQ(cut.error().message().rfind("запрос " + site_.url(path) + ": ", 0), 0u);
+    EXPECT_EQ(dir_.exists("a.jar.part"), cases[i].kept);
 
-    const int64_t before = site.bytesSent(path);
+    const int64_t before = site_.bytesSent(path);
     Status done = download(path);
     ASSERT_OK(done);
-    EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
-    EXPECT_FALSE(dir.exists("a.jar.part"));
-    EXPECT_FALSE(dir.exists("a.jar.part.resume"));
-    const int64_t second = site.bytesSent(path) - before;
+    EXPECT_EQ(dir_.read("a.jar"), test::patternData(kSize));
+    EXPECT_FALSE(dir_.exists("a.jar.part"));
+    EXPECT_FALSE(dir_.exists("a.jar.part.resume"));
+    const int64_t second = site_.bytesSent(path) - before;
     if (cases[i].continues) {
       EXPECT_EQ(second, kSize - kCut);
-      EXPECT_EQ(resumedFrom, std::vector<int64_t>{kCut});
-      EXPECT_EQ(received, kSize);  // every byte counted once
+      EXPECT_EQ(resumedFrom_, std::vector<int64_t>{kCut});
+      EXPECT_EQ(received_, kSize);  // every byte counted once
     } else {
       // The whole file again, after whatever of a refused answer was on its way.
       EXPECT_GE(second, kSize);
-      EXPECT_TRUE(resumedFrom.empty());
+      EXPECT_TRUE(resumedFrom_.empty());
     }
   }
 }
 
 TEST_F(Resume, AFileChangedOnTheServerOrOnTheDiskIsTakenWhole) {
-  site.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  site_.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
   expectCut("/a.jar");
 
   // A new version at the same address: If-Range no longer matches.
-  site.serveFile("/a.jar", {.size = kSize, .etag = "\"v2\""});
+  site_.serveFile("/a.jar", {.size = kSize, .etag = "\"v2\""});
   ASSERT_OK(download("/a.jar"));
-  EXPECT_EQ(site.lastHeader("/a.jar", "If-Range"), "\"v1\"");
-  EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
+  EXPECT_EQ(site_.lastHeader("/a.jar", "If-Range"), "\"v1\"");
+  EXPECT_EQ(dir_.read("a.jar"), test::patternData(kSize));
 
   // A partial file spoilt on the disk fails the digest of the whole file,
   // which drops it; the attempt after that starts over.
-  site.serveFile("/b.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
-  dir.write("a.jar", "old");
+  site_.serveFile("/b.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  dir_.write("a.jar", "old");
   expectCut("/b.jar");
-  dir.write("a.jar.part", std::string(kCut, 'x'));
+  dir_.write("a.jar.part", std::string(kCut, 'x'));
   Status spoilt = download("/b.jar");
   EXPECT_ERROR(spoilt, ErrorKind::Other, "файл повреждён при скачивании (хеш не совпал)");
-  EXPECT_FALSE(dir.exists("a.jar.part"));
-  EXPECT_FALSE(dir.exists("a.jar.part.resume"));
-  EXPECT_EQ(dir.read("a.jar"), "old");
+  EXPECT_FALSE(dir_.exists("a.jar.part"));
+  EXPECT_FALSE(dir_.exists("a.jar.part.resume"));
+  EXPECT_EQ(dir_.read("a.jar"), "old");
   ASSERT_OK(download("/b.jar"));
-  EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
+  EXPECT_EQ(dir_.read("a.jar"), test::patternData(kSize));
 }
 
 TEST_F(Resume, APartialFromAnotherAddressIsNotContinued) {
-  site.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
-  site.serveFile("/mirror/a.jar", {.size = kSize});
+  site_.serveFile("/a.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  site_.serveFile("/mirror/a.jar", {.size = kSize});
   expectCut("/a.jar");
-  ASSERT_TRUE(dir.exists("a.jar.part"));
+  ASSERT_TRUE(dir_.exists("a.jar.part"));
   ASSERT_OK(download("/mirror/a.jar"));
-  EXPECT_EQ(site.lastHeader("/mirror/a.jar", "Range"), "");
-  EXPECT_EQ(site.bytesSent("/mirror/a.jar"), kSize);
+  EXPECT_EQ(site_.lastHeader("/mirror/a.jar", "Range"), "");
+  EXPECT_EQ(site_.bytesSent("/mirror/a.jar"), kSize);
 }
 
 // A record file grown past its cap is no record: the file is fetched whole
@@ -152,49 +152,49 @@ TEST_F(Resume, ARecordOverItsCapIsNoRecord) {
   for (const int64_t size : {kResumeRecordCap, kResumeRecordCap + 1}) {
     SCOPED_TRACE(size);
     const std::string path = "/cap" + std::to_string(size) + ".jar";
-    site.serveFile(path, {.size = kSize, .faulty = 1, .cutAfter = kCut});
+    site_.serveFile(path, {.size = kSize, .faulty = 1, .cutAfter = kCut});
     ASSERT_FALSE(download(path).ok());
-    const std::string record = dir.read("a.jar.part.resume");
+    const std::string record = dir_.read("a.jar.part.resume");
     ASSERT_FALSE(record.empty());
     // Blanks after the JSON keep it valid at any size.
-    dir.write("a.jar.part.resume",
-              record + std::string(static_cast<size_t>(size) - record.size(), ' '));
+    dir_.write("a.jar.part.resume",
+               record + std::string(static_cast<size_t>(size) - record.size(), ' '));
     // Without a validator now, the new download writes no record of its own
     // over the one it found.
-    if (size > kResumeRecordCap) site.serveFile(path, {.size = kSize, .etag = ""});
-    resumedFrom.clear();
-    const int64_t before = site.bytesSent(path);
+    if (size > kResumeRecordCap) site_.serveFile(path, {.size = kSize, .etag = ""});
+    resumedFrom_.clear();
+    const int64_t before = site_.bytesSent(path);
     ASSERT_OK(download(path));
-    EXPECT_EQ(dir.read("a.jar"), test::patternData(kSize));
-    EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+    EXPECT_EQ(dir_.read("a.jar"), test::patternData(kSize));
+    EXPECT_FALSE(dir_.exists("a.jar.part.resume"));
     if (size == kResumeRecordCap) {
-      EXPECT_EQ(resumedFrom, std::vector<int64_t>{kCut});
+      EXPECT_EQ(resumedFrom_, std::vector<int64_t>{kCut});
     } else {
-      EXPECT_TRUE(resumedFrom.empty());
-      EXPECT_GE(site.bytesSent(path) - before, kSize);
+      EXPECT_TRUE(resumedFrom_.empty());
+      EXPECT_GE(site_.bytesSent(path) - before, kSize);
     }
   }
 }
 
 TEST_F(Resume, NothingIsKeptAfterTheCallersEndOrWhenTheCallerDiscardsIt) {
-  site.serveFile("/slow.jar",
-                 {.size = kSize, .trickle = 4096, .pause = std::chrono::milliseconds(5)});
+  site_.serveFile("/slow.jar",
+                  {.size = kSize, .trickle = 4096, .pause = std::chrono::milliseconds(5)});
   auto ctx = Context::withCancel(Context::background());
   DownloadOptions options;
   options.onBytes = [&](int64_t) { ctx->cancel(); };
   Status cancelled =
-      downloadVerified(ctx, site.url("/slow.jar"), dir.join("a.jar"), "sha256", want, options);
+      downloadVerified(ctx, site_.url("/slow.jar"), dir_.join("a.jar"), "sha256", want_, options);
   ASSERT_FALSE(cancelled.ok());
   EXPECT_EQ(cancelled.error().kind(), ErrorKind::Cancelled);
-  EXPECT_FALSE(dir.exists("a.jar.part"));
-  EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+  EXPECT_FALSE(dir_.exists("a.jar.part"));
+  EXPECT_FALSE(dir_.exists("a.jar.part.resume"));
 
-  site.serveFile("/c.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
+  site_.serveFile("/c.jar", {.size = kSize, .faulty = 1, .cutAfter = kCut});
   expectCut("/c.jar");
-  ASSERT_TRUE(dir.exists("a.jar.part"));
-  discardPartial(dir.join("a.jar"));
-  EXPECT_FALSE(dir.exists("a.jar.part"));
-  EXPECT_FALSE(dir.exists("a.jar.part.resume"));
+  ASSERT_TRUE(dir_.exists("a.jar.part"));
+  discardPartial(dir_.join("a.jar"));
+  EXPECT_FALSE(dir_.exists("a.jar.part"));
+  EXPECT_FALSE(dir_.exists("a.jar.part.resume"));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ std::vector<SigningKey> keysOf(std::string_view setting) {
 
 TEST(Signature, TheToolsSignaturesVerify) {
   const std::vector<SigningKey> keys = keysOf(kToolKey);
-  Result<packSignature> sig = parsePackSignature(kToolSignature);
+  Result<PackSignature> sig = parsePackSignature(kToolSignature);
   ASSERT_OK(sig);
   EXPECT_EQ(sig->Time, 1798710731);
   EXPECT_TRUE(signedByAny(keys, packSignedMessage(kToolPack, sig->Time), sig->Signature));
@@ -137,7 +137,7 @@ TEST(Signature, Base64OnlyInItsCanonicalForm) {
 TEST(Signature, PackSignatureTextIsStrict) {
   test::TestKey key;
   const std::string good = key.packSignature("bytes", 1798710731);
-  Result<packSignature> parsed = parsePackSignature(good);
+  Result<PackSignature> parsed = parsePackSignature(good);
   ASSERT_OK(parsed);
   EXPECT_EQ(parsed->Time, 1798710731);
   EXPECT_EQ(formatPackSignature(*parsed), good);
@@ -165,7 +165,7 @@ TEST(Signature, PackSignatureTextIsStrict) {
       {good + "time 2\n", "неверный формат: лишние строки в конце"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
-    Result<packSignature> sig = parsePackSignature(cases[i].text);
+    Result<PackSignature> sig = parsePackSignature(cases[i].text);
     ASSERT_FALSE(sig.ok()) << "case " << i;
     EXPECT_EQ(sig.error().message(), cases[i].error) << "case " << i;
   }

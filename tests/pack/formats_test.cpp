@@ -162,9 +162,9 @@ alias = "config/Options.txt"
 )");
   ASSERT_OK(index);
   ASSERT_EQ(index->Files.size(), 3u);
-  const indexFile& a = index->Files[0];
-  const indexFile& b = index->Files[1];
-  const indexFile& c = index->Files[2];
+  const IndexFile& a = index->Files[0];
+  const IndexFile& b = index->Files[1];
+  const IndexFile& c = index->Files[2];
   EXPECT_EQ(entryKey(a), "config/a.toml");
   EXPECT_EQ(entryFormat(*index, a), "sha1");
   EXPECT_EQ(plainTarget(a), "config/a.toml");
@@ -290,7 +290,7 @@ TEST(IndexToml, LargeIndexKeepsEveryEntryInOrder) {
   EXPECT_EQ(index->HashFormat, "sha256");
   ASSERT_EQ(index->Files.size(), 5000u);
   for (size_t i = 0; i < index->Files.size(); ++i) {
-    const indexFile& entry = index->Files[i];
+    const IndexFile& entry = index->Files[i];
     ASSERT_EQ(entry.File, format("mods/file-%zu.jar", i));
     ASSERT_EQ(entry.Hash, format("%064zx", i));
     ASSERT_EQ(entry.Metafile, i % 8 == 0);

@@ -43,7 +43,7 @@ TEST(JobList, GivesBackEveryJobAsItWentIn) {
       {"mods/h.pw.toml", "ab", "mods/h.jar", "https://edge.forgecdn.net/h.jar", "sha1", sha1, 7,
        123456789, true},
   });
-  jobList jobs("https://example.org/pack/index.toml");
+  JobList jobs("https://example.org/pack/index.toml");
   for (const job& j : cases) jobs.push_back(j);
   ASSERT_EQ(jobs.size(), cases.size());
   size_t i = 0;
@@ -55,13 +55,13 @@ TEST(JobList, GivesBackEveryJobAsItWentIn) {
     ++i;
   }
 
-  jobList noBase;
+  JobList noBase;
   noBase.push_back(cases[0]);
   EXPECT_TRUE(sameJob(noBase[0], cases[0]));
 }
 
 TEST(JobList, SortsByKeyKeepingTheOrderOfOneKeyAndFindsKeys) {
-  jobList jobs("https://example.org/index.toml");
+  JobList jobs("https://example.org/index.toml");
   const std::vector<std::string> keys = {"b", "a", "c", "a", "B"};
   for (size_t i = 0; i < keys.size(); ++i)
     jobs.push_back(job{keys[i], std::to_string(i), keys[i], "", "sha1", ""});
@@ -80,7 +80,7 @@ TEST(JobList, SortsByKeyKeepingTheOrderOfOneKeyAndFindsKeys) {
 TEST(IdentityIndex, FindsAndRepeatsByIdentityNotSpelling) {
   const std::vector<std::string> spellings = {"mods/a.jar", "config/x.txt", "./Config//X.TXT",
                                               "Mods\\A.JAR", "config/y.txt"};
-  identityIndex index;
+  IdentityIndex index;
   for (size_t i = 0; i < spellings.size(); ++i) index.add(spellings[i], i);
   index.seal();
   EXPECT_EQ(index.find("MODS/a.jar"), 0u);
@@ -95,7 +95,7 @@ TEST(IdentityIndex, FindsAndRepeatsByIdentityNotSpelling) {
                                         "a/b", "a//b",  "/a",     "a/",     "a/../b", "b",
                                         " a ", "a\\b",  "Ün.jar", "ün.jar", "a/..",   "...",
                                         "a.",  "a.b/c", "A.B\\C", "x\x7f",  "x\x01"};
-  identityIndex all;
+  IdentityIndex all;
   for (size_t i = 0; i < odd.size(); ++i) all.add(odd[i], i);
   all.seal();
   for (const std::string& spelling : odd) {
@@ -105,12 +105,12 @@ TEST(IdentityIndex, FindsAndRepeatsByIdentityNotSpelling) {
   }
   EXPECT_EQ(all.firstRepeat(), 1u);
 
-  identityIndex unique;
+  IdentityIndex unique;
   unique.add("a", 0);
   unique.add("b", 1);
   unique.seal();
   EXPECT_EQ(unique.firstRepeat(), std::nullopt);
-  identityIndex empty;
+  IdentityIndex empty;
   empty.seal();
   EXPECT_EQ(empty.find("a"), std::nullopt);
   EXPECT_EQ(empty.firstRepeat(), std::nullopt);

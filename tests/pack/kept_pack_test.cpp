@@ -28,50 +28,51 @@ constexpr int64_t kMonday = 1798329600;  // 2026-12-27 00:00:00 UTC
 class KeptPack : public ::testing::Test {
  protected:
   KeptPack() {
-    pack.asDocuments = true;
-    options.retryStep = std::chrono::milliseconds(1);
-    options.onChecked = [this](const PackCheck& check) { checks.push_back(check); };
+    pack_.asDocuments = true;
+    options_.retryStep = std::chrono::milliseconds(1);
+    options_.onChecked = [this](const PackCheck& check) { checks_.push_back(check); };
   }
 
   Result<PackResult> sync(const std::string& url) {
-    checks.clear();
-    return SyncPack(Context::background(), url, gameDir, nullptr, options);
+    checks_.clear();
+    return SyncPack(Context::background(), url, gameDir_, nullptr, options_);
   }
   // How often each document was asked for since the last call.
   struct Asked {
     int pack, index, sig;
   };
   Asked asked() {
-    Asked now{site.hits("/pack/pack.toml") - seen.pack, site.hits("/pack/index.toml") - seen.index,
-              site.hits("/pack/pack.toml.sig") - seen.sig};
-    seen = {site.hits("/pack/pack.toml"), site.hits("/pack/index.toml"),
-            site.hits("/pack/pack.toml.sig")};
+    Asked now{site_.hits("/pack/pack.toml") - seen_.pack,
+              site_.hits("/pack/index.toml") - seen_.index,
+              site_.hits("/pack/pack.toml.sig") - seen_.sig};
+    seen_ = {site_.hits("/pack/pack.toml"), site_.hits("/pack/index.toml"),
+             site_.hits("/pack/pack.toml.sig")};
     return now;
   }
-  std::string keptFile() const { return joinPath(gameDir, kKeptPackFileName); }
-  std::string ifNoneMatch() const { return site.lastHeader("/pack/pack.toml", "If-None-Match"); }
+  std::string keptFile() const { return joinPath(gameDir_, kKeptPackFileName); }
+  std::string ifNoneMatch() const { return site_.lastHeader("/pack/pack.toml", "If-None-Match"); }
 
-  TestSite site;
-  PackSite pack{site};
-  test::TempDir dir;
-  const std::string gameDir = dir.join("Игрок/minecraft");
-  SyncOptions options;
-  std::vector<PackCheck> checks;
-  Asked seen{0, 0, 0};
+  TestSite site_;
+  PackSite pack_{site_};
+  test::TempDir dir_;
+  const std::string gameDir_ = dir_.join("Игрок/minecraft");
+  SyncOptions options_;
+  std::vector<PackCheck> checks_;
+  Asked seen_{0, 0, 0};
 };
 
 TEST_F(KeptPack, AnUpToDateStartIsOneConditionalRequest) {
-  pack.plain("config/a.toml", "a = 1\n");
-  pack.plain("mods/a.jar", "A-JAR");
-  const std::string url = pack.publish("1.0");
+  pack_.plain("config/a.toml", "a = 1\n");
+  pack_.plain("mods/a.jar", "A-JAR");
+  const std::string url = pack_.publish("1.0");
   ASSERT_OK(sync(url));
   Asked first = asked();
   EXPECT_EQ(first.pack, 1);
   EXPECT_EQ(first.index, 1);
   EXPECT_EQ(ifNoneMatch(), "");
-  EXPECT_EQ(site.lastHeader("/pack/mods/a.jar", "Accept-Encoding"), "")
+  EXPECT_EQ(site_.lastHeader("/pack/mods/a.jar", "Accept-Encoding"), "")
       << "a pack file is downloaded byte-exact";
-  const std::string state = dir.read("Игрок/minecraft/" + std::string(kStateFileName));
+  const std::string state = dir_.read("Игрок/minecraft/" + std::string(kStateFileName));
 
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
@@ -83,15 +84,15 @@ TEST_F(KeptPack, AnUpToDateStartIsOneConditionalRequest) {
     Asked now = asked();
     EXPECT_EQ(now.pack, 1);
     EXPECT_EQ(now.index, 0) << "the quick test needs no index.toml";
-    EXPECT_EQ(ifNoneMatch(), TestSite::etagOf(pack.packToml()));
-    ASSERT_EQ(checks.size(), 1u);
-    EXPECT_TRUE(checks[0].packNotModified);
-    EXPECT_EQ(dir.read("Игрок/minecraft/" + std::string(kStateFileName)), state);
+    EXPECT_EQ(ifNoneMatch(), TestSite::etagOf(pack_.packToml()));
+    ASSERT_EQ(checks_.size(), 1u);
+    EXPECT_TRUE(checks_[0].packNotModified);
+    EXPECT_EQ(dir_.read("Игрок/minecraft/" + std::string(kStateFileName)), state);
   }
 
   // A changed pack answers 200 and brings index.toml and the new file.
-  pack.plain("config/b.toml", "b = 2\n");
-  pack.publish("1.1");
+  pack_.plain("config/b.toml", "b = 2\n");
+  pack_.publish("1.1");
   Result<PackResult> changed = sync(url);
   ASSERT_OK(changed);
   EXPECT_FALSE(changed->UpToDate);
@@ -100,31 +101,31 @@ TEST_F(KeptPack, AnUpToDateStartIsOneConditionalRequest) {
   Asked now = asked();
   EXPECT_EQ(now.pack, 1);
   EXPECT_EQ(now.index, 1);
-  ASSERT_EQ(checks.size(), 1u);
-  EXPECT_FALSE(checks[0].packNotModified);
-  EXPECT_EQ(KeptDocuments(keptFile()).find(url)->bytes, pack.packToml());
+  ASSERT_EQ(checks_.size(), 1u);
+  EXPECT_FALSE(checks_[0].packNotModified);
+  EXPECT_EQ(KeptDocuments(keptFile()).find(url)->bytes, pack_.packToml());
 }
 
 TEST_F(KeptPack, AStartThatIsNotUpToDateStillTakesTheKeptPackAndFetchesTheIndex) {
-  pack.plain("config/a.toml", "a = 1\n");
-  const std::string url = pack.publish("1.0");
+  pack_.plain("config/a.toml", "a = 1\n");
+  const std::string url = pack_.publish("1.0");
   ASSERT_OK(sync(url));
   asked();
   // The player deletes the file: the quick test fails on the kept pack.toml.
-  ASSERT_OK(removePath(joinPath(gameDir, "config/a.toml")));
+  ASSERT_OK(removePath(joinPath(gameDir_, "config/a.toml")));
   Result<PackResult> again = sync(url);
   ASSERT_OK(again);
   EXPECT_EQ(again->Downloaded, 1);
   Asked now = asked();
   EXPECT_EQ(now.pack, 1);
   EXPECT_EQ(now.index, 1);
-  ASSERT_EQ(checks.size(), 1u);
-  EXPECT_TRUE(checks[0].packNotModified);
+  ASSERT_EQ(checks_.size(), 1u);
+  EXPECT_TRUE(checks_[0].packNotModified);
 }
 
 TEST_F(KeptPack, AMissingOrDamagedKeptFileWorksLikeNone) {
-  pack.plain("config/a.toml", "a = 1\n");
-  const std::string url = pack.publish("1.0");
+  pack_.plain("config/a.toml", "a = 1\n");
+  const std::string url = pack_.publish("1.0");
   ASSERT_OK(sync(url));
   const std::string good = *readFile(keptFile());
 
@@ -175,7 +176,7 @@ TEST_F(KeptPack, AMissingOrDamagedKeptFileWorksLikeNone) {
     EXPECT_EQ(asked().pack, test.asks);
     EXPECT_EQ(ifNoneMatch(), "") << "nothing usable kept: asked in full";
     if (pathExists(file) && !statPath(file)->isDir) {
-      EXPECT_EQ(KeptDocuments(file).find(url)->bytes, pack.packToml()) << "kept again, whole";
+      EXPECT_EQ(KeptDocuments(file).find(url)->bytes, pack_.packToml()) << "kept again, whole";
       EXPECT_LT(statPath(file)->size, kKeptDocumentsFileCap);
     }
     (void)removePath(file);
@@ -187,7 +188,7 @@ TEST_F(KeptPack, TheKeptFileIsNoPackTarget) {
        {std::string(kKeptPackFileName), std::string(kKeptPackFileName) + ".tmp",
         std::string("./.TORVELUND-KEPT.JSON")}) {
     SCOPED_TRACE(target);
-    EXPECT_ERROR(targetPath(gameDir, target), ErrorKind::Other,
+    EXPECT_ERROR(targetPath(gameDir_, target), ErrorKind::Other,
                  "плохой путь в сборке: " + quote(normalTarget(target)));
   }
 }
@@ -195,16 +196,16 @@ TEST_F(KeptPack, TheKeptFileIsNoPackTarget) {
 class KeptSignedPack : public KeptPack {
  protected:
   KeptSignedPack() {
-    options.trust.keys = *parseSigningKeys(key.publicKey());
-    options.trust.signedFile = dir.join(kPackSignedFileName);
+    options_.trust.keys = *parseSigningKeys(key_.publicKey());
+    options_.trust.signedFile = dir_.join(kPackSignedFileName);
   }
   std::string publishSigned(const std::string& version, int64_t signedAt) {
-    pack.plain("config/a.txt", "content " + version);
-    const std::string url = pack.publish(version);
-    site.serve("/pack/pack.toml.sig", key.packSignature(pack.packToml(), signedAt));
+    pack_.plain("config/a.txt", "content " + version);
+    const std::string url = pack_.publish(version);
+    site_.serve("/pack/pack.toml.sig", key_.packSignature(pack_.packToml(), signedAt));
     return url;
   }
-  test::TestKey key;
+  test::TestKey key_;
 };
 
 TEST_F(KeptSignedPack, AnUpToDateStartIsOneRequestAndTheKeptPairIsCheckedAgain) {
@@ -220,7 +221,7 @@ TEST_F(KeptSignedPack, AnUpToDateStartIsOneRequestAndTheKeptPairIsCheckedAgain) 
   EXPECT_EQ(now.pack, 1);
   EXPECT_EQ(now.sig, 0) << "the kept signature is checked again locally";
   EXPECT_EQ(now.index, 0);
-  EXPECT_EQ(lastPackSigned(options.trust.signedFile), kMonday);
+  EXPECT_EQ(lastPackSigned(options_.trust.signedFile), kMonday);
 
   // Someone changes the kept pack.toml and fixes up its digest: the kept pair
   // no longer checks, so it is never taken, and the full answer decides.
@@ -236,12 +237,12 @@ TEST_F(KeptSignedPack, AnUpToDateStartIsOneRequestAndTheKeptPairIsCheckedAgain) 
   EXPECT_EQ(now.pack, 2) << "a 304 for the spoilt copy, then the full answer";
   EXPECT_EQ(now.sig, 1);
   EXPECT_EQ(ifNoneMatch(), "");
-  EXPECT_EQ(KeptDocuments(keptFile()).find(url)->bytes, pack.packToml());
+  EXPECT_EQ(KeptDocuments(keptFile()).find(url)->bytes, pack_.packToml());
 
   // A kept pair older than the pack installed since (the site rolled back
   // to it) is refused by the replay rule, as the site's own answer is.
-  const std::string oldPack = pack.packToml();
-  const std::string oldSig = key.packSignature(oldPack, kMonday);
+  const std::string oldPack = pack_.packToml();
+  const std::string oldSig = key_.packSignature(oldPack, kMonday);
   publishSigned("2.0", kMonday + 86400);
   ASSERT_OK(sync(url));
   kept = decodeKeptDocuments(*readFile(keptFile()));
@@ -249,13 +250,13 @@ TEST_F(KeptSignedPack, AnUpToDateStartIsOneRequestAndTheKeptPairIsCheckedAgain) 
   kept.at(url).etag = TestSite::etagOf(oldPack);
   kept.at(resolveURL(url, "pack.toml.sig")).bytes = oldSig;
   ASSERT_OK(writeFile(keptFile(), encodeKeptDocuments(kept)));
-  site.serveDocument("/pack/pack.toml", oldPack, {.etag = TestSite::etagOf(oldPack)});
-  site.serve("/pack/pack.toml.sig", oldSig);
+  site_.serveDocument("/pack/pack.toml", oldPack, {.etag = TestSite::etagOf(oldPack)});
+  site_.serve("/pack/pack.toml.sig", oldSig);
   Result<PackResult> replayed = sync(url);
   ASSERT_FALSE(replayed.ok());
   EXPECT_TRUE(startsWith(replayed.error().message(), "сборка на сайте старее установленной"))
       << replayed.error().message();
-  EXPECT_EQ(dir.read("Игрок/minecraft/config/a.txt"), "content 2.0");
+  EXPECT_EQ(dir_.read("Игрок/minecraft/config/a.txt"), "content 2.0");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class OptionalMods : public ::testing::Test, public test::SyncedFolder {
                 "Шейдеры: красивее, но тяжелее для видеокарты");
     addOptional("mods/map.pw.toml", "MAP", "map.jar", true, "Карта мира");
     addOptional("mods/minimap.pw.toml", "MINIMAP", "minimap.jar", false, "Миникарта в углу");
-    url = pack.publish();
+    url_ = pack.publish();
   }
 
   void addOptional(const std::string& key, const std::string& body, const std::string& file,
@@ -44,32 +44,32 @@ class OptionalMods : public ::testing::Test, public test::SyncedFolder {
   // and answered from answers (a mod not named there keeps its box).
   Result<PackResult> syncAsking() {
     SyncOptions options{.retryStep = std::chrono::milliseconds(1)};
-    options.choicesFile = choicesFile;
+    options.choicesFile = choicesFile_;
     options.askChoices = [this](const ContextPtr&, const OptionalChoices& ask) {
-      questions.push_back(ask);
+      questions_.push_back(ask);
       OptionalChoices answer = ask;
       for (auto& [key, choice] : answer) {
-        if (auto it = answers.find(key); it != answers.end()) choice.On = it->second;
+        if (auto it = answers_.find(key); it != answers_.end()) choice.On = it->second;
       }
       return Result<OptionalChoices>(answer);
     };
-    return SyncPack(Context::background(), url, gameDir, nullptr, options);
+    return SyncPack(Context::background(), url_, gameDir, nullptr, options);
   }
 
   // One run without a window: nobody to ask.
   Result<PackResult> syncSilently() {
     SyncOptions options{.retryStep = std::chrono::milliseconds(1)};
-    options.choicesFile = choicesFile;
-    return SyncPack(Context::background(), url, gameDir, nullptr, options);
+    options.choicesFile = choicesFile_;
+    return SyncPack(Context::background(), url_, gameDir, nullptr, options);
   }
 
   // What the «Моды по выбору» screen does when the player changes a box.
   void choose(const std::string& key, bool on) {
-    OptionalChoices kept = loadOptionalChoices(choicesFile);
+    OptionalChoices kept = loadOptionalChoices(choicesFile_);
     ASSERT_EQ(kept.count(key), 1u) << key;
     kept[key].On = on;
     kept[key].Asked = true;
-    ASSERT_OK(saveOptionalChoices(choicesFile, kept));
+    ASSERT_OK(saveOptionalChoices(choicesFile_, kept));
   }
 
   static std::vector<std::string> keysOf(const OptionalChoices& choices) {
@@ -78,19 +78,19 @@ class OptionalMods : public ::testing::Test, public test::SyncedFolder {
     return keys;
   }
 
-  std::string url;
-  const std::string choicesFile = dir.join("Данные/optional-mods.json");
-  std::map<std::string, bool> answers;
-  std::vector<OptionalChoices> questions;
+  std::string url_;
+  const std::string choicesFile_ = dir.join("Данные/optional-mods.json");
+  std::map<std::string, bool> answers_;
+  std::vector<OptionalChoices> questions_;
 };
 
 TEST_F(OptionalMods, TheFirstInstallAsksOnceAndInstallsExactlyTheChosenOnes) {
-  answers = {{"mods/shaders.pw.toml", false}, {"mods/minimap.pw.toml", true}};
+  answers_ = {{"mods/shaders.pw.toml", false}, {"mods/minimap.pw.toml", true}};
   auto run = syncAsking();
   ASSERT_OK(run);
 
-  ASSERT_EQ(questions.size(), 1u);
-  const OptionalChoices& asked = questions[0];
+  ASSERT_EQ(questions_.size(), 1u);
+  const OptionalChoices& asked = questions_[0];
   EXPECT_EQ(keysOf(asked), (std::vector<std::string>{"mods/map.pw.toml", "mods/minimap.pw.toml",
                                                      "mods/shaders.pw.toml"}));
   // Each box starts from the metafile's default, with its name and description.
@@ -108,7 +108,7 @@ TEST_F(OptionalMods, TheFirstInstallAsksOnceAndInstallsExactlyTheChosenOnes) {
   EXPECT_EQ(state().Files.count("mods/shaders.pw.toml"), 0u);
   expectStateMatchesFolder();
 
-  const OptionalChoices kept = loadOptionalChoices(choicesFile);
+  const OptionalChoices kept = loadOptionalChoices(choicesFile_);
   ASSERT_EQ(kept.size(), 3u);
   for (const auto& [key, choice] : kept) EXPECT_TRUE(choice.Asked) << key;
   EXPECT_FALSE(kept.at("mods/shaders.pw.toml").On);
@@ -116,30 +116,30 @@ TEST_F(OptionalMods, TheFirstInstallAsksOnceAndInstallsExactlyTheChosenOnes) {
 }
 
 TEST_F(OptionalMods, TheNextStartAsksNothingAndChangesNothing) {
-  answers = {{"mods/shaders.pw.toml", false}};
+  answers_ = {{"mods/shaders.pw.toml", false}};
   ASSERT_OK(syncAsking());
-  questions.clear();
+  questions_.clear();
   const std::string keptBefore = dir.read("Данные/optional-mods.json");
 
   auto again = syncAsking();
   ASSERT_OK(again);
   EXPECT_TRUE(again->UpToDate);
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(questions_.empty());
   EXPECT_FALSE(exists("mods/shaders.jar"));
   EXPECT_EQ(dir.read("Данные/optional-mods.json"), keptBefore);
 }
 
 TEST_F(OptionalMods, AChoiceChangedLaterIsAppliedByTheNextRun) {
-  answers = {{"mods/shaders.pw.toml", false}};
+  answers_ = {{"mods/shaders.pw.toml", false}};
   ASSERT_OK(syncAsking());
-  questions.clear();
+  questions_.clear();
 
   choose("mods/map.pw.toml", false);
   choose("mods/shaders.pw.toml", true);
   auto run = syncAsking();
   ASSERT_OK(run);
   EXPECT_FALSE(run->UpToDate);
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(questions_.empty());
   EXPECT_EQ(run->Downloaded, 1);
   EXPECT_EQ(run->Removed, 1);
   EXPECT_FALSE(exists("mods/map.jar"));
@@ -154,14 +154,14 @@ TEST_F(OptionalMods, AChoiceChangedLaterIsAppliedByTheNextRun) {
 
 TEST_F(OptionalMods, APackThatAddsAnOptionalModAsksAboutThatOneAlone) {
   ASSERT_OK(syncAsking());
-  questions.clear();
+  questions_.clear();
 
   addOptional("mods/sounds.pw.toml", "SOUNDS", "sounds.jar", false, "Звуки окружения");
-  url = pack.publish("1.1");
-  answers = {{"mods/sounds.pw.toml", true}};
+  url_ = pack.publish("1.1");
+  answers_ = {{"mods/sounds.pw.toml", true}};
   ASSERT_OK(syncAsking());
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(keysOf(questions[0]), (std::vector<std::string>{"mods/sounds.pw.toml"}));
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(keysOf(questions_[0]), (std::vector<std::string>{"mods/sounds.pw.toml"}));
   EXPECT_EQ(read("mods/sounds.jar"), "SOUNDS");
 }
 
@@ -172,7 +172,7 @@ TEST_F(OptionalMods, WithoutAWindowTheDefaultsStandAndTheNextWindowAsks) {
   EXPECT_TRUE(exists("mods/map.jar"));
   // Off by default is never installed without a choice.
   EXPECT_FALSE(exists("mods/minimap.jar"));
-  for (const auto& [key, choice] : loadOptionalChoices(choicesFile)) {
+  for (const auto& [key, choice] : loadOptionalChoices(choicesFile_)) {
     EXPECT_FALSE(choice.Asked) << key;
   }
   auto silentAgain = syncSilently();
@@ -181,43 +181,43 @@ TEST_F(OptionalMods, WithoutAWindowTheDefaultsStandAndTheNextWindowAsks) {
   EXPECT_FALSE(exists("mods/minimap.jar"));
 
   // The first start with a window asks, though the pack did not change.
-  answers = {{"mods/map.pw.toml", false}};
+  answers_ = {{"mods/map.pw.toml", false}};
   auto asked = syncAsking();
   ASSERT_OK(asked);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].size(), 3u);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0].size(), 3u);
   EXPECT_FALSE(exists("mods/map.jar"));
   EXPECT_FALSE(exists("mods/minimap.jar"));
   EXPECT_TRUE(exists("mods/shaders.jar"));
 }
 
 TEST_F(OptionalMods, AModThatStopsBeingOptionalIsInstalledAndOneThatLeavesIsForgotten) {
-  answers = {{"mods/shaders.pw.toml", false}};
+  answers_ = {{"mods/shaders.pw.toml", false}};
   ASSERT_OK(syncAsking());
-  questions.clear();
+  questions_.clear();
 
   pack.meta("mods/shaders.pw.toml", "SHADERS", {.filename = "shaders.jar"});
   pack.drop("mods/map.pw.toml");
-  url = pack.publish("1.1");
+  url_ = pack.publish("1.1");
   auto run = syncAsking();
   ASSERT_OK(run);
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(questions_.empty());
   EXPECT_EQ(read("mods/shaders.jar"), "SHADERS");
   EXPECT_FALSE(exists("mods/map.jar"));
-  const OptionalChoices kept = loadOptionalChoices(choicesFile);
+  const OptionalChoices kept = loadOptionalChoices(choicesFile_);
   EXPECT_EQ(keysOf(kept), (std::vector<std::string>{"mods/minimap.pw.toml"}));
 
   // Back in the pack, the map is a new mod: it is asked about again.
   addOptional("mods/map.pw.toml", "MAP", "map.jar", true, "Карта мира");
-  url = pack.publish("1.2");
+  url_ = pack.publish("1.2");
   ASSERT_OK(syncAsking());
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(keysOf(questions[0]), (std::vector<std::string>{"mods/map.pw.toml"}));
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(keysOf(questions_[0]), (std::vector<std::string>{"mods/map.pw.toml"}));
 }
 
 TEST_F(OptionalMods, APlayersOwnFileWhereAModChosenOffWouldGoStays) {
   write("mods/shaders.jar", "the player's own");
-  answers = {{"mods/shaders.pw.toml", false}};
+  answers_ = {{"mods/shaders.pw.toml", false}};
   ASSERT_OK(syncAsking());
   EXPECT_EQ(read("mods/shaders.jar"), "the player's own");
 
@@ -232,24 +232,24 @@ TEST_F(OptionalMods, AnOptionTableOfTheWrongTypeFailsItsMetafile) {
   pack.metaDoc("mods/bad.pw.toml",
                "filename = \"bad.jar\"\n[download]\nurl = \"https://x/bad.jar\"\n"
                "[option]\noptional = \"да\"\n");
-  url = pack.publish("1.1");
+  url_ = pack.publish("1.1");
   EXPECT_ERROR(syncAsking(), ErrorKind::Other,
                "mods/bad.pw.toml: строка 5: option.optional: ожидается логическое значение, а не "
                "строка");
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(questions_.empty());
   EXPECT_FALSE(exists("mods/core.jar"));
 }
 
 TEST_F(OptionalMods, TheContextEndingWhileThePlayerIsAskedDownloadsNothing) {
   SyncOptions options;
-  options.choicesFile = choicesFile;
+  options.choicesFile = choicesFile_;
   options.askChoices = [](const ContextPtr&, const OptionalChoices&) -> Result<OptionalChoices> {
     return Error("отменено", ErrorKind::Cancelled);
   };
-  EXPECT_ERROR(SyncPack(Context::background(), url, gameDir, nullptr, options),
+  EXPECT_ERROR(SyncPack(Context::background(), url_, gameDir, nullptr, options),
                ErrorKind::Cancelled, "отменено");
   EXPECT_FALSE(exists("mods/core.jar"));
-  EXPECT_FALSE(pathExists(choicesFile));
+  EXPECT_FALSE(pathExists(choicesFile_));
 }
 
 TEST(OptionalChoicesFile, KeepsEveryFieldAndTakesADamagedFileForNone) {

@@ -225,7 +225,7 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
   // Every download at once is answered at once.
   test::TestSite site(test::TestSite::Options{.threads = kWideDownloadWorkers + 2});
   test::TempDir dir;
-  jobList jobs;
+  JobList jobs;
   jobs.push_back(jobFor(site, "a-fails.jar", "x"));  // 404
   // Every other worker holds a running download that only the cancellation ends.
   const int stalled = kWideDownloadWorkers - 1;
@@ -261,7 +261,7 @@ TEST(DownloadPhase, FirstFailureCancelsTheRestAndIsWhatItReports) {
 TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
   test::TestSite site;
   test::TempDir dir;
-  jobList jobs;
+  JobList jobs;
   int64_t total = 0;
   for (int i = 0; i < 40; ++i) {
     const std::string name = format("mods/f%02d.jar", i);
@@ -312,7 +312,7 @@ TEST(MetaPhase, ResolvesEveryTaskAndCountsTasksStarted) {
     tasks.push_back(metaTask{key, sha256(doc), "sha256"});
   }
   tasks[7].hash = "bad";
-  jobList jobs;
+  JobList jobs;
   std::map<std::string, stateFile> files;
   test::ProgressRecorder recorder;
   auto failed = runMetaPhase(Context::background(), tasks, site.url("/pack/index.toml"), dir.path(),
@@ -355,10 +355,10 @@ TEST(Phases, FewerThreadsThanWorkersStillDoEveryTask) {
   for (int budget : {0, 2}) {
     SCOPED_TRACE(testing::Message() << budget << " threads");
     test::TempDir game;
-    jobList jobs;
+    JobList jobs;
     std::map<std::string, stateFile> checked, downloaded;
     Status failed;
-    downloadOutcome outcome;
+    DownloadOutcome outcome;
     {
       test::ThreadBudget only(budget);
       failed = runMetaPhase(Context::background(), tasks, site.url("/pack/index.toml"), game.path(),
@@ -393,11 +393,11 @@ TEST(PlanSync, LooksAtEveryEntryWithAnyNumberOfTasks) {
     const std::string body = format("body %02d", i);
     if (i % 7 == 6) {
       const std::string key = format("mods/m%02d.pw.toml", i);
-      index.Files.push_back(indexFile{key, sha256(key), "", true, false, ""});
+      index.Files.push_back(IndexFile{key, sha256(key), "", true, false, ""});
       metafiles.push_back(key);
       continue;
     }
-    index.Files.push_back(indexFile{target, sha256(body), "", false, false, ""});
+    index.Files.push_back(IndexFile{target, sha256(body), "", false, false, ""});
     dir.write(target, i % 3 == 0 ? "changed" : body);
     const std::string path = dir.join(target);
     auto info = statPath(path);
@@ -407,7 +407,7 @@ TEST(PlanSync, LooksAtEveryEntryWithAnyNumberOfTasks) {
     if (i % 3 == 0 || i == 4) wrong.push_back(target);
   }
   const std::string indexURL = "http://x/pack/index.toml";
-  const planFolder folder{dir.path(), false};
+  const PlanFolder folder{dir.path(), false};
   // With no state every file is read as it is looked at; with one, after the looks.
   const std::map<std::string, stateFile> none;
   const std::map<std::string, stateFile> stale = {

@@ -26,29 +26,29 @@ class RecordedFiles : public ::testing::Test {
   void SetUp() override {
     for (int i = 0; i < kFiles; ++i) {
       const std::string target = format("mods/f%04d.jar", i);
-      dir.write(target, "x");
-      test::setModTime(dir.join(target), 1700000000 + i);
-      files[format("mods/f%04d.toml", i)] = stateFile{"h", target, 1, 1700000000 + i};
+      dir_.write(target, "x");
+      test::setModTime(dir_.join(target), 1700000000 + i);
+      files_[format("mods/f%04d.toml", i)] = stateFile{"h", target, 1, 1700000000 + i};
     }
-    files["mods/server.toml"] = stateFile{"h", "", 0, 0};
+    files_["mods/server.toml"] = stateFile{"h", "", 0, 0};
   }
-  test::TempDir dir;
-  std::map<std::string, stateFile> files;
+  test::TempDir dir_;
+  std::map<std::string, stateFile> files_;
 };
 
-TEST_F(RecordedFiles, AllUnchanged) { EXPECT_TRUE(recordedFilesUnchanged(files, dir.path())); }
+TEST_F(RecordedFiles, AllUnchanged) { EXPECT_TRUE(recordedFilesUnchanged(files_, dir_.path())); }
 
 TEST_F(RecordedFiles, AnyOneChangedFileFailsTheLook) {
   for (int i : std::to_array({0, 651, kFiles - 1})) {
     const std::string target = format("mods/f%04d.jar", i);
-    test::setModTime(dir.join(target), 1600000000);
-    EXPECT_FALSE(recordedFilesUnchanged(files, dir.path())) << i;
-    test::setModTime(dir.join(target), 1700000000 + i);
+    test::setModTime(dir_.join(target), 1600000000);
+    EXPECT_FALSE(recordedFilesUnchanged(files_, dir_.path())) << i;
+    test::setModTime(dir_.join(target), 1700000000 + i);
   }
-  ASSERT_TRUE(recordedFilesUnchanged(files, dir.path()));
+  ASSERT_TRUE(recordedFilesUnchanged(files_, dir_.path()));
 
-  files["zz-outside.toml"] = stateFile{"h", "../outside.jar", 1, 1700000000};
-  EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
+  files_["zz-outside.toml"] = stateFile{"h", "../outside.jar", 1, 1700000000};
+  EXPECT_FALSE(recordedFilesUnchanged(files_, dir_.path()));
 }
 
 #ifndef _WIN32
@@ -59,37 +59,37 @@ TEST_F(RecordedFiles, FewerThreadsThanTasksStillLookAtEveryFile) {
   for (int budget : {0, 1}) {
     SCOPED_TRACE(testing::Message() << budget << " threads");
     test::ThreadBudget only(budget);
-    EXPECT_TRUE(recordedFilesUnchanged(files, dir.path()));
-    test::setModTime(dir.join(last), 1600000000);
-    EXPECT_FALSE(recordedFilesUnchanged(files, dir.path()));
-    test::setModTime(dir.join(last), 1700000000 + kFiles - 1);
+    EXPECT_TRUE(recordedFilesUnchanged(files_, dir_.path()));
+    test::setModTime(dir_.join(last), 1600000000);
+    EXPECT_FALSE(recordedFilesUnchanged(files_, dir_.path()));
+    test::setModTime(dir_.join(last), 1700000000 + kFiles - 1);
   }
 }
 #endif
 
 // The early look hands over what loadState and the look give, once.
 TEST_F(RecordedFiles, AnEarlyLookIsTheStateAndTheLookOfItsTime) {
-  const packState state{"1.0", "idx", {}, files};
-  ASSERT_OK(saveState(dir.join(kStateFileName), state));
+  const packState state{"1.0", "idx", {}, files_};
+  ASSERT_OK(saveState(dir_.join(kStateFileName), state));
 
-  EarlyQuickTest look(dir.path());
-  auto found = look.take(dir.path());
+  EarlyQuickTest look(dir_.path());
+  auto found = look.take(dir_.path());
   ASSERT_TRUE(found);
   EXPECT_EQ(found->state.IndexHash, "idx");
-  ASSERT_EQ(found->state.Files.size(), files.size());
+  ASSERT_EQ(found->state.Files.size(), files_.size());
   EXPECT_EQ(found->state.Files.at("mods/f0651.toml").ModTime, 1700000651);
   EXPECT_TRUE(found->filesUnchanged);
-  EXPECT_FALSE(look.take(dir.path()));
+  EXPECT_FALSE(look.take(dir_.path()));
 
-  test::setModTime(dir.join("mods/f0651.jar"), 1600000000);
-  EarlyQuickTest changed(dir.path());
-  found = changed.take(dir.path());
+  test::setModTime(dir_.join("mods/f0651.jar"), 1600000000);
+  EarlyQuickTest changed(dir_.path());
+  found = changed.take(dir_.path());
   ASSERT_TRUE(found);
   EXPECT_FALSE(found->filesUnchanged);
 
   // Asked for another folder, or after it grew stale: none, and the caller looks itself.
-  EXPECT_FALSE(EarlyQuickTest(dir.path()).take(dir.join("mods")));
-  EXPECT_FALSE(EarlyQuickTest(dir.path(), std::chrono::milliseconds(0)).take(dir.path()));
+  EXPECT_FALSE(EarlyQuickTest(dir_.path()).take(dir_.join("mods")));
+  EXPECT_FALSE(EarlyQuickTest(dir_.path(), std::chrono::milliseconds(0)).take(dir_.path()));
 }
 
 TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {

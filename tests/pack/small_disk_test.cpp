@@ -26,28 +26,28 @@ class SmallDisk : public ::testing::Test {
     const char* mount = std::getenv("TV_SMALL_DISK");
     if (!mount || !*mount)
       GTEST_SKIP() << "no small file system (tests/pack/small_disk.sh makes one)";
-    disk = mount;
-    gameDir = joinPath(disk, "minecraft");
+    disk_ = mount;
+    gameDir_ = joinPath(disk_, "minecraft");
   }
   void TearDown() override {
-    if (disk.empty()) return;
+    if (disk_.empty()) return;
     // The drive is shared by the cases: each leaves it empty.
     for (const char* rel : {"a.txt", "big.bin", kStateFileName, kPartialFolderName, ""}) {
-      (void)removePath(joinPath(gameDir, rel));
+      (void)removePath(joinPath(gameDir_, rel));
     }
   }
   Result<PackResult> sync(const std::string& url, uint64_t reserve) {
-    return SyncPack(Context::background(), url, gameDir, nullptr,
+    return SyncPack(Context::background(), url, gameDir_, nullptr,
                     SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = reserve});
   }
   std::vector<std::string> partialFiles() const {
-    auto names = listFolder(joinPath(gameDir, kPartialFolderName));
+    auto names = listFolder(joinPath(gameDir_, kPartialFolderName));
     return names ? *names : std::vector<std::string>{};
   }
 
-  test::TestSite site;
-  PackSite pack{site};
-  std::string disk, gameDir;
+  test::TestSite site_;
+  PackSite pack_{site_};
+  std::string disk_, gameDir_;
 };
 
 // A body sent in chunks with no length announced: only the writes can tell.
@@ -81,30 +81,30 @@ TEST_F(SmallDisk, ADownloadThatDoesNotFitIsNamedAndLeavesNothingBehind) {
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pack.plain("a.txt", "A");
-    pack.drop("big.bin");
-    ASSERT_OK(sync(pack.publish("1"), 0));
+    pack_.plain("a.txt", "A");
+    pack_.drop("big.bin");
+    ASSERT_OK(sync(pack_.publish("1"), 0));
     const std::string big = test::patternData(c.size);
-    pack.plain("big.bin", big);
-    if (!c.announced) serveUnannounced(site, "/pack/big.bin", big);
-    const std::string url = pack.publish("2");
+    pack_.plain("big.bin", big);
+    if (!c.announced) serveUnannounced(site_, "/pack/big.bin", big);
+    const std::string url = pack_.publish("2");
 
     auto run = sync(url, c.reserve);
     ASSERT_FALSE(run.ok());
-    const std::string prefix = "big.bin: Недостаточно места на диске " + disk + " (нужно ";
+    const std::string prefix = "big.bin: Недостаточно места на диске " + disk_ + " (нужно ";
     EXPECT_EQ(run.error().message().rfind(prefix, 0), 0u) << run.error().message();
     EXPECT_NE(run.error().message().find(", свободно "), std::string::npos)
         << run.error().message();
     EXPECT_EQ(run.error().kind(), ErrorKind::DiskFull);
     EXPECT_TRUE(partialFiles().empty());
-    EXPECT_FALSE(pathExists(joinPath(gameDir, "big.bin")));
-    const packState state = loadState(joinPath(gameDir, kStateFileName));
+    EXPECT_FALSE(pathExists(joinPath(gameDir_, "big.bin")));
+    const packState state = loadState(joinPath(gameDir_, kStateFileName));
     EXPECT_EQ(state.IndexHash, "");
     for (const auto& [key, entry] : state.Files) {
-      EXPECT_TRUE(statMatches(joinPath(gameDir, entry.Target), entry)) << key;
+      EXPECT_TRUE(statMatches(joinPath(gameDir_, entry.Target), entry)) << key;
     }
     EXPECT_EQ(state.Files.count("big.bin"), 0u);
-    EXPECT_EQ(readFile(joinPath(gameDir, "a.txt")).value(), "A");
+    EXPECT_EQ(readFile(joinPath(gameDir_, "a.txt")).value(), "A");
     TearDown();
   }
 }

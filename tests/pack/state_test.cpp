@@ -67,7 +67,7 @@ TEST(StateFile, IsWrittenInTheFixedForm) {
 // backslashes, control characters, Cyrillic, broken UTF-8; and an empty
 // versions table.
 TEST(StateFile, EscapesTextAsTheJSONLibraryWritesIt) {
-  using orderedJson = nlohmann::ordered_json;
+  using OrderedJson = nlohmann::ordered_json;
   const auto texts = std::to_array<std::string>(
       {"", "a\"b\\c", "line\nnext\ttab\x01\x1f", "моды/Ключ.jar", "bad \xff\xc3 end", "/",
        "del\x7f", " ~!#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}"});
@@ -79,15 +79,15 @@ TEST(StateFile, EscapesTextAsTheJSONLibraryWritesIt) {
     if (!text.empty()) (*state.Versions)[text] = text;
     state.Files[text] = stateFile{text, text, -5, 7};
 
-    orderedJson root = orderedJson::object();
+    OrderedJson root = OrderedJson::object();
     root["pack_version"] = text;
     root["index_hash"] = text;
-    orderedJson versions = orderedJson::object();
+    OrderedJson versions = OrderedJson::object();
     if (!text.empty()) versions[text] = text;
     root["versions"] = versions;
-    orderedJson file = {{"index_hash", text}, {"target", text}, {"size", -5}, {"mtime", 7}};
-    root["files"] = orderedJson::object({{text, file}});
-    EXPECT_EQ(encodeState(state), root.dump(1, ' ', false, orderedJson::error_handler_t::replace))
+    OrderedJson file = {{"index_hash", text}, {"target", text}, {"size", -5}, {"mtime", 7}};
+    root["files"] = OrderedJson::object({{text, file}});
+    EXPECT_EQ(encodeState(state), root.dump(1, ' ', false, OrderedJson::error_handler_t::replace))
         << text;
   }
 }

@@ -43,10 +43,10 @@ std::string curseForgeMeta(const std::string& name, const std::string& filename,
 class CurseForgeSyncTest : public ::testing::Test {
  protected:
   CurseForgeAccess access(std::string key = test::kStandInCurseForgeKey) const {
-    return CurseForgeAccess{std::move(key), curseforge.apiURL(), curseforge.cdnHost()};
+    return CurseForgeAccess{std::move(key), curseforge_.apiURL(), curseforge_.cdnHost()};
   }
   Result<PackResult> sync(const std::string& packURL, const CurseForgeAccess& with) {
-    return SyncPack(Context::background(), packURL, gameDir, nullptr,
+    return SyncPack(Context::background(), packURL, gameDir_, nullptr,
                     SyncOptions{.retryStep = std::chrono::milliseconds(1), .curseforge = with});
   }
   Result<PackResult> sync(const std::string& packURL) { return sync(packURL, access()); }
@@ -55,37 +55,41 @@ class CurseForgeSyncTest : public ::testing::Test {
   void cfMod(const std::string& slug, int64_t fileId, std::string body = "") {
     if (body.empty()) body = "JAR of " + slug + " " + std::to_string(fileId);
     const std::string filename = slug + "-" + std::to_string(fileId) + ".jar";
-    curseforge.add({.id = fileId, .modId = fileId / 10, .fileName = filename, .body = body});
-    pack.metaDoc("mods/" + slug + ".pw.toml",
-                 curseForgeMeta(slug, filename, body, fileId, fileId / 10));
+    curseforge_.add({.id = fileId, .modId = fileId / 10, .fileName = filename, .body = body});
+    pack_.metaDoc("mods/" + slug + ".pw.toml",
+                  curseForgeMeta(slug, filename, body, fileId, fileId / 10));
   }
-  std::string read(std::string_view rel) const { return dir.read("minecraft/" + std::string(rel)); }
-  bool exists(std::string_view rel) const { return dir.exists("minecraft/" + std::string(rel)); }
-  std::string game(std::string_view rel) const { return dir.join("minecraft/" + std::string(rel)); }
+  std::string read(std::string_view rel) const {
+    return dir_.read("minecraft/" + std::string(rel));
+  }
+  bool exists(std::string_view rel) const { return dir_.exists("minecraft/" + std::string(rel)); }
+  std::string game(std::string_view rel) const {
+    return dir_.join("minecraft/" + std::string(rel));
+  }
 
   // The key reached none of the hosts it does not belong to.
   void expectKeyOnlyAtCurseForge() const {
-    EXPECT_EQ(site.requestsWithHeader("x-api-key"), 0);
-    EXPECT_EQ(other.requestsWithHeader("x-api-key"), 0);
+    EXPECT_EQ(site_.requestsWithHeader("x-api-key"), 0);
+    EXPECT_EQ(other_.requestsWithHeader("x-api-key"), 0);
   }
 
-  test::TestSite site;   // the pack's own site
-  test::TestSite api;    // CurseForge's API
-  test::TestSite cdn;    // CurseForge's download host
-  test::TestSite other;  // any other host
-  PackSite pack{site};
-  StandInCurseForge curseforge{api, cdn};
-  test::TempDir dir;
-  const std::string gameDir = dir.join("minecraft");
+  test::TestSite site_;   // the pack's own site
+  test::TestSite api_;    // CurseForge's API
+  test::TestSite cdn_;    // CurseForge's download host
+  test::TestSite other_;  // any other host
+  PackSite pack_{site_};
+  StandInCurseForge curseforge_{api_, cdn_};
+  test::TempDir dir_;
+  const std::string gameDir_ = dir_.join("minecraft");
 };
 
 TEST_F(CurseForgeSyncTest, AMixedPackInstallsByteExactWithOneRequestAndAnUpToDateStartMakesNone) {
-  pack.plain("config/a.toml", "a = 1\n");
-  pack.meta("mods/byurl.pw.toml", "URL-JAR", {.filename = "byurl.jar"});
+  pack_.plain("config/a.toml", "a = 1\n");
+  pack_.meta("mods/byurl.pw.toml", "URL-JAR", {.filename = "byurl.jar"});
   cfMod("ae2", 5433036);
   cfMod("jei", 5846810);
   cfMod("sodium", 699872);
-  const std::string url = pack.publish();
+  const std::string url = pack_.publish();
 
   auto first = sync(url);
   ASSERT_OK(first);
@@ -94,17 +98,17 @@ TEST_F(CurseForgeSyncTest, AMixedPackInstallsByteExactWithOneRequestAndAnUpToDat
   EXPECT_EQ(read("mods/jei-5846810.jar"), "JAR of jei 5846810");
   EXPECT_EQ(read("mods/sodium-699872.jar"), "JAR of sodium 699872");
   EXPECT_EQ(read("mods/byurl.jar"), "URL-JAR");
-  ASSERT_EQ(curseforge.apiRequests(), 1);
-  std::vector<int64_t> asked = curseforge.batches().at(0);
+  ASSERT_EQ(curseforge_.apiRequests(), 1);
+  std::vector<int64_t> asked = curseforge_.batches().at(0);
   std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked, (std::vector<int64_t>{699872, 5433036, 5846810}));
-  EXPECT_EQ(cdn.requestsWithHeader("x-api-key"), 3);
+  EXPECT_EQ(cdn_.requestsWithHeader("x-api-key"), 3);
   expectKeyOnlyAtCurseForge();
 
   auto second = sync(url);
   ASSERT_OK(second);
   EXPECT_TRUE(second->UpToDate);
-  EXPECT_EQ(curseforge.apiRequests(), 1);
+  EXPECT_EQ(curseforge_.apiRequests(), 1);
 
   // A repair: a deleted mod comes back from its kept address, asking nothing.
   ASSERT_OK(removePath(game("mods/jei-5846810.jar")));
@@ -112,94 +116,94 @@ TEST_F(CurseForgeSyncTest, AMixedPackInstallsByteExactWithOneRequestAndAnUpToDat
   ASSERT_OK(repaired);
   EXPECT_EQ(repaired->Downloaded, 1);
   EXPECT_EQ(read("mods/jei-5846810.jar"), "JAR of jei 5846810");
-  EXPECT_EQ(curseforge.apiRequests(), 1);
+  EXPECT_EQ(curseforge_.apiRequests(), 1);
 }
 
 TEST_F(CurseForgeSyncTest, FilesAlreadyInPlaceNeedNoKeyAndNoRequest) {
   cfMod("ae2", 5433036);
-  const std::string url = pack.publish();
-  dir.write("minecraft/mods/ae2-5433036.jar", "JAR of ae2 5433036");
+  const std::string url = pack_.publish();
+  dir_.write("minecraft/mods/ae2-5433036.jar", "JAR of ae2 5433036");
 
   auto done = sync(url, access(""));
   ASSERT_OK(done);
   EXPECT_EQ(done->Downloaded, 0);
-  EXPECT_EQ(curseforge.apiRequests(), 0);
+  EXPECT_EQ(curseforge_.apiRequests(), 0);
 }
 
 TEST_F(CurseForgeSyncTest, TheKeyNeverFollowsARedirectToAnotherHost) {
-  other.serve("/elsewhere/moved.jar", "MOVED-JAR");
-  other.serve("/direct/away.jar", "AWAY-JAR");
-  cdn.redirect("/cf-files/hop", other.url("/elsewhere/moved.jar"));
-  curseforge.add({.id = 11,
-                  .modId = 1,
-                  .fileName = "moved.jar",
-                  .body = "MOVED-JAR",
-                  .downloadUrl = cdn.url("/cf-files/hop")});
-  curseforge.add({.id = 12,
-                  .modId = 1,
-                  .fileName = "away.jar",
-                  .body = "AWAY-JAR",
-                  .downloadUrl = other.url("/direct/away.jar")});
-  pack.metaDoc("mods/moved.pw.toml", curseForgeMeta("moved", "moved.jar", "MOVED-JAR", 11, 1));
-  pack.metaDoc("mods/away.pw.toml", curseForgeMeta("away", "away.jar", "AWAY-JAR", 12, 1));
+  other_.serve("/elsewhere/moved.jar", "MOVED-JAR");
+  other_.serve("/direct/away.jar", "AWAY-JAR");
+  cdn_.redirect("/cf-files/hop", other_.url("/elsewhere/moved.jar"));
+  curseforge_.add({.id = 11,
+                   .modId = 1,
+                   .fileName = "moved.jar",
+                   .body = "MOVED-JAR",
+                   .downloadUrl = cdn_.url("/cf-files/hop")});
+  curseforge_.add({.id = 12,
+                   .modId = 1,
+                   .fileName = "away.jar",
+                   .body = "AWAY-JAR",
+                   .downloadUrl = other_.url("/direct/away.jar")});
+  pack_.metaDoc("mods/moved.pw.toml", curseForgeMeta("moved", "moved.jar", "MOVED-JAR", 11, 1));
+  pack_.metaDoc("mods/away.pw.toml", curseForgeMeta("away", "away.jar", "AWAY-JAR", 12, 1));
   // The stand-in gives its own addresses unless told otherwise: these two point elsewhere.
-  api.handle("/v1/mods/files", [&](const httplib::Request& req, httplib::Response& res) {
+  api_.handle("/v1/mods/files", [&](const httplib::Request& req, httplib::Response& res) {
     EXPECT_EQ(req.get_header_value("x-api-key"), test::kStandInCurseForgeKey);
     res.set_content(StandInCurseForge::answerFor({{.id = 11,
                                                    .modId = 1,
                                                    .fileName = "moved.jar",
                                                    .body = "MOVED-JAR",
-                                                   .downloadUrl = cdn.url("/cf-files/hop")},
+                                                   .downloadUrl = cdn_.url("/cf-files/hop")},
                                                   {.id = 12,
                                                    .modId = 1,
                                                    .fileName = "away.jar",
                                                    .body = "AWAY-JAR",
-                                                   .downloadUrl = other.url("/direct/away.jar")}},
-                                                 cdn.url()),
+                                                   .downloadUrl = other_.url("/direct/away.jar")}},
+                                                 cdn_.url()),
                     "application/json");
   });
-  const std::string url = pack.publish();
+  const std::string url = pack_.publish();
 
   ASSERT_OK(sync(url));
   EXPECT_EQ(read("mods/moved.jar"), "MOVED-JAR");
   EXPECT_EQ(read("mods/away.jar"), "AWAY-JAR");
-  EXPECT_EQ(cdn.lastHeader("/cf-files/hop", "x-api-key"), test::kStandInCurseForgeKey);
-  EXPECT_EQ(other.hits("/elsewhere/moved.jar"), 1);
+  EXPECT_EQ(cdn_.lastHeader("/cf-files/hop", "x-api-key"), test::kStandInCurseForgeKey);
+  EXPECT_EQ(other_.hits("/elsewhere/moved.jar"), 1);
   expectKeyOnlyAtCurseForge();
 }
 
 TEST_F(CurseForgeSyncTest, AKeptAddressThatFailsIsResolvedAfreshOnce) {
   cfMod("ae2", 5433036);
-  const std::string url = pack.publish();
+  const std::string url = pack_.publish();
   ASSERT_OK(sync(url));
-  ASSERT_EQ(curseforge.apiRequests(), 1);
+  ASSERT_EQ(curseforge_.apiRequests(), 1);
 
   // The host moved the file: the kept address answers 404, the API knows the new one.
   ASSERT_OK(removePath(game("mods/ae2-5433036.jar")));
-  cdn.remove(curseforge.filePath(5433036));
-  curseforge.add(
+  cdn_.remove(curseforge_.filePath(5433036));
+  curseforge_.add(
       {.id = 5433036, .modId = 1, .fileName = "ae2-moved.jar", .body = "JAR of ae2 5433036"});
   auto again = sync(url);
   ASSERT_OK(again);
   EXPECT_EQ(read("mods/ae2-5433036.jar"), "JAR of ae2 5433036");
-  EXPECT_EQ(curseforge.apiRequests(), 2);
-  const keptAddresses kept = loadKeptAddresses(game(kCurseForgeAddressesFileName));
+  EXPECT_EQ(curseforge_.apiRequests(), 2);
+  const KeptAddresses kept = loadKeptAddresses(game(kCurseForgeAddressesFileName));
   ASSERT_EQ(kept.count(5433036), 1u);
-  EXPECT_EQ(kept.at(5433036).url, cdn.url("/cf-files/5433036/ae2-moved.jar"));
+  EXPECT_EQ(kept.at(5433036).url, cdn_.url("/cf-files/5433036/ae2-moved.jar"));
 }
 
 TEST_F(CurseForgeSyncTest, ARateLimitIsWaitedOutAsTheServerAsks) {
   cfMod("ae2", 5433036);
-  curseforge.rateLimit(2, "0");
-  ASSERT_OK(sync(pack.publish()));
+  curseforge_.rateLimit(2, "0");
+  ASSERT_OK(sync(pack_.publish()));
   EXPECT_EQ(read("mods/ae2-5433036.jar"), "JAR of ae2 5433036");
-  EXPECT_EQ(curseforge.apiRequests(), 3);
+  EXPECT_EQ(curseforge_.apiRequests(), 3);
 }
 
 TEST_F(CurseForgeSyncTest, AFileOfAnotherLengthFailsLikeAWrongDigest) {
-  curseforge.add({.id = 7, .modId = 1, .fileName = "x.jar", .body = "X-JAR", .statedLength = 6});
-  pack.metaDoc("mods/x.pw.toml", curseForgeMeta("x", "x.jar", "X-JAR", 7, 1));
-  EXPECT_ERROR(sync(pack.publish()), ErrorKind::Other,
+  curseforge_.add({.id = 7, .modId = 1, .fileName = "x.jar", .body = "X-JAR", .statedLength = 6});
+  pack_.metaDoc("mods/x.pw.toml", curseForgeMeta("x", "x.jar", "X-JAR", 7, 1));
+  EXPECT_ERROR(sync(pack_.publish()), ErrorKind::Other,
                "x.jar: файл повреждён при скачивании (размер не совпал)");
   EXPECT_FALSE(exists("mods/x.jar"));
 }
@@ -207,9 +211,9 @@ TEST_F(CurseForgeSyncTest, AFileOfAnotherLengthFailsLikeAWrongDigest) {
 // Each failure says what it is before anything is downloaded, and the
 // installed pack stays as it was, state file and all.
 TEST_F(CurseForgeSyncTest, FailuresSayWhatHappenedAndKeepTheInstalledPack) {
-  pack.plain("config/a.toml", "a = 1\n");
+  pack_.plain("config/a.toml", "a = 1\n");
   cfMod("ae2", 5433036);
-  const std::string installed = pack.publish("1");
+  const std::string installed = pack_.publish("1");
   ASSERT_OK(sync(installed));
   const std::string stateBefore = read(kStateFileName);
 
@@ -226,23 +230,23 @@ TEST_F(CurseForgeSyncTest, FailuresSayWhatHappenedAndKeepTheInstalledPack) {
       {"no key", [] {}, "", "Сборка требует ключ CurseForge, а в этом лаунчере его нет"},
       {"wrong key", [] {}, "wrong-key",
        "CurseForge не принял ключ этого лаунчера (ответ 401). Сообщите администратору сервера"},
-      {"rate limit", [&] { curseforge.rateLimit(100, "0"); }, test::kStandInCurseForgeKey,
+      {"rate limit", [&] { curseforge_.rateLimit(100, "0"); }, test::kStandInCurseForgeKey,
        refused403},
-      {"garbage", [&] { curseforge.answerWith("<html>oops</html>"); }, test::kStandInCurseForgeKey,
+      {"garbage", [&] { curseforge_.answerWith("<html>oops</html>"); }, test::kStandInCurseForgeKey,
        "CurseForge прислал непонятный ответ: неверный JSON"},
-      {"no data", [&] { curseforge.answerWith(R"({"data": {"id": 1}})"); },
+      {"no data", [&] { curseforge_.answerWith(R"({"data": {"id": 1}})"); },
        test::kStandInCurseForgeKey, "CurseForge прислал непонятный ответ: нет списка data"},
-      {"wrong type", [&] { curseforge.answerWith(R"({"data": [{"id": "x"}]})"); },
+      {"wrong type", [&] { curseforge_.answerWith(R"({"data": [{"id": "x"}]})"); },
        test::kStandInCurseForgeKey, "CurseForge прислал непонятный ответ:"},
-      {"unknown id", [&] { curseforge.forget(6000001); }, test::kStandInCurseForgeKey,
+      {"unknown id", [&] { curseforge_.forget(6000001); }, test::kStandInCurseForgeKey,
        "mods/jei.pw.toml: CurseForge не знает файл 6000001"},
       {"blocked",
        [&] {
-         curseforge.add({.id = 6000001,
-                         .modId = 1,
-                         .fileName = "jei-6000001.jar",
-                         .body = "JAR of jei 6000001",
-                         .blocked = true});
+         curseforge_.add({.id = 6000001,
+                          .modId = 1,
+                          .fileName = "jei-6000001.jar",
+                          .body = "JAR of jei 6000001",
+                          .blocked = true});
        },
        test::kStandInCurseForgeKey,
        "mods/jei-6000001.jar: автор не разрешает скачивать этот файл другими программами"},
@@ -251,9 +255,9 @@ TEST_F(CurseForgeSyncTest, FailuresSayWhatHappenedAndKeepTheInstalledPack) {
     SCOPED_TRACE(cases[i].name);
     // A new version adds one mod to fetch from CurseForge.
     cfMod("jei", 6000001);
-    const std::string next = pack.publish("2");
-    curseforge.rateLimit(0, "");
-    curseforge.answerWith("");
+    const std::string next = pack_.publish("2");
+    curseforge_.rateLimit(0, "");
+    curseforge_.answerWith("");
     cases[i].arrange();
     auto run = sync(next, access(cases[i].key));
     ASSERT_FALSE(run.ok());
@@ -297,21 +301,21 @@ class GuidedDownloadTest : public CurseForgeSyncTest {
   // A mod whose author keeps its file off other tools, with its page.
   void blockedMod(int64_t fileId, const std::string& body) {
     const std::string filename = "blocked-" + std::to_string(fileId) + ".jar";
-    curseforge.add(
+    curseforge_.add(
         {.id = fileId, .modId = 70, .fileName = filename, .body = body, .blocked = true});
-    curseforge.addMod({.id = 70,
-                       .name = "Заблокированный мод",
-                       .websiteUrl = "https://www.curseforge.com/minecraft/mc-mods/blocked"});
-    pack.metaDoc("mods/blocked.pw.toml", curseForgeMeta("blocked", filename, body, fileId, 70));
+    curseforge_.addMod({.id = 70,
+                        .name = "Заблокированный мод",
+                        .websiteUrl = "https://www.curseforge.com/minecraft/mc-mods/blocked"});
+    pack_.metaDoc("mods/blocked.pw.toml", curseForgeMeta("blocked", filename, body, fileId, 70));
   }
   Result<PackResult> guidedSync(const std::string& packURL, PlayedGuide& played) {
-    return SyncPack(Context::background(), packURL, gameDir, nullptr,
+    return SyncPack(Context::background(), packURL, gameDir_, nullptr,
                     SyncOptions{.retryStep = std::chrono::milliseconds(1),
                                 .curseforge = access(),
-                                .guidedDownload = played.guide(downloads)});
+                                .guidedDownload = played.guide(downloads_)});
   }
 
-  const std::string downloads = dir.join("Иван/Загрузки");
+  const std::string downloads_ = dir_.join("Иван/Загрузки");
   static constexpr const char* kBody = "JAR kept off other tools";
   // The same size as kBody, and another digest.
   static constexpr const char* kImpostor = "JAR kept off other tool!";
@@ -335,15 +339,15 @@ TEST_F(GuidedDownloadTest, ARenamedFileIsFoundVerifiedAndInstalledAndAWrongOneIs
     const std::string sub = "case" + std::to_string(i);
     test::TempDir game;
     const std::string thisGame = game.join("minecraft");
-    pack.plain("config/a.toml", "a = 1\n");
+    pack_.plain("config/a.toml", "a = 1\n");
     cfMod("ae2", 5433036);
     blockedMod(7001, kBody);
-    const std::string url = pack.publish();
+    const std::string url = pack_.publish();
 
     PlayedGuide played;
     const std::string folder = cases[i].folder == "minecraft/mods"
                                    ? game.join("minecraft/mods")
-                                   : dir.join(cases[i].folder + "/" + sub);
+                                   : dir_.join(cases[i].folder + "/" + sub);
     played.onShow = [&](const ContextPtr&) {
       ASSERT_OK(createDirs(folder));
       ASSERT_OK(writeFile(joinPath(folder, "blocked-7001.jar.bak"), kImpostor));
@@ -393,17 +397,17 @@ TEST_F(GuidedDownloadTest, ARenamedFileIsFoundVerifiedAndInstalledAndAWrongOneIs
 // and its state stay as they were, for the update cycle's fallback.
 TEST_F(GuidedDownloadTest, ACancelKeepsTheInstalledPack) {
   cfMod("ae2", 5433036);
-  const std::string installed = pack.publish("1");
+  const std::string installed = pack_.publish("1");
   ASSERT_OK(sync(installed));
   const std::string stateBefore = read(kStateFileName);
 
   cfMod("jei", 6000001);
   blockedMod(7001, kBody);
-  const std::string next = pack.publish("2");
+  const std::string next = pack_.publish("2");
   PlayedGuide played;
   played.onShow = [&](const ContextPtr& wait) {
-    ASSERT_OK(createDirs(downloads));
-    ASSERT_OK(writeFile(joinPath(downloads, "blocked-7001.jar"), kImpostor));
+    ASSERT_OK(createDirs(downloads_));
+    ASSERT_OK(writeFile(joinPath(downloads_, "blocked-7001.jar"), kImpostor));
     wait->cancel();
   };
   EXPECT_ERROR(guidedSync(next, played), ErrorKind::Other, kGuidedDownloadCancelled);
@@ -412,14 +416,14 @@ TEST_F(GuidedDownloadTest, ACancelKeepsTheInstalledPack) {
   EXPECT_EQ(read(kStateFileName), stateBefore);
   EXPECT_FALSE(exists("mods/blocked-7001.jar"));
   EXPECT_FALSE(exists("mods/jei-6000001.jar"));
-  EXPECT_EQ(contentOf(joinPath(downloads, "blocked-7001.jar")), kImpostor);
+  EXPECT_EQ(contentOf(joinPath(downloads_, "blocked-7001.jar")), kImpostor);
 }
 
 // A malformed answer about the mods is an error like any other of the API's.
 TEST_F(GuidedDownloadTest, AMalformedAnswerAboutTheModsIsAnError) {
   blockedMod(7001, kBody);
-  const std::string url = pack.publish();
-  api.handle("/v1/mods", [](const httplib::Request&, httplib::Response& res) {
+  const std::string url = pack_.publish();
+  api_.handle("/v1/mods", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"data": [{"id": 70, "links": "nowhere"}]})", "application/json");
   });
   PlayedGuide played;

@@ -26,16 +26,16 @@ namespace {
 class SyncSharedTest : public ::testing::Test, public test::GameFolder {
  protected:
   std::unique_ptr<test::SyncSite> site_ = test::openSyncSite(dir);
-  test::SyncSite& pack = *site_;
+  test::SyncSite& pack_ = *site_;
 };
 
 TEST_F(SyncSharedTest, ANameOf255CharactersInstallsAndUpdates) {
   const std::string name = "mods/" + std::string(251, 'n') + ".jar";
-  pack.plain(name, "v1");
-  ASSERT_OK(sync(pack.publish("1")));
+  pack_.plain(name, "v1");
+  ASSERT_OK(sync(pack_.publish("1")));
   EXPECT_EQ(read(name), "v1");
-  pack.plain(name, "v2");
-  auto run = sync(pack.publish("2"));
+  pack_.plain(name, "v2");
+  auto run = sync(pack_.publish("2"));
   ASSERT_OK(run);
   EXPECT_EQ(run->Downloaded, 1);
   EXPECT_EQ(read(name), "v2");
@@ -46,22 +46,22 @@ TEST_F(SyncSharedTest, APathOver300CharactersInstallsAndUpdates) {
   std::string target = "config";
   for (int i = 0; i < 5; ++i) target += "/" + std::string(60, static_cast<char>('a' + i));
   target += "/настройки.toml";
-  pack.plain("deep.toml", "v = 1\n", {.alias = target});
+  pack_.plain("deep.toml", "v = 1\n", {.alias = target});
   const std::string longName = "mods/" + std::string(246, 'n') + ".jar";  // 250 characters
-  pack.plain("long.jar", "L", {.alias = longName});
-  auto first = sync(pack.publish("1"));
+  pack_.plain("long.jar", "L", {.alias = longName});
+  auto first = sync(pack_.publish("1"));
   ASSERT_OK(first);
   ASSERT_GT(game(target).size(), 300u);
   EXPECT_EQ(read(target), "v = 1\n");
   EXPECT_EQ(read(longName), "L");
 
-  pack.plain("deep.toml", "v = 2\n", {.alias = target});
-  auto second = sync(pack.publish("2"));
+  pack_.plain("deep.toml", "v = 2\n", {.alias = target});
+  auto second = sync(pack_.publish("2"));
   ASSERT_OK(second);
   EXPECT_EQ(second->Downloaded, 1);
   EXPECT_EQ(read(target), "v = 2\n");
   expectStateMatchesFolder();
-  EXPECT_TRUE(sync(pack.publish("2"))->UpToDate);
+  EXPECT_TRUE(sync(pack_.publish("2"))->UpToDate);
 
   // The folders go with the launcher's own file calls, which reach that
   // deep on Windows as well.
@@ -76,9 +76,9 @@ TEST_F(SyncSharedTest, APathOver300CharactersInstallsAndUpdates) {
 // refused as access denied, like a file some program holds, yet without the
 // wait for a program to let go), and is left as it stands.
 TEST_F(SyncSharedTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain) {
-  pack.plain("a.txt", "A");
-  pack.plain("mods/b.jar", "B");
-  const std::string url = pack.publish("1");
+  pack_.plain("a.txt", "A");
+  pack_.plain("mods/b.jar", "B");
+  const std::string url = pack_.publish("1");
   // A folder stands where mods/b.jar belongs, and something in it keeps it.
   write("mods/b.jar/inside", "");
   write(std::string(kPartialFolderName) + "/stale.part", "left by a run that died");
@@ -87,7 +87,7 @@ TEST_F(SyncSharedTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain)
       sync(url), ErrorKind::Other,
       "не удалось заменить mods/b.jar: на его месте папка. Уберите её и нажмите «Повторить»");
   EXPECT_TRUE(exists("mods/b.jar/inside"));
-  EXPECT_EQ(pack.hits("mods/b.jar"), 1);
+  EXPECT_EQ(pack_.hits("mods/b.jar"), 1);
   EXPECT_EQ(state().IndexHash, "");
   expectStateMatchesFolder();
   // The failure may end a.txt's download before it lands; only what landed
@@ -101,13 +101,13 @@ TEST_F(SyncSharedTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain)
   auto next = sync(url);
   ASSERT_OK(next);
   EXPECT_EQ(read("mods/b.jar"), "B");
-  EXPECT_EQ(pack.hits("mods/b.jar"), 1);
+  EXPECT_EQ(pack_.hits("mods/b.jar"), 1);
   if (aLanded) {
-    EXPECT_EQ(pack.hits("a.txt"), 1);
+    EXPECT_EQ(pack_.hits("a.txt"), 1);
   }
-  EXPECT_LE(pack.hits("a.txt"), 2);
+  EXPECT_LE(pack_.hits("a.txt"), 2);
   EXPECT_FALSE(exists(kPartialFolderName));
-  EXPECT_EQ(state().IndexHash, pack.indexHash());
+  EXPECT_EQ(state().IndexHash, pack_.indexHash());
   expectStateMatchesFolder();
 }
 
@@ -115,12 +115,12 @@ TEST_F(SyncSharedTest, AVerifiedDownloadThatCannotBePutInPlaceIsNotFetchedAgain)
 // new file is asked for but not one byte of it is kept, and the state is
 // left as a run that did not finish leaves it.
 TEST_F(SyncSharedTest, NoDownloadEatsIntoTheDiskReserve) {
-  pack.plain("a.txt", "A");
-  ASSERT_OK(sync(pack.publish("1")));
-  pack.plain("b.txt", "B");
+  pack_.plain("a.txt", "A");
+  ASSERT_OK(sync(pack_.publish("1")));
+  pack_.plain("b.txt", "B");
   const uint64_t reserve = uint64_t{1} << 60;
   auto run =
-      SyncPack(Context::background(), pack.publish("2"), gameDir, nullptr,
+      SyncPack(Context::background(), pack_.publish("2"), gameDir, nullptr,
                SyncOptions{.retryStep = std::chrono::milliseconds(1), .diskReserve = reserve});
 
   // The free space moves with whatever else writes to the drive meanwhile,
@@ -138,7 +138,7 @@ TEST_F(SyncSharedTest, NoDownloadEatsIntoTheDiskReserve) {
               run.error().message().ends_with(" МБ)"))
       << run.error().message() << "\nexpected: " << upToTheFreeSpace << "… МБ)";
 
-  EXPECT_EQ(pack.hits("b.txt"), 1);  // asked, but not one byte stored
+  EXPECT_EQ(pack_.hits("b.txt"), 1);  // asked, but not one byte stored
   EXPECT_FALSE(exists("b.txt"));
   auto leftovers = listFolder(game(kPartialFolderName));
   EXPECT_TRUE(!leftovers || leftovers->empty());

@@ -32,15 +32,15 @@ class SyncPackTest : public ::testing::Test, public test::SyncedFolder {
  protected:
   Result<PackResult> sync(const std::string& packURL,
                           std::shared_ptr<EarlyQuickTest> early = nullptr) {
-    recorder.clear();
+    recorder_.clear();
     // Short retry waits: a failing download gives up in milliseconds.
-    return SyncPack(Context::background(), packURL, gameDir, recorder.fn(),
+    return SyncPack(Context::background(), packURL, gameDir, recorder_.fn(),
                     SyncOptions{.retryStep = std::chrono::milliseconds(1), .early = early});
   }
   std::string stateText() const { return read(kStateFileName); }
   std::string notFound(const std::string& path) const { return site.host() + path + ": ответ 404"; }
 
-  test::ProgressRecorder recorder;
+  test::ProgressRecorder recorder_;
 };
 
 // A small pack with every kind of entry.
@@ -67,8 +67,8 @@ TEST_F(SyncPackTest, FirstRunInstallsThenQuickTestAnswersWithoutTouchingAnything
   EXPECT_EQ(read("mods/sodium-1.0.jar"), "SODIUM-JAR");
   EXPECT_FALSE(exists("mods/srv.jar"));
   EXPECT_EQ(site.hits("/real/srv.jar"), 0);
-  EXPECT_EQ(recorder.phases(), kFullRunPhases);
-  const auto reports = recorder.reports();
+  EXPECT_EQ(recorder_.phases(), kFullRunPhases);
+  const auto reports = recorder_.reports();
   EXPECT_EQ(reports.back().Phase, "Скачиваю обновление…");
   EXPECT_EQ(reports.back().Done, 3);
   EXPECT_EQ(reports.back().All, 3);
@@ -88,7 +88,7 @@ TEST_F(SyncPackTest, FirstRunInstallsThenQuickTestAnswersWithoutTouchingAnything
   EXPECT_TRUE(second->UpToDate);
   EXPECT_EQ(second->Downloaded, 0);
   EXPECT_EQ(second->Version, "2.4");
-  EXPECT_EQ(recorder.phases(), std::vector<std::string>{"Проверяю сборку на сайте…"});
+  EXPECT_EQ(recorder_.phases(), std::vector<std::string>{"Проверяю сборку на сайте…"});
   EXPECT_EQ(statPath(game(kStateFileName))->mtime, 1000000000);
   EXPECT_EQ(site.hits("/pack/mods/sodium.toml"), 1);
 }
@@ -144,7 +144,7 @@ TEST_F(SyncPackTest, AnEarlyLookStandsForTheQuickTestsOwnOnce) {
   ASSERT_OK(checked);
   EXPECT_FALSE(checked->UpToDate);
   EXPECT_EQ(checked->Downloaded, 0);
-  EXPECT_EQ(recorder.phases()[1], "Сверяю файлы…");
+  EXPECT_EQ(recorder_.phases()[1], "Сверяю файлы…");
   expectStateMatchesFolder();
 
   // Taken already: the next run looks for itself.
@@ -232,8 +232,8 @@ TEST_F(SyncPackTest, LostStateReadsEveryLocalFileAndDecidesEachAsAlone) {
 
   // The local files are read without a report of their own: the files
   // phase, then one report per metafile, then the downloads.
-  EXPECT_EQ(recorder.phases(), kFullRunPhases);
-  const auto reports = recorder.reports();
+  EXPECT_EQ(recorder_.phases(), kFullRunPhases);
+  const auto reports = recorder_.reports();
   ASSERT_GE(reports.size(), 4u);
   EXPECT_EQ(reports[1].Phase, "Сверяю файлы…");
   std::vector<int> started;

@@ -156,15 +156,15 @@ class HeldFile {
 
 class PackOnWindows : public ::testing::Test, public test::GameFolder {
  protected:
-  const test::SiteFile& site = testSite();
-  ServedPack pack{site, baseName(dir.path())};
+  const test::SiteFile& site_ = testSite();
+  ServedPack pack_{site_, baseName(dir.path())};
 };
 
 TEST_F(PackOnWindows, AFileHeldForASecondIsReplacedOnceItIsFree) {
-  pack.plain("mods/held.jar", "v1");
-  ASSERT_OK(sync(pack.publish("1")));
-  pack.plain("mods/held.jar", "v2");
-  const std::string url = pack.publish("2");
+  pack_.plain("mods/held.jar", "v1");
+  ASSERT_OK(sync(pack_.publish("1")));
+  pack_.plain("mods/held.jar", "v2");
+  const std::string url = pack_.publish("2");
 
   HeldFile held(game("mods/held.jar"), 1000, dir);
   auto run = sync(url);
@@ -175,12 +175,12 @@ TEST_F(PackOnWindows, AFileHeldForASecondIsReplacedOnceItIsFree) {
 }
 
 TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) {
-  pack.plain("b.txt", "b1");
-  pack.plain("mods/held.jar", "v1");
-  ASSERT_OK(sync(pack.publish("1")));
-  pack.plain("b.txt", "b2");
-  pack.plain("mods/held.jar", "v2");
-  const std::string url = pack.publish("2");
+  pack_.plain("b.txt", "b1");
+  pack_.plain("mods/held.jar", "v1");
+  ASSERT_OK(sync(pack_.publish("1")));
+  pack_.plain("b.txt", "b2");
+  pack_.plain("mods/held.jar", "v2");
+  const std::string url = pack_.publish("2");
 
   HeldFile held(game("mods/held.jar"), 60000, dir);
   EXPECT_ERROR(sync(url), ErrorKind::FileBusy,
@@ -194,8 +194,8 @@ TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) 
   // Once the game is closed, nothing that landed is fetched again: neither
   // b.txt nor the verified bytes of mods/held.jar are served any more.
   held.release();
-  pack.unserve("b.txt");
-  pack.unserve("mods/held.jar");
+  pack_.unserve("b.txt");
+  pack_.unserve("mods/held.jar");
   auto next = sync(url);
   ASSERT_OK(next);
   EXPECT_EQ(read("mods/held.jar"), "v2");
@@ -206,14 +206,14 @@ TEST_F(PackOnWindows, AFileHeldOpenGivesTheClearErrorAndLeavesTheRecoveryState) 
 // Where names differ only in letter case they name one file: a previous
 // target that another entry now has in another spelling is that entry's file.
 TEST_F(PackOnWindows, AMovedTargetGoesUnlessAnotherEntryHasItInAnySpelling) {
-  pack.plain("opts.txt", "O", {.alias = "config/Old-opts.txt"});
-  pack.plain("x.txt", "X", {.alias = "config/x.txt"});
-  ASSERT_OK(sync(pack.publish("1")));
+  pack_.plain("opts.txt", "O", {.alias = "config/Old-opts.txt"});
+  pack_.plain("x.txt", "X", {.alias = "config/x.txt"});
+  ASSERT_OK(sync(pack_.publish("1")));
 
-  pack.plain("opts.txt", "O", {.alias = "config/new-opts.txt"});
-  pack.plain("x.txt", "X", {.alias = "config/x2.txt"});
-  pack.plain("y.txt", "Y", {.alias = "CONFIG/X.TXT"});
-  const std::string url = pack.publish("2");
+  pack_.plain("opts.txt", "O", {.alias = "config/new-opts.txt"});
+  pack_.plain("x.txt", "X", {.alias = "config/x2.txt"});
+  pack_.plain("y.txt", "Y", {.alias = "CONFIG/X.TXT"});
+  const std::string url = pack_.publish("2");
   auto run = sync(url);
   ASSERT_OK(run);
   EXPECT_EQ(run->Downloaded, 3);
@@ -229,12 +229,12 @@ TEST_F(PackOnWindows, AMovedTargetGoesUnlessAnotherEntryHasItInAnySpelling) {
 }
 
 TEST_F(PackOnWindows, ADroppedFileHeldOpenGivesTheClearErrorAndKeepsTheState) {
-  pack.plain("a.txt", "A");
-  pack.plain("mods/old.jar", "OLD");
-  ASSERT_OK(sync(pack.publish("1")));
+  pack_.plain("a.txt", "A");
+  pack_.plain("mods/old.jar", "OLD");
+  ASSERT_OK(sync(pack_.publish("1")));
   const std::string before = read(kStateFileName);
-  pack.drop("mods/old.jar");
-  const std::string url = pack.publish("2");
+  pack_.drop("mods/old.jar");
+  const std::string url = pack_.publish("2");
 
   HeldFile held(game("mods/old.jar"), 60000, dir);
   EXPECT_ERROR(sync(url), ErrorKind::FileBusy,
@@ -265,18 +265,19 @@ std::string curseForgeMeta(const std::string& filename, std::string_view body, i
 // file only, never to the pack's documents, its own files or the other host.
 TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWithCurseForge) {
   const auto apiRequests = [this] {
-    return std::stoi(fetchBytes(Context::background(), site.httpUrl("/cf-requests"), kMiB).value());
+    return std::stoi(
+        fetchBytes(Context::background(), site_.httpUrl("/cf-requests"), kMiB).value());
   };
   const auto keySeenAt = [this](const std::string& path) {
     return fetchBytes(Context::background(),
-                      site.httpUrl("/header?path=" + path + "&name=x-api-key"), kMiB)
+                      site_.httpUrl("/header?path=" + path + "&name=x-api-key"), kMiB)
         .value();
   };
-  pack.plain("config/a.toml", "a = 1\n");
-  pack.metafile("mods/a.pw.toml", curseForgeMeta("a.jar", "cf file a", 9001));
-  pack.metafile("mods/b.pw.toml", curseForgeMeta("b.jar", "cf file b", 9002));
-  pack.metafile("mods/c.pw.toml", curseForgeMeta("c.jar", "cf file c", 9003));
-  const std::string url = pack.publish("1");
+  pack_.plain("config/a.toml", "a = 1\n");
+  pack_.metafile("mods/a.pw.toml", curseForgeMeta("a.jar", "cf file a", 9001));
+  pack_.metafile("mods/b.pw.toml", curseForgeMeta("b.jar", "cf file b", 9002));
+  pack_.metafile("mods/c.pw.toml", curseForgeMeta("c.jar", "cf file c", 9003));
+  const std::string url = pack_.publish("1");
   const std::string downloads = dir.join("Иван\\Загрузки");
   ASSERT_OK(createDirs(downloads));
 
@@ -292,8 +293,8 @@ TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWit
                        .placed = [](size_t) {},
                        .hide = [] {}};
   const SyncOptions options{.retryStep = std::chrono::milliseconds(1),
-                            .curseforge = {test::kStandInCurseForgeKey, site.httpUrl(""),
-                                           "127.0.0.1:" + std::to_string(site.http)},
+                            .curseforge = {test::kStandInCurseForgeKey, site_.httpUrl(""),
+                                           "127.0.0.1:" + std::to_string(site_.http)},
                             .guidedDownload = guide};
   const int before = apiRequests();
   auto first = SyncPack(Context::background(), url, gameDir, nullptr, options);
@@ -313,8 +314,8 @@ TEST_F(PackOnWindows, APackWithCurseForgeFilesInstallsByteExactAndTheKeyStaysWit
   EXPECT_EQ(keySeenAt("/cf-files/9001/a.jar"), test::kStandInCurseForgeKey);
   EXPECT_EQ(keySeenAt("/cf-files/hop"), test::kStandInCurseForgeKey);
   for (const std::string& path :
-       {std::string("/cf-away/b.jar"), pack.servedAt("pack.toml"), pack.servedAt("index.toml"),
-        pack.servedAt("config/a.toml"), pack.servedAt("mods/a.pw.toml")}) {
+       {std::string("/cf-away/b.jar"), pack_.servedAt("pack.toml"), pack_.servedAt("index.toml"),
+        pack_.servedAt("config/a.toml"), pack_.servedAt("mods/a.pw.toml")}) {
     EXPECT_EQ(keySeenAt(path), "") << path;
   }
 

@@ -107,7 +107,7 @@ TEST(SignTool, KeyPackAndReleaseAsTheLauncherChecksThem) {
 
   const std::string pack = writeEmptyPack(dir, "site/pack");
   ASSERT_EQ(tool(dir, {"pack", dir.join("site/pack/pack.toml"), "--key", key}).status, 0);
-  Result<packSignature> sig = parsePackSignature(dir.read("site/pack/pack.toml.sig"));
+  Result<PackSignature> sig = parsePackSignature(dir.read("site/pack/pack.toml.sig"));
   ASSERT_OK(sig);
   EXPECT_GT(sig->Time, 1700000000);
   EXPECT_TRUE(signedByAny(*keys, packSignedMessage(pack, sig->Time), sig->Signature));

@@ -65,7 +65,7 @@ Pixel pixelOf(const Image& picture, int x, int y) {
 // The window's picture, as the snapshot task takes it.
 Image snapshotOf(GUI& gui) {
   std::lock_guard lock(gui.paintMu);
-  return gui.Snapshot();
+  return gui.snapshot();
 }
 
 // The screen as a window started at this scale draws it: its own fonts and

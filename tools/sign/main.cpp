@@ -139,21 +139,21 @@ Result<PrivateKey> loadKey(const Command& c) {
   return PrivateKey::load(path->second, environmentPassphrase());
 }
 
-void printFindings(const tv::sign::packSurvey& survey) {
-  for (const tv::sign::packFinding& finding : survey.findings)
+void printFindings(const tv::sign::PackSurvey& survey) {
+  for (const tv::sign::PackFinding& finding : survey.findings)
     std::fprintf(stderr, "%s\n", finding.text.c_str());
 }
 
 // The pack as it must be signed: its survey finds nothing wrong, after a
 // refresh when one is asked for.
-Result<tv::sign::packSurvey> packToSign(const Command& c) {
-  tv::sign::packSurvey survey = TRY(tv::sign::surveyPack(c.file));
+Result<tv::sign::PackSurvey> packToSign(const Command& c) {
+  tv::sign::PackSurvey survey = TRY(tv::sign::surveyPack(c.file));
   if (c.refresh && !survey.clean()) {
     if (!survey.onlyStale()) {
       printFindings(survey);
       return Error("сборка не обновлена и не подписана: этого обновление хешей не исправит");
     }
-    const tv::sign::refreshedPack done = TRY(tv::sign::refreshPack(survey));
+    const tv::sign::RefreshedPack done = TRY(tv::sign::refreshPack(survey));
     std::fprintf(stderr, "Хеши обновлены: записей index.toml — %zu, pack.toml — %s.\n",
                  done.entries, done.pack ? "да" : "нет");
     survey = TRY(tv::sign::surveyPack(c.file));
@@ -170,7 +170,7 @@ Status pack(const Command& c) {
   if (c.values.size() != 1) return Error("pack: нужен только --key");
   // The key first: a wrong passphrase then changes nothing, refresh or not.
   const PrivateKey key = TRY(loadKey(c));
-  const tv::sign::packSurvey survey = TRY(packToSign(c));
+  const tv::sign::PackSurvey survey = TRY(packToSign(c));
   const auto now = static_cast<int64_t>(std::time(nullptr));
   // The bytes judged are the bytes signed.
   const std::string sig = TRY(tv::sign::signPack(key, survey.packText, now));

@@ -37,9 +37,9 @@ Status samePackBut(const packToml& old, const std::string& hash, std::string_vie
 
 }  // namespace
 
-Result<refreshedPack> refreshPack(const packSurvey& survey) {
+Result<RefreshedPack> refreshPack(const PackSurvey& survey) {
   if (!survey.onlyStale()) return Error("в сборке ошибки, которых обновление хешей не исправит");
-  refreshedPack done;
+  RefreshedPack done;
 
   std::vector<std::string> hashes(survey.index.Files.size());
   for (size_t i = 0; i < hashes.size(); ++i) {

@@ -7,7 +7,7 @@
 
 namespace tv::sign {
 
-struct refreshedPack {
+struct RefreshedPack {
   size_t entries = 0;  // entries of index.toml whose hash was rewritten
   bool pack = false;   // pack.toml's [index] hash was rewritten
 };
@@ -20,6 +20,6 @@ struct refreshedPack {
 // index.toml first, then pack.toml, so a failure leaves at worst a new
 // index.toml beside the old pack.toml, which the check then refuses and a
 // second refresh mends.
-Result<refreshedPack> refreshPack(const packSurvey& survey);
+Result<RefreshedPack> refreshPack(const PackSurvey& survey);
 
 }  // namespace tv::sign

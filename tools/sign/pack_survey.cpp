@@ -45,7 +45,7 @@ std::optional<std::string> metaFault(const std::string& key, const metaToml& met
 
 class Surveyor {
  public:
-  explicit Surveyor(packSurvey& survey) : s_(survey) {}
+  explicit Surveyor(PackSurvey& survey) : s_(survey) {}
 
   void index() {
     Result<std::string> digest = hashBytes(s_.pack.Index.HashFormat, s_.indexText);
@@ -55,7 +55,7 @@ class Surveyor {
   }
 
   void entry(size_t i) {
-    const indexFile& entry = s_.index.Files[i];
+    const IndexFile& entry = s_.index.Files[i];
     const std::string key = entryKey(entry);
     Result<std::string> path = safeJoin(parentPath(s_.indexPath), key);
     if (!path) return fault(path.error().message());
@@ -88,20 +88,20 @@ class Surveyor {
   void fault(std::string text) { s_.findings.push_back({std::move(text), false}); }
   void stale(std::string text) { s_.findings.push_back({std::move(text), true}); }
 
-  packSurvey& s_;
+  PackSurvey& s_;
 };
 
 }  // namespace
 
-bool packSurvey::onlyStale() const {
-  for (const packFinding& finding : findings) {
+bool PackSurvey::onlyStale() const {
+  for (const PackFinding& finding : findings) {
     if (!finding.stale) return false;
   }
   return true;
 }
 
-Result<packSurvey> surveyPack(const std::string& packPath) {
-  packSurvey s;
+Result<PackSurvey> surveyPack(const std::string& packPath) {
+  PackSurvey s;
   s.packPath = packPath;
   s.packText = TRY(readDocument(packPath, "pack.toml", kPackTomlCap));
   s.pack = TRY_WRAP(decodePackToml(s.packText), "pack.toml");

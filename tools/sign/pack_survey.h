@@ -12,12 +12,12 @@
 
 namespace tv::sign {
 
-struct packFinding {
+struct PackFinding {
   std::string text;    // the file and what is wrong, for the operator
   bool stale = false;  // only a recorded digest differs: a refresh mends it
 };
 
-struct packSurvey {
+struct PackSurvey {
   std::string packPath;
   std::string packText;
   packToml pack;
@@ -28,7 +28,7 @@ struct packSurvey {
   // order; empty where it could not be taken.
   std::vector<std::string> entryDigests;
   // In the order found: index.toml against pack.toml, then the entries.
-  std::vector<packFinding> findings;
+  std::vector<PackFinding> findings;
 
   bool clean() const { return findings.empty(); }
   // Whether every finding is a digest a refresh can write.
@@ -38,6 +38,6 @@ struct packSurvey {
 // Reads the pack whose pack.toml is at packPath. Fails only when pack.toml
 // or index.toml cannot be read or decoded (nothing else can be judged
 // then); every other fault is a finding.
-Result<packSurvey> surveyPack(const std::string& packPath);
+Result<PackSurvey> surveyPack(const std::string& packPath);
 
 }  // namespace tv::sign

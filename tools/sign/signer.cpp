@@ -198,7 +198,7 @@ Result<std::string> signPack(const PrivateKey& key, std::string_view packBytes, 
   const std::string message = packSignedMessage(packBytes, time);
   std::string signature = TRY(key.sign(message));
   TRY(checkedByLauncher(key, message, signature));
-  return formatPackSignature(packSignature{time, std::move(signature)});
+  return formatPackSignature(PackSignature{time, std::move(signature)});
 }
 
 Result<std::string> releaseRecord(const PrivateKey& key, std::string_view exeBytes,
