@@ -10,7 +10,7 @@
 
 namespace tv {
 
-void PackSync::lookAhead() { early_ = std::make_shared<EarlyQuickTest>(config_.paths.MC); }
+void PackSync::lookAhead() { early_ = std::make_shared<LookAhead>(config_.paths.MC); }
 
 Result<SyncOptions> PackSync::syncOptions() {
   SyncOptions options;
@@ -51,7 +51,7 @@ Result<PackResult> PackSync::syncLogged(CycleKind kind) {
   choice_.showOptionalModsLink();
   if (pack && pack->Downloaded > 0) {
     logLine(
-        downloadTotalsLine(pack->Downloaded, pack->bytesDownloaded, Clock::now() - downloadsBegan));
+        downloadTotalsLine(pack->Downloaded, pack->BytesDownloaded, Clock::now() - downloadsBegan));
   }
   return pack;
 }

@@ -52,7 +52,7 @@ class PackSync {
   OptionalModsChoice& choice_;
   GuidedDownloadScreen& guide_;
   // The look that lookAhead started; the first synchronisation takes it.
-  std::shared_ptr<EarlyQuickTest> early_;
+  std::shared_ptr<LookAhead> early_;
 };
 
 }  // namespace tv

@@ -10,48 +10,49 @@
 namespace tv {
 namespace {
 
-// How often a running download looks at the drive.
-constexpr uint64_t kLookEvery = uint64_t{8} << 20;
-// How long the latest look stands for the downloads that follow it.
-constexpr auto kLookStands = std::chrono::seconds(1);
+// How often a running download checks the drive.
+constexpr uint64_t kCheckEvery = uint64_t{8} << 20;
+// How long the latest check stands for the downloads that follow it.
+constexpr auto kCheckStands = std::chrono::seconds(1);
 
-// The latest look at a folder's drive. Thousands of small downloads in a
-// row need not each ask the system (a dear call on Windows): a look stands
+// The latest check at a folder's drive. Thousands of small downloads in a
+// row need not each ask the system (a dear call on Windows): a check stands
 // for the sizes announced after it, up to what a running download writes
-// between two looks, and for a moment.
-struct LastLook {
+// between two checks, and for a moment.
+struct LastCheck {
   SlimLock mu;
   std::string folder;
   uint64_t free = 0;
-  uint64_t admitted = 0;  // announced since the look
+  uint64_t admitted = 0;  // announced since the check
   std::chrono::steady_clock::time_point when;
 };
 
-LastLook& lastLook() {
-  static LastLook* look = new LastLook();  // downloads may run while statics are destroyed
-  return *look;
+LastCheck& lastCheck() {
+  static LastCheck* check = new LastCheck();  // downloads may run while statics are destroyed
+  return *check;
 }
 
-// True when the latest look at folder shows room for `announced` more
+// True when the latest check at folder shows room for `announced` more
 // bytes above `reserve`, which are then counted against it.
-bool roomSinceLastLook(const std::string& folder, uint64_t announced, uint64_t reserve) {
-  LastLook& look = lastLook();
-  std::lock_guard lock(look.mu);
-  if (look.folder != folder || std::chrono::steady_clock::now() - look.when >= kLookStands ||
-      look.admitted + announced > kLookEvery || look.free < look.admitted + announced + reserve) {
+bool roomSinceLastCheck(const std::string& folder, uint64_t announced, uint64_t reserve) {
+  LastCheck& check = lastCheck();
+  std::lock_guard lock(check.mu);
+  if (check.folder != folder || std::chrono::steady_clock::now() - check.when >= kCheckStands ||
+      check.admitted + announced > kCheckEvery ||
+      check.free < check.admitted + announced + reserve) {
     return false;
   }
-  look.admitted += announced;
+  check.admitted += announced;
   return true;
 }
 
-void rememberLook(const std::string& folder, uint64_t free, uint64_t announced) {
-  LastLook& look = lastLook();
-  std::lock_guard lock(look.mu);
-  look.folder = folder;
-  look.free = free;
-  look.admitted = announced;
-  look.when = std::chrono::steady_clock::now();
+void rememberCheck(const std::string& folder, uint64_t free, uint64_t announced) {
+  LastCheck& check = lastCheck();
+  std::lock_guard lock(check.mu);
+  check.folder = folder;
+  check.free = free;
+  check.admitted = announced;
+  check.when = std::chrono::steady_clock::now();
 }
 
 }  // namespace
@@ -68,22 +69,22 @@ uint64_t DiskRoom::needed() const { return std::max(announced_, written_) + rese
 
 Status DiskRoom::admit(int64_t announced) {
   announced_ = announced > 0 ? static_cast<uint64_t>(announced) : 0;
-  if (roomSinceLastLook(folder_, announced_, reserve_)) {
-    nextLook_ = kLookEvery;
+  if (roomSinceLastCheck(folder_, announced_, reserve_)) {
+    nextCheck_ = kCheckEvery;
     return {};
   }
   auto space = diskSpaceAt(folder_);
   if (!space) return {};
   if (space->free < needed()) return diskFullError(*space, needed());
-  rememberLook(folder_, space->free, announced_);
-  nextLook_ = kLookEvery;
+  rememberCheck(folder_, space->free, announced_);
+  nextCheck_ = kCheckEvery;
   return {};
 }
 
 Status DiskRoom::keep(uint64_t written) {
   written_ = written;
-  if (written < nextLook_) return {};
-  nextLook_ = written + kLookEvery;
+  if (written < nextCheck_) return {};
+  nextCheck_ = written + kCheckEvery;
   auto space = diskSpaceAt(folder_);
   if (!space) return {};
   // What is still to come must fit above the reserve too.

@@ -35,7 +35,7 @@ class DiskRoom {
 
   // Before the body; announced is the size the response names, -1 for none.
   Status admit(int64_t announced);
-  // After each chunk is written, with the bytes written so far; looks at the
+  // After each chunk is written, with the bytes written so far; checks the
   // drive every few MiB.
   Status keep(uint64_t written);
   // The error of a failed write (or close) when the partial file is gone:
@@ -49,7 +49,7 @@ class DiskRoom {
   uint64_t reserve_;
   uint64_t announced_ = 0;
   uint64_t written_ = 0;
-  uint64_t nextLook_ = 0;
+  uint64_t nextCheck_ = 0;
 };
 
 }  // namespace tv

@@ -40,8 +40,8 @@ struct TransferWatch::State {
     samples.push_back({start, 0});
   }
 
-  // When the watchdog must first look at the transfer; max when never.
-  Clock::time_point firstLook() const {
+  // When the watchdog must first check the transfer; max when never.
+  Clock::time_point firstCheck() const {
     Clock::time_point due = Clock::time_point::max();
     if (limits.idle > Clock::duration::zero()) due = start + limits.idle;
     if (limits.slowWindow > Clock::duration::zero() && limits.minRate > 0) {
@@ -119,7 +119,7 @@ class Watchdog {
       thread_.startOnce([this] { run(); });
       // A watchdog that looks again before this transfer needs it is let
       // sleep: a wake for each of thousands of short requests bought nothing.
-      wake = state->firstLook() < wakeAt_;
+      wake = state->firstCheck() < wakeAt_;
     }
     if (wake) cv_.notify_one();
   }

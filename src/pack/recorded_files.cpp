@@ -53,7 +53,7 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
   return !changed.load();
 }
 
-EarlyQuickTest::EarlyQuickTest(std::string gameDir, std::chrono::milliseconds freshFor)
+LookAhead::LookAhead(std::string gameDir, std::chrono::milliseconds freshFor)
     : gameDir_(std::move(gameDir)), freshFor_(freshFor) {
   try {
     task_ = std::thread([this] {
@@ -67,16 +67,16 @@ EarlyQuickTest::EarlyQuickTest(std::string gameDir, std::chrono::milliseconds fr
   }
 }
 
-EarlyQuickTest::~EarlyQuickTest() {
+LookAhead::~LookAhead() {
   if (task_.joinable()) task_.join();
 }
 
-void EarlyQuickTest::finish() {
+void LookAhead::finish() {
   std::lock_guard lock(mu_);
   if (task_.joinable()) task_.join();
 }
 
-std::optional<EarlyLook> EarlyQuickTest::take(const std::string& gameDir) {
+std::optional<EarlyLook> LookAhead::take(const std::string& gameDir) {
   // The task writes found_ and ended_ before it ends; the join orders them
   // before what follows.
   finish();

@@ -33,7 +33,7 @@ struct EarlyLook {
 // window is made (bench/wine times that start). Only reads; the
 // synchronisation decides with what it is handed as it would with what it
 // looked at itself.
-class EarlyQuickTest {
+class LookAhead {
  public:
   using Clock = std::chrono::steady_clock;
   // A look that ended longer ago than this when it is taken is dropped, so
@@ -42,10 +42,10 @@ class EarlyQuickTest {
   static constexpr std::chrono::milliseconds kFreshFor{2000};
 
   // Starts the look at gameDir; without a task nothing is looked at early.
-  explicit EarlyQuickTest(std::string gameDir, std::chrono::milliseconds freshFor = kFreshFor);
-  EarlyQuickTest(const EarlyQuickTest&) = delete;
-  EarlyQuickTest& operator=(const EarlyQuickTest&) = delete;
-  ~EarlyQuickTest();
+  explicit LookAhead(std::string gameDir, std::chrono::milliseconds freshFor = kFreshFor);
+  LookAhead(const LookAhead&) = delete;
+  LookAhead& operator=(const LookAhead&) = delete;
+  ~LookAhead();
 
   // Waits until the look has ended (take does so too).
   void finish();

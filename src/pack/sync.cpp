@@ -428,7 +428,7 @@ Result<PackResult> SyncPack(const ContextPtr& ctx, const std::string& packURL,
                          options.diskReserve, options.onRetry, &curseforge);
     curseforge.keep();
     result.Downloaded = outcome.finished;
-    result.bytesDownloaded = outcome.bytes;
+    result.BytesDownloaded = outcome.bytes;
     work.jobs.release();
     releaseFreedMemory();
     if (!outcome.status) {

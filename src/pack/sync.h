@@ -28,7 +28,7 @@ struct PackResult {
   int Downloaded = 0;
   int Removed = 0;
   bool UpToDate = false;        // nothing changed since the last run; nothing read or written
-  int64_t bytesDownloaded = 0;  // bytes of the downloads, failed attempts included
+  int64_t BytesDownloaded = 0;  // bytes of the downloads, failed attempts included
   int Checked = 0;              // index.toml's entries that the run looked at; 0 when UpToDate
 };
 
@@ -60,7 +60,7 @@ struct SyncOptions {
   bool verifyAll = false;
   // The state and the look at its files, when they were made ahead of this
   // run; otherwise the run makes them itself.
-  std::shared_ptr<EarlyQuickTest> early;
+  std::shared_ptr<LookAhead> early;
   // Where the player's choices among optional mods are kept; empty: nowhere,
   // and every optional mod takes its default.
   std::string choicesFile;

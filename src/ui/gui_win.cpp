@@ -171,7 +171,7 @@ void refreshFromState(GUI& gui, HWND hwnd) {
   gui.refreshPosted.store(false);
   const auto [fraction, error] =
       gui.st.read([](const UIData& d) { return std::pair(d.Fraction, !d.Error.empty()); });
-  gui.taskbar.show(taskbarLookFor(fraction, error));
+  gui.taskbar.show(taskbarStateFor(fraction, error));
   InputAnswer answer;
   {
     std::lock_guard lock(gui.paintMu);

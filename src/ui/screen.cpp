@@ -132,11 +132,11 @@ void drawNews(Painter& p, const Fonts& f, const UIData& d) {
   }
 }
 
-struct PlayLook {
+struct PlayButtonColours {
   Colour shadow, faceTop, faceBottom, label;
 };
 
-PlayLook playLook(const UIData& d, const ScreenView& view) {
+PlayButtonColours playButtonColours(const UIData& d, const ScreenView& view) {
   const accentSet& a = accent();
   if (!d.PlayEnabled) return {kInactiveShadow, kInactiveFace, kInactiveFace, kMutedText};
   if (view.pressed == "play") {
@@ -149,16 +149,16 @@ PlayLook playLook(const UIData& d, const ScreenView& view) {
 }
 
 button drawPlay(Painter& p, const Fonts& f, const UIData& d, const ScreenView& view) {
-  const PlayLook look = playLook(d, view);
-  p.rrect(566, 326, 852, 402, 8, look.shadow);
-  p.gradientRound(566, 322, 852, 398, 8, look.faceTop, look.faceBottom);
+  const PlayButtonColours colours = playButtonColours(d, view);
+  p.rrect(566, 326, 852, 402, 8, colours.shadow);
+  p.gradientRound(566, 322, 852, 398, 8, colours.faceTop, colours.faceBottom);
 
   const std::string& label = d.PlayLabel.empty() ? std::string("Играть") : d.PlayLabel;
   // Arrow, a 12-pixel gap and the label, W + 30 wide, centred on x = 709.
   const int w = p.textWidth(label, f.playLabel);
   const int g = (w + 30) / 2;
-  p.triangle(709 - g, 349, 709 - g, 371, 727 - g, 360, look.label);
-  p.text(label, 739 - g, 322, 743 + w - g, 398, f.playLabel, look.label, kOneLineCentred);
+  p.triangle(709 - g, 349, 709 - g, 371, 727 - g, 360, colours.label);
+  p.text(label, 739 - g, 322, 743 + w - g, 398, f.playLabel, colours.label, kOneLineCentred);
   if (view.focus == "play" && d.PlayEnabled) drawFocusMark(p, 561, 317, 857, 407, 2);
   return {"play", p.toDevice(566, 322, 852, 402), d.PlayEnabled};
 }

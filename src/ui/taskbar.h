@@ -15,16 +15,16 @@ namespace tv {
 
 enum class TaskbarMode { None, Indeterminate, Normal, Error };
 
-struct TaskbarLook {
+struct TaskbarState {
   TaskbarMode mode = TaskbarMode::None;
   int permille = 0;  // the bar's share in thousandths, for Normal and Error
-  bool operator==(const TaskbarLook&) const = default;
+  bool operator==(const TaskbarState&) const = default;
 };
 
-// The look for the screen's Fraction (0 to 1 a bar, below 0 the moving bar,
+// The state for the screen's Fraction (0 to 1 a bar, below 0 the moving bar,
 // above 1 or not a number none) and whether an error is shown, which fills
 // the button in the error colour.
-TaskbarLook taskbarLookFor(double fraction, bool error);
+TaskbarState taskbarStateFor(double fraction, bool error);
 
 // What the window asks of its taskbar button. The real one is ITaskbarList3
 // with FlashWindowEx; tests use a stand-in. Each call tells whether it succeeded.
@@ -42,13 +42,13 @@ class TaskbarProgress {
  public:
   // The button may be absent (no taskbar yet, or none at all).
   void attach(TaskbarButton* button);
-  void show(const TaskbarLook& look);
+  void show(const TaskbarState& state);
   // The pack is ready to play; inFront: the window is the foreground one.
   void packReady(bool inFront);
 
  private:
   TaskbarButton* button_ = nullptr;
-  TaskbarLook shown_;
+  TaskbarState shown_;
   bool any_ = false;  // shown_ has reached the button
 };
 

@@ -72,7 +72,7 @@ TEST_F(RecordedFiles, AnEarlyLookIsTheStateAndTheLookOfItsTime) {
   const packState state{"1.0", "idx", {}, files_};
   ASSERT_OK(saveState(dir_.join(kStateFileName), state));
 
-  EarlyQuickTest look(dir_.path());
+  LookAhead look(dir_.path());
   auto found = look.take(dir_.path());
   ASSERT_TRUE(found);
   EXPECT_EQ(found->state.IndexHash, "idx");
@@ -82,14 +82,14 @@ TEST_F(RecordedFiles, AnEarlyLookIsTheStateAndTheLookOfItsTime) {
   EXPECT_FALSE(look.take(dir_.path()));
 
   test::setModTime(dir_.join("mods/f0651.jar"), 1600000000);
-  EarlyQuickTest changed(dir_.path());
+  LookAhead changed(dir_.path());
   found = changed.take(dir_.path());
   ASSERT_TRUE(found);
   EXPECT_FALSE(found->filesUnchanged);
 
   // Asked for another folder, or after it grew stale: none, and the caller looks itself.
-  EXPECT_FALSE(EarlyQuickTest(dir_.path()).take(dir_.join("mods")));
-  EXPECT_FALSE(EarlyQuickTest(dir_.path(), std::chrono::milliseconds(0)).take(dir_.path()));
+  EXPECT_FALSE(LookAhead(dir_.path()).take(dir_.join("mods")));
+  EXPECT_FALSE(LookAhead(dir_.path(), std::chrono::milliseconds(0)).take(dir_.path()));
 }
 
 TEST(RecordedFilesSmall, FewFilesAreLookedAtToo) {

@@ -30,8 +30,7 @@ const std::vector<std::string> kFullRunPhases = {"Проверяю сборку 
 // the progress the runs report.
 class SyncPackTest : public ::testing::Test, public test::SyncedFolder {
  protected:
-  Result<PackResult> sync(const std::string& packURL,
-                          std::shared_ptr<EarlyQuickTest> early = nullptr) {
+  Result<PackResult> sync(const std::string& packURL, std::shared_ptr<LookAhead> early = nullptr) {
     recorder_.clear();
     // Short retry waits: a failing download gives up in milliseconds.
     return SyncPack(Context::background(), packURL, gameDir, recorder_.fn(),
@@ -137,7 +136,7 @@ TEST_F(SyncPackTest, AnEarlyLookStandsForTheQuickTestsOwnOnce) {
 
   // The look saw a touched mod; by the run the time is back.
   test::setModTime(game("mods/sodium-1.0.jar"), 1500000000);
-  auto early = std::make_shared<EarlyQuickTest>(gameDir);
+  auto early = std::make_shared<LookAhead>(gameDir);
   early->finish();
   test::setModTime(game("mods/sodium-1.0.jar"), mtime);
   auto checked = sync(url, early);
@@ -153,7 +152,7 @@ TEST_F(SyncPackTest, AnEarlyLookStandsForTheQuickTestsOwnOnce) {
   EXPECT_TRUE(again->UpToDate);
 
   // A look at another folder, with no state there, is not this folder's.
-  auto elsewhere = sync(url, std::make_shared<EarlyQuickTest>(dir.join("other")));
+  auto elsewhere = sync(url, std::make_shared<LookAhead>(dir.join("other")));
   ASSERT_OK(elsewhere);
   EXPECT_TRUE(elsewhere->UpToDate);
 }
@@ -459,7 +458,7 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
   checks.clear();
   auto done = SyncPack(Context::background(), url, gameDir, nullptr, options);
   ASSERT_OK(done);
-  EXPECT_EQ(done->bytesDownloaded, 1);
+  EXPECT_EQ(done->BytesDownloaded, 1);
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].toFetch, 1);
 

@@ -244,21 +244,21 @@ TEST(Screen, NewsTextNeverReachesBelow492) {
   }
 }
 
-struct Look {
+struct ButtonColours {
   Colour shadow, faceTop, faceBottom, label;
 };
 
-Look drawnLook(const Pass& pass) {
-  Look look{};
+ButtonColours drawnColours(const Pass& pass) {
+  ButtonColours colours{};
   for (const DrawOp& op : pass.dev.ops) {
-    if (op.kind == Kind::RoundRect) look.shadow = op.colour;
-    if (op.kind == Kind::Gradient) look.faceTop = op.colour, look.faceBottom = op.bottom;
-    if (op.kind == Kind::Triangle) look.label = op.colour;
+    if (op.kind == Kind::RoundRect) colours.shadow = op.colour;
+    if (op.kind == Kind::Gradient) colours.faceTop = op.colour, colours.faceBottom = op.bottom;
+    if (op.kind == Kind::Triangle) colours.label = op.colour;
   }
-  return look;
+  return colours;
 }
 
-TEST(Screen, PlayButtonHasFourLooks) {
+TEST(Screen, PlayButtonHasFourColourings) {
   const accentSet& a = accent();
   const Colour base = accentColour(a.base), hi = accentColour(a.hi), lo = accentColour(a.lo),
                text = accentColour(a.text);
@@ -266,7 +266,7 @@ TEST(Screen, PlayButtonHasFourLooks) {
     bool enabled;
     const char* hover;
     const char* pressed;
-    Look expected;
+    ButtonColours expected;
     const char* what;
   };
   const auto cases = std::to_array<Case>({
@@ -287,11 +287,11 @@ TEST(Screen, PlayButtonHasFourLooks) {
     view.hover = c.hover;
     view.pressed = c.pressed;
     const Pass pass(d, view);
-    const Look look = drawnLook(pass);
-    EXPECT_EQ(look.shadow, c.expected.shadow) << c.what;
-    EXPECT_EQ(look.faceTop, c.expected.faceTop) << c.what;
-    EXPECT_EQ(look.faceBottom, c.expected.faceBottom) << c.what;
-    EXPECT_EQ(look.label, c.expected.label) << c.what;
+    const ButtonColours colours = drawnColours(pass);
+    EXPECT_EQ(colours.shadow, c.expected.shadow) << c.what;
+    EXPECT_EQ(colours.faceTop, c.expected.faceTop) << c.what;
+    EXPECT_EQ(colours.faceBottom, c.expected.faceBottom) << c.what;
+    EXPECT_EQ(colours.label, c.expected.label) << c.what;
     const DrawOp* label = pass.text("Играть");
     ASSERT_NE(label, nullptr) << c.what;
     EXPECT_EQ(label->colour, c.expected.label) << c.what;

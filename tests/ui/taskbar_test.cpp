@@ -33,11 +33,11 @@ class StandInButton : public TaskbarButton {
 
 const std::string kNone = "mode 0", kMoving = "mode 1", kNormal = "mode 2", kError = "mode 3";
 
-TEST(TaskbarTest, LookFollowsTheFractionAndTheError) {
+TEST(TaskbarTest, StateFollowsTheFractionAndTheError) {
   struct Case {
     double fraction;
     bool error;
-    TaskbarLook look;
+    TaskbarState state;
   };
   const auto cases = std::to_array<Case>({
       {-1, false, {TaskbarMode::Indeterminate, 0}},
@@ -50,29 +50,29 @@ TEST(TaskbarTest, LookFollowsTheFractionAndTheError) {
       {-1, true, {TaskbarMode::Error, 1000}},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(taskbarLookFor(cases[i].fraction, cases[i].error), cases[i].look) << "case " << i;
+    EXPECT_EQ(taskbarStateFor(cases[i].fraction, cases[i].error), cases[i].state) << "case " << i;
   }
 }
 
 TEST(TaskbarTest, OnlyChangesReachTheButton) {
   StandInButton button;
   TaskbarProgress progress;
-  // Before the taskbar has a button the look is kept for it.
-  progress.show(taskbarLookFor(-1, false));
+  // Before the taskbar has a button the state is kept for it.
+  progress.show(taskbarStateFor(-1, false));
   progress.attach(&button);
   EXPECT_EQ(button.take(), (std::vector<std::string>{kMoving}));
-  progress.show(taskbarLookFor(-1, false));
+  progress.show(taskbarStateFor(-1, false));
   EXPECT_TRUE(button.take().empty());
-  progress.show(taskbarLookFor(0.25, false));
+  progress.show(taskbarStateFor(0.25, false));
   EXPECT_EQ(button.take(), (std::vector<std::string>{"value 250/1000", kNormal}));
-  progress.show(taskbarLookFor(0.5, false));
+  progress.show(taskbarStateFor(0.5, false));
   EXPECT_EQ(button.take(), (std::vector<std::string>{"value 500/1000"}));
-  progress.show(taskbarLookFor(2, true));
+  progress.show(taskbarStateFor(2, true));
   EXPECT_EQ(button.take(), (std::vector<std::string>{"value 1000/1000", kError}));
-  progress.show(taskbarLookFor(2, false));
+  progress.show(taskbarStateFor(2, false));
   EXPECT_EQ(button.take(), (std::vector<std::string>{kNone}));
-  // A button made anew (Explorer restarted) gets the current look again.
-  progress.show(taskbarLookFor(0.75, false));
+  // A button made anew (Explorer restarted) gets the current state again.
+  progress.show(taskbarStateFor(0.75, false));
   (void)button.take();
   progress.attach(&button);
   EXPECT_EQ(button.take(), (std::vector<std::string>{"value 750/1000", kNormal}));
