@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/win_handles_win.h"
+#include "ui/handles_win.h"
 
 struct tagMSG;
 typedef struct tagMSG MSG;

@@ -4,7 +4,7 @@
 #ifdef _WIN32
 #include "ui/device.h"
 #include "ui/fonts_win.h"
-#include "ui/win_handles_win.h"
+#include "ui/handles_win.h"
 
 namespace tv {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/unique_handle.h"
-#include "ui/win_handles_win.h"
+#include "ui/handles_win.h"
 
 namespace tv {
 

@@ -19,7 +19,7 @@
 #include "ui/screen.h"
 #include "ui/taskbar.h"
 #include "ui/ui_state.h"
-#include "ui/win_handles_win.h"
+#include "ui/handles_win.h"
 #include "ui/window.h"
 #include "ui/window_size.h"
 

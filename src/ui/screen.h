@@ -11,7 +11,7 @@
 #include "ui/ui_state.h"
 #ifdef _WIN32
 #include "ui/fonts_win.h"
-#include "ui/win_handles_win.h"
+#include "ui/handles_win.h"
 #endif
 
 namespace tv {

@@ -8,7 +8,7 @@
 
 #include "base/unique_handle.h"
 #ifdef _WIN32
-#include "ui/win_handles_win.h"
+#include "ui/handles_win.h"
 #endif
 
 namespace tv {
