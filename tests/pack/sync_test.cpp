@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "base/file.h"
 #include "base/path.h"
@@ -441,8 +442,17 @@ TEST_F(SyncPackTest, ThePlanAndEachRetryAreToldWithTheirReasons) {
   SyncOptions options{.retryStep = std::chrono::milliseconds(1)};
   options.onChecked = [&](const PackCheck& c) { checks.push_back(c); };
   options.onRetry = [&](const std::string& target, int attempt, const Error& why) {
-    std::lock_guard lock(mu);
-    retries.push_back(target + " " + std::to_string(attempt) + " " + why.message());
+    {
+      std::lock_guard lock(mu);
+      retries.push_back(target + " " + std::to_string(attempt) + " " + why.message());
+    }
+    // c.txt's last failure ends the phase and cancels what is still running:
+    // it waits for a.txt and b.txt, so that the next run has c.txt alone to
+    // fetch however the tasks were scheduled.
+    if (attempt < 3) return;
+    for (int i = 0; i < 2000 && !(exists("a.txt") && exists("b.txt")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   };
   auto failed = SyncPack(Context::background(), url, gameDir, nullptr, options);
   const std::string why = notFound("/pack/c.txt");
