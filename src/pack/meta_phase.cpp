@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "base/slim_lock.h"
+#include "net/http.h"
 #include "pack/phases.h"
 #include "pack/workers.h"
 
@@ -34,7 +35,8 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
     if (outcome->download) jobs.push_back(*outcome->download);
     if (outcome->entry) files[task.key] = std::move(*outcome->entry);
   };
-  runWorkers(ctx, kMetaFetchWorkers, tasks, resolve);
+  // index.toml has just come from the metafiles' host, which told how it answers.
+  runWorkers(ctx, carriesStreams(indexURL) ? kStreamedWorkers : kMetaFetchWorkers, tasks, resolve);
   return firstError;
 }
 

@@ -30,6 +30,10 @@ inline constexpr int kMetaWorkers = 8;
 inline constexpr int kDownloadWorkers = 6;
 inline constexpr int kWideDownloadWorkers = 16;
 inline constexpr int kMetaFetchWorkers = 16;
+// Where the host's answers come as HTTP/2 streams, many transfers share one
+// connection, and 64 at once take a first install at 50 ms to about 1.2
+// times what the line can carry; the first retry still narrows to six.
+inline constexpr int kStreamedWorkers = 64;
 
 inline constexpr const char* kPhaseCheckingMods = "Сверяю моды…";
 inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";
