@@ -176,8 +176,9 @@ int main(int argc, char** argv) {
     fail("make_pack.py failed");
   const std::string game = work.join("game"), curlOut = work.join("curl");
   const int64_t bytes = writeCurlList(site, origin, work.join("curl.list"), curlOut);
-  std::printf("pack: %.1f MB through line_sim; nginx with the site's configuration, keep-alive, %s\n",
-              static_cast<double>(bytes) / 1e6, plain ? "plain http/1.1" : "TLS and HTTP/2");
+  std::printf(
+      "pack: %.1f MB through line_sim; nginx with the site's configuration, keep-alive, %s\n",
+      static_cast<double>(bytes) / 1e6, plain ? "plain http/1.1" : "TLS and HTTP/2");
 
   const double only = argc > 2 ? std::atof(argv[2]) : 0;
   for (const Line line : {Line{50, 100}, Line{150, 20}}) {

@@ -1,12 +1,13 @@
-// The shared client on libcurl. One thread of the process drives every
-// transfer on one multi handle, so all requests share its connections: a
-// connection kept alive serves the next request to its host, from one phase
-// of a sync to the next, and over HTTP/2 many small files go as streams on
-// one connection instead of one connection each. The caller's thread only
-// waits for what the driver hands over: the response's headers, then the
-// body in chunks. (libcurl lets one thread at a time touch a multi handle
-// and its transfers, which is why one thread drives them.) DNS answers and
-// TLS sessions are shared through one share handle.
+// The shared client on libcurl. A few threads of the process drive every
+// transfer, each on a multi handle of its own whose connections all its
+// requests share: a connection kept alive serves the next request to its
+// host, from one phase of a sync to the next, and over HTTP/2 many small
+// files go as streams on a few connections instead of one connection each.
+// The caller's thread only waits for what its driver hands over: the
+// response's headers, then the body in chunks. (libcurl lets one thread at
+// a time touch a multi handle and its transfers, which is why a thread
+// drives each.) DNS answers and TLS sessions are shared through one share
+// handle.
 #include <curl/curl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -37,12 +39,95 @@ constexpr long kMaxRedirects = 10;
 constexpr size_t kReadSize = 262144;
 // What a transfer may hold for its reader before the driver pauses it.
 constexpr size_t kPendingLimit = kReadSize;
-// Connections to one host at most: transfers beyond them wait for a free
-// one, or share one as HTTP/2 streams. Hosts behind flood protection reset
-// a crowd of connections from one address.
+// Threads that drive transfers, each on a multi handle of its own: one
+// thread receiving for every transfer would hold a fast link back.
+constexpr size_t kDrivers = 4;
+// Connections to one host at most, over all drivers: transfers beyond them
+// wait for a free one, or share one as HTTP/2 streams. Hosts behind flood
+// protection reset a crowd of connections from one address.
 constexpr long kConnectionsPerHost = 16;
 // Connections kept open for later requests, across all hosts.
 constexpr long kKeptConnections = 32;
+
+// One thread and the multi handle it drives; the tasks handed to it run on
+// that thread, between its passes over the transfers.
+class Driver {
+ public:
+  Driver() {
+    multi_ = curl_multi_init();
+    if (!multi_) return;
+    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      kConnectionsPerHost / static_cast<long>(kDrivers));
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections / static_cast<long>(kDrivers));
+    try {
+      std::thread(&Driver::drive, this).detach();
+      running_ = true;
+    } catch (const std::system_error&) {
+      running_ = false;
+    }
+  }
+
+  bool running() const { return running_; }
+
+  // Runs task on the driver's thread, soon; never call from that thread.
+  void post(std::function<void(CURLM*)> task) {
+    {
+      std::lock_guard lock(tasksMu_);
+      tasks_.push_back(std::move(task));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  // Runs task on the driver's thread and returns once it has run.
+  void call(const std::function<void(CURLM*)>& task) {
+    std::mutex doneMu;
+    std::condition_variable doneCv;
+    bool done = false;
+    post([&](CURLM* multi) {
+      task(multi);
+      std::lock_guard lock(doneMu);
+      done = true;
+      doneCv.notify_one();
+    });
+    std::unique_lock lock(doneMu);
+    doneCv.wait(lock, [&] { return done; });
+  }
+
+  // The requests that hold a transfer here: a new one goes to the driver
+  // with the fewest.
+  std::atomic<int> load{0};
+
+ private:
+  // Runs the tasks handed over, moves every transfer on and tells each
+  // request when its transfer has ended.
+  [[noreturn]] void drive() {
+    for (;;) {
+      std::deque<std::function<void(CURLM*)>> tasks;
+      {
+        std::lock_guard lock(tasksMu_);
+        tasks.swap(tasks_);
+      }
+      for (auto& task : tasks) task(multi_);
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+        if (msg->msg == CURLMSG_DONE) transferEnded(msg->easy_handle, msg->data.result);
+      }
+      {
+        std::lock_guard lock(tasksMu_);
+        if (!tasks_.empty()) continue;
+      }
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  CURLM* multi_ = nullptr;
+  bool running_ = false;
+  std::mutex tasksMu_;  // guards tasks_; never held while a task runs
+  std::deque<std::function<void(CURLM*)>> tasks_;
+};
 
 class SharedClient {
  public:
@@ -79,77 +164,27 @@ class SharedClient {
     return !extraCA_.empty();
   }
 
-  // Runs task on the driver's thread, soon; never call from that thread.
-  void post(std::function<void(CURLM*)> task) {
-    {
-      std::lock_guard lock(tasksMu_);
-      tasks_.push_back(std::move(task));
+  // The running driver with the fewest transfers, its load counted up for
+  // the caller; nullptr when no driver runs.
+  Driver* takeDriver() {
+    Driver* least = nullptr;
+    for (Driver& driver : drivers_.drivers) {
+      if (driver.running() && (!least || driver.load.load() < least->load.load())) {
+        least = &driver;
+      }
     }
-    curl_multi_wakeup(multi_);
+    if (least) least->load.fetch_add(1);
+    return least;
   }
-
-  // Runs task on the driver's thread and returns once it has run.
-  void call(const std::function<void(CURLM*)>& task) {
-    std::mutex doneMu;
-    std::condition_variable doneCv;
-    bool done = false;
-    post([&](CURLM* multi) {
-      task(multi);
-      std::lock_guard lock(doneMu);
-      done = true;
-      doneCv.notify_one();
-    });
-    std::unique_lock lock(doneMu);
-    doneCv.wait(lock, [&] { return done; });
-  }
-
-  bool running() const { return multi_ != nullptr && driving_; }
 
  private:
   SharedClient() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     share_ = curl_share_init();
     curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedClient::lock);
     curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedClient::unlock);
     curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    multi_ = curl_multi_init();
-    if (!multi_) return;
-    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections);
-    try {
-      std::thread(&SharedClient::drive, this).detach();
-      driving_ = true;
-    } catch (const std::system_error&) {
-      driving_ = false;
-    }
-  }
-
-  // The driver: runs the tasks handed over, moves every transfer on and
-  // tells each request when its transfer has ended.
-  [[noreturn]] void drive() {
-    for (;;) {
-      std::deque<std::function<void(CURLM*)>> tasks;
-      {
-        std::lock_guard lock(tasksMu_);
-        tasks.swap(tasks_);
-      }
-      for (auto& task : tasks) task(multi_);
-      int running = 0;
-      curl_multi_perform(multi_, &running);
-      int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        transferEnded(msg->easy_handle, msg->data.result);
-      }
-      {
-        std::lock_guard lock(tasksMu_);
-        if (!tasks_.empty()) continue;
-      }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-    }
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -163,13 +198,14 @@ class SharedClient {
   }
 
   CURLSH* share_ = nullptr;
-  CURLM* multi_ = nullptr;
-  bool driving_ = false;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;  // one per kind of shared data
   std::mutex caMu_;                                    // guards extraCA_
   std::vector<std::string> extraCA_;
-  std::mutex tasksMu_;  // guards tasks_; never held while a task runs
-  std::deque<std::function<void(CURLM*)>> tasks_;
+  // libcurl is set up before the first driver makes its multi handle.
+  struct Drivers {
+    Drivers() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    std::array<Driver, kDrivers> drivers;
+  } drivers_;
 };
 
 // The plain reason each libcurl result a player meets stands for.
@@ -223,17 +259,17 @@ class CurlRequest final : public TransportRequest {
     // for this request once the driver has let go of it.
     if (easy_) {
       CURL* easy = easy_;
-      if (added_) {
-        SharedClient::get().call([easy](CURLM* multi) { curl_multi_remove_handle(multi, easy); });
-      }
+      if (added_) driver_->call([easy](CURLM* multi) { curl_multi_remove_handle(multi, easy); });
       curl_easy_cleanup(easy);
     }
+    if (driver_) driver_->load.fetch_sub(1);
     if (headerList_) curl_slist_free_all(headerList_);
   }
 
   Status start(const TransportOptions& options) override {
     easy_ = curl_easy_init();
-    if (!easy_ || !SharedClient::get().running()) {
+    driver_ = SharedClient::get().takeDriver();
+    if (!easy_ || !driver_) {
       return Error("запрос " + url_ + ": нет памяти для запроса");
     }
     errorText_[0] = '\0';
@@ -305,8 +341,7 @@ class CurlRequest final : public TransportRequest {
     });
     bool addedOK = false;
     CURL* easy = easy_;
-    SharedClient::get().call(
-        [&](CURLM* multi) { addedOK = curl_multi_add_handle(multi, easy) == CURLM_OK; });
+    driver_->call([&](CURLM* multi) { addedOK = curl_multi_add_handle(multi, easy) == CURLM_OK; });
     if (!addedOK) return Error("запрос " + url_ + ": не удалось начать запрос");
     added_ = true;
     bool headersDone = false;
@@ -339,7 +374,18 @@ class CurlRequest final : public TransportRequest {
     size_t n = 0;
     {
       std::unique_lock lock(mu_);
-      cv_.wait(lock, [&] { return pendingRead_ < pending_.size() || finished_ || ended_; });
+      if (pendingRead_ == pending_.size() && !finished_ && !ended_) {
+        // Nothing is left over: the driver fills the caller's buffer itself,
+        // and only what does not fit waits in pending_.
+        target_ = buffer;
+        targetSize_ = size;
+        targetFilled_ = 0;
+        cv_.wait(lock, [&] {
+          return targetFilled_ > 0 || pendingRead_ < pending_.size() || finished_ || ended_;
+        });
+        target_ = nullptr;
+        if (targetFilled_ > 0) return targetFilled_;
+      }
       if (pendingRead_ == pending_.size()) {
         const bool finished = finished_;
         lock.unlock();
@@ -364,7 +410,7 @@ class CurlRequest final : public TransportRequest {
     // driver's thread, which then takes mu_: it is not held here.
     if (resume) {
       CURL* easy = easy_;
-      SharedClient::get().post([easy](CURLM*) { curl_easy_pause(easy, CURLPAUSE_CONT); });
+      driver_->post([easy](CURLM*) { curl_easy_pause(easy, CURLPAUSE_CONT); });
     }
     return n;
   }
@@ -423,11 +469,17 @@ class CurlRequest final : public TransportRequest {
       request->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
+    size_t taken = 0;
+    if (request->target_ && request->targetFilled_ == 0) {
+      taken = std::min(size, request->targetSize_);
+      std::memcpy(request->target_, data, taken);
+      request->targetFilled_ = taken;
+    }
     if (request->pendingRead_ > 0) {
       request->pending_.erase(0, request->pendingRead_);
       request->pendingRead_ = 0;
     }
-    request->pending_.append(data, size);
+    request->pending_.append(data + taken, size - taken);
     request->cv_.notify_all();
     return size;
   }
@@ -492,6 +544,7 @@ class CurlRequest final : public TransportRequest {
   const Clock::duration connectTimeout_;
   // Set in start() before the driver sees the transfer, then only read.
   CURL* easy_ = nullptr;
+  Driver* driver_ = nullptr;  // the one that moves this transfer on
   curl_slist* headerList_ = nullptr;
   std::string body_;  // a POST's, which libcurl reads from here while it sends
   bool followsRedirects_ = true;
@@ -507,6 +560,10 @@ class CurlRequest final : public TransportRequest {
   bool insecureRedirect_ = false;
   std::string pending_;  // received, from pendingRead_ on not yet read
   size_t pendingRead_ = 0;
+  // The buffer of the read that is waiting, while it waits.
+  char* target_ = nullptr;
+  size_t targetSize_ = 0;
+  size_t targetFilled_ = 0;
   bool paused_ = false;
   bool headersDone_ = false;
   bool blockHasLocation_ = false;

@@ -24,8 +24,10 @@ inline constexpr int kMetaWorkers = 8;
 // refusing connections, as flood protection does), the phase falls back to
 // six. Metafiles, one small document each, are fetched as widely. Sixteen,
 // not more: each transfer in flight costs its connection at the host and
-// about 2 MiB of the launcher's memory under Wine (24 at once came to a
-// peak of 96 MiB there), while 16 already take a first install at 50 ms
+// about 2 MiB of the launcher's memory under Wine, where it holds two
+// threads (its worker, and the WinHTTP pool thread its pending read blocks)
+// of about 1 MiB resident each, whatever their stack size (24 at once came
+// to a peak of 96 MiB there); 16 already take a first install at 50 ms
 // from 2.8 to 1.7 times what the line can carry.
 inline constexpr int kDownloadWorkers = 6;
 inline constexpr int kWideDownloadWorkers = 16;
