@@ -4,7 +4,9 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <set>
 
+#include "base/slim_lock.h"
 #include "base/text.h"
 #include "base/version.h"
 #include "net/gzip_body.h"
@@ -116,10 +118,39 @@ bool isRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+namespace {
+
+// The hosts (with their ports) whose answers came as streams; few, and
+// kept for the life of the process.
+struct StreamedHosts {
+  SlimLock mu;
+  std::set<std::string> hosts;
+};
+
+StreamedHosts& streamedHosts() {
+  static StreamedHosts* const one = new StreamedHosts;  // requests may outlive statics
+  return *one;
+}
+
+}  // namespace
+
+bool carriesStreams(const std::string& url) {
+  const std::string host = lowerASCII(urlHostPort(url));
+  StreamedHosts& known = streamedHosts();
+  std::lock_guard lock(known.mu);
+  return known.hosts.contains(host);
+}
+
 Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
                                   const TransportOptions& options) {
   std::unique_ptr<TransportRequest> request = newTransportRequest(ctx, url, options);
   TRY(request->start(options));
+  if (request->streamed()) {
+    const std::string host = lowerASCII(urlHostPort(url));
+    StreamedHosts& known = streamedHosts();
+    std::lock_guard lock(known.mu);
+    if (!host.empty()) known.hosts.insert(host);
+  }
   HttpResponse response = request->takeHeaders();
   response.body = std::move(request);
   return response;

@@ -62,6 +62,12 @@ std::string userAgent();
 // takes what one pass of the client receives, and a larger one gains nothing.
 size_t preferredBodyRead();
 
+// Whether the answers from url's host (and port) have come as HTTP/2
+// streams, which share one connection: then many requests there can be in
+// flight at once on few connections. False until one has been answered so.
+// (A redirected request counts for the host it was sent to.)
+bool carriesStreams(const std::string& url);
+
 // A GET bound to ctx; only status 200 succeeds, any other gives
 // "<host[:port]><path>: ответ <code>".
 Result<HttpResponse> httpGet(const ContextPtr& ctx, const std::string& url);

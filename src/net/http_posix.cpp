@@ -1,9 +1,13 @@
-// The shared client on libcurl. Each request has its own easy handle driven
-// by a multi handle of its own while it runs, so the body is pulled by the
-// caller's reads. Multi handles go back to a pool afterwards with their
-// connection caches, which is how connections are reused; DNS answers and
-// TLS sessions are shared through one share handle. (libcurl cannot share
-// one connection cache between threads safely, so that is not shared.)
+// The shared client on libcurl. A few threads of the process drive every
+// transfer, each on a multi handle of its own whose connections all its
+// requests share: a connection kept alive serves the next request to its
+// host, from one phase of a sync to the next, and over HTTP/2 many small
+// files go as streams on a few connections instead of one connection each.
+// The caller's thread only waits for what its driver hands over: the
+// response's headers, then the body in chunks. (libcurl lets one thread at
+// a time touch a multi handle and its transfers, which is why a thread
+// drives each.) DNS answers and TLS sessions are shared through one share
+// handle.
 #include <curl/curl.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -11,9 +15,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/text.h"
@@ -23,9 +32,102 @@
 namespace tv {
 namespace {
 
+// Tells the request of easy that its transfer has ended; on the driver's thread.
+void transferEnded(CURL* easy, CURLcode result);
+
 constexpr long kMaxRedirects = 10;
 constexpr size_t kReadSize = 262144;
-constexpr size_t kPendingLimit = 65536;
+// What a transfer may hold for its reader before the driver pauses it.
+constexpr size_t kPendingLimit = kReadSize;
+// Threads that drive transfers, each on a multi handle of its own: one
+// thread receiving for every transfer would hold a fast link back.
+constexpr size_t kDrivers = 4;
+// Connections to one host at most, over all drivers: transfers beyond them
+// wait for a free one, or share one as HTTP/2 streams. Hosts behind flood
+// protection reset a crowd of connections from one address.
+constexpr long kConnectionsPerHost = 16;
+// Connections kept open for later requests, across all hosts.
+constexpr long kKeptConnections = 32;
+
+// One thread and the multi handle it drives; the tasks handed to it run on
+// that thread, between its passes over the transfers.
+class Driver {
+ public:
+  Driver() {
+    multi_ = curl_multi_init();
+    if (!multi_) return;
+    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      kConnectionsPerHost / static_cast<long>(kDrivers));
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections / static_cast<long>(kDrivers));
+    try {
+      std::thread(&Driver::drive, this).detach();
+      running_ = true;
+    } catch (const std::system_error&) {
+      running_ = false;
+    }
+  }
+
+  bool running() const { return running_; }
+
+  // Runs task on the driver's thread, soon; never call from that thread.
+  void post(std::function<void(CURLM*)> task) {
+    {
+      std::lock_guard lock(tasksMu_);
+      tasks_.push_back(std::move(task));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  // Runs task on the driver's thread and returns once it has run.
+  void call(const std::function<void(CURLM*)>& task) {
+    std::mutex doneMu;
+    std::condition_variable doneCv;
+    bool done = false;
+    post([&](CURLM* multi) {
+      task(multi);
+      std::lock_guard lock(doneMu);
+      done = true;
+      doneCv.notify_one();
+    });
+    std::unique_lock lock(doneMu);
+    doneCv.wait(lock, [&] { return done; });
+  }
+
+  // The requests that hold a transfer here: a new one goes to the driver
+  // with the fewest.
+  std::atomic<int> load{0};
+
+ private:
+  // Runs the tasks handed over, moves every transfer on and tells each
+  // request when its transfer has ended.
+  [[noreturn]] void drive() {
+    for (;;) {
+      std::deque<std::function<void(CURLM*)>> tasks;
+      {
+        std::lock_guard lock(tasksMu_);
+        tasks.swap(tasks_);
+      }
+      for (auto& task : tasks) task(multi_);
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+        if (msg->msg == CURLMSG_DONE) transferEnded(msg->easy_handle, msg->data.result);
+      }
+      {
+        std::lock_guard lock(tasksMu_);
+        if (!tasks_.empty()) continue;
+      }
+      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  CURLM* multi_ = nullptr;
+  bool running_ = false;
+  std::mutex tasksMu_;  // guards tasks_; never held while a task runs
+  std::deque<std::function<void(CURLM*)>> tasks_;
+};
 
 class SharedClient {
  public:
@@ -62,34 +164,21 @@ class SharedClient {
     return !extraCA_.empty();
   }
 
-  // A multi handle for one request, with the connections that earlier
-  // requests left open in it.
-  CURLM* takeMulti() {
-    {
-      std::lock_guard lock(poolMu_);
-      if (!idle_.empty()) {
-        CURLM* multi = idle_.back();
-        idle_.pop_back();
-        return multi;
+  // The running driver with the fewest transfers, its load counted up for
+  // the caller; nullptr when no driver runs.
+  Driver* takeDriver() {
+    Driver* least = nullptr;
+    for (Driver& driver : drivers_.drivers) {
+      if (driver.running() && (!least || driver.load.load() < least->load.load())) {
+        least = &driver;
       }
     }
-    return curl_multi_init();
-  }
-
-  void giveBackMulti(CURLM* multi) {
-    {
-      std::lock_guard lock(poolMu_);
-      if (idle_.size() < kPoolSize) {
-        idle_.push_back(multi);
-        return;
-      }
-    }
-    curl_multi_cleanup(multi);
+    if (least) least->load.fetch_add(1);
+    return least;
   }
 
  private:
   SharedClient() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     share_ = curl_share_init();
     curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedClient::lock);
     curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedClient::unlock);
@@ -112,10 +201,11 @@ class SharedClient {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;  // one per kind of shared data
   std::mutex caMu_;                                    // guards extraCA_
   std::vector<std::string> extraCA_;
-  // As many as the downloads and metafile reads that run at once, and a few more.
-  static constexpr size_t kPoolSize = 32;
-  std::mutex poolMu_;  // guards idle_; never held with caMu_ or a share lock
-  std::vector<CURLM*> idle_;
+  // libcurl is set up before the first driver makes its multi handle.
+  struct Drivers {
+    Drivers() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    std::array<Driver, kDrivers> drivers;
+  } drivers_;
 };
 
 // The plain reason each libcurl result a player meets stands for.
@@ -154,9 +244,9 @@ CURLcode onSslContext(CURL*, void* ssl, void*) {
   return CURLE_OK;
 }
 
-// One request: its handles, the bytes received but not yet read, and where
-// the transfer stands. Used by one thread at a time (the caller's); only the
-// context's hook, which wakes the multi handle's wait, runs on other threads.
+// One request: its easy handle, the bytes received but not yet read, and
+// where the transfer stands. The caller's thread waits here; libcurl's
+// callbacks, on the driver's thread, fill it in under mu_.
 class CurlRequest final : public TransportRequest {
  public:
   CurlRequest(ContextPtr ctx, std::string url, Clock::duration connectTimeout)
@@ -164,22 +254,37 @@ class CurlRequest final : public TransportRequest {
 
   ~CurlRequest() override {
     hook_.reset();  // no wake-up from the context after this
+    // An unfinished transfer's connection (or HTTP/2 stream) is closed here,
+    // a finished one's stays open for the next request. No callback runs
+    // for this request once the driver has let go of it.
+    if (easy_) {
+      CURL* easy = easy_;
+      if (added_) driver_->call([easy](CURLM* multi) { curl_multi_remove_handle(multi, easy); });
+      curl_easy_cleanup(easy);
+    }
+    if (driver_) driver_->load.fetch_sub(1);
     if (headerList_) curl_slist_free_all(headerList_);
-    // An unfinished transfer's connection is closed here, a finished one's
-    // stays in the multi handle's cache for the next request.
-    if (multi_ && easy_ && added_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_) curl_easy_cleanup(easy_);
-    if (multi_) SharedClient::get().giveBackMulti(multi_);
   }
 
   Status start(const TransportOptions& options) override {
     easy_ = curl_easy_init();
-    multi_ = SharedClient::get().takeMulti();
-    if (!easy_ || !multi_) return Error("запрос " + url_ + ": нет памяти для запроса");
+    driver_ = SharedClient::get().takeDriver();
+    if (!easy_ || !driver_) {
+      return Error("запрос " + url_ + ": нет памяти для запроса");
+    }
     errorText_[0] = '\0';
+    curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy_, CURLOPT_SHARE, SharedClient::get().share());
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, options.userAgent.c_str());
+    // HTTP/2 where the server offers it over TLS. There a request waits for
+    // a connection being opened to its host to tell whether it carries
+    // streams, rather than opening one more, so that the files of a phase go
+    // as streams on that one. (Plain http never tells, and would wait for
+    // the connection's transfer to end.)
+    const bool secure = startsWith(lowerASCII(url_), "https:");
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    if (secure) curl_easy_setopt(easy_, CURLOPT_PIPEWAIT, 1L);
     for (const std::string& header : options.headers) {
       headerList_ = curl_slist_append(headerList_, header.c_str());
     }
@@ -202,9 +307,8 @@ class CurlRequest final : public TransportRequest {
     // file:// or anything else libcurl could speak; and a request that
     // began on https never goes on over plain http.
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    const bool secure = startsWith(lowerASCII(url_), "https:");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    // The context's hook ends the wait below at the deadline; these limits
+    // The context's hook ends the waits below at the deadline; these limits
     // are a second guard for what runs inside libcurl.
     const TransportTimeouts limits = transportTimeouts(ctx_, connectTimeout_);
     if (limits.connectMs > 0) {
@@ -228,97 +332,101 @@ class CurlRequest final : public TransportRequest {
     if (SharedClient::get().hasExtraCA()) {
       curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
     }
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
-      return Error("запрос " + url_ + ": не удалось начать запрос");
-    }
+    // Registered before any lock is taken here: it runs at once when the
+    // context has already ended.
+    hook_ = ctx_->onDone([this] {
+      std::lock_guard lock(mu_);
+      ended_ = true;
+      cv_.notify_all();
+    });
+    bool addedOK = false;
+    CURL* easy = easy_;
+    driver_->call([&](CURLM* multi) { addedOK = curl_multi_add_handle(multi, easy) == CURLM_OK; });
+    if (!addedOK) return Error("запрос " + url_ + ": не удалось начать запрос");
     added_ = true;
-    hook_ = ctx_->onDone([this] { curl_multi_wakeup(multi_); });
-    while (!headersDone_ && !finished_) {
-      TRY(pump());
+    bool headersDone = false;
+    bool finished = false;
+    {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return headersDone_ || finished_ || ended_; });
+      headersDone = headersDone_;
+      finished = finished_;
     }
+    if (!headersDone && !finished) return transportError(ctx_, url_, "");
     // A transfer that broke off right after its headers still hands over
     // the bytes that came with them; the reads then report the break.
-    if (finished_ && result_ != CURLE_OK && !headersDone_) return failure();
-    long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    headers_.status = static_cast<int>(status);
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
-      headers_.contentLength = length;
-    }
+    if (finished && result_ != CURLE_OK && !headersDone) return failure();
     return {};
   }
 
-  HttpResponse takeHeaders() override { return std::move(headers_); }
-
-  Result<size_t> read(char* buffer, size_t size) override {
-    if (pendingRead_ == pending_.size()) {
-      pending_.clear();
-      pendingRead_ = 0;
-      // Nothing is left over: libcurl's write callback fills the caller's
-      // buffer itself, and only what does not fit waits in pending_.
-      target_ = buffer;
-      targetSize_ = size;
-      targetFilled_ = 0;
-      const size_t filled = TRY(fillTarget());
-      if (filled > 0) return filled;
-    }
-    size_t n = std::min(size, pending_.size() - pendingRead_);
-    std::memcpy(buffer, pending_.data() + pendingRead_, n);
-    pendingRead_ += n;
-    return n;
+  HttpResponse takeHeaders() override {
+    std::lock_guard lock(mu_);
+    return std::move(headers_);
   }
 
- private:
-  // Pumps until the caller's buffer has bytes, bytes wait in pending_, or
-  // the transfer ends; the buffer is let go of on every way out.
-  Result<size_t> fillTarget() {
-    struct Release {
-      CurlRequest* self;
-      ~Release() { self->target_ = nullptr; }
-    } release{this};
-    while (targetFilled_ == 0 && pendingRead_ == pending_.size()) {
-      if (finished_) {
+  bool streamed() const override {
+    std::lock_guard lock(mu_);
+    return streamed_;
+  }
+
+  Result<size_t> read(char* buffer, size_t size) override {
+    bool resume = false;
+    size_t n = 0;
+    {
+      std::unique_lock lock(mu_);
+      if (pendingRead_ == pending_.size() && !finished_ && !ended_) {
+        // Nothing is left over: the driver fills the caller's buffer itself,
+        // and only what does not fit waits in pending_.
+        target_ = buffer;
+        targetSize_ = size;
+        targetFilled_ = 0;
+        cv_.wait(lock, [&] {
+          return targetFilled_ > 0 || pendingRead_ < pending_.size() || finished_ || ended_;
+        });
+        target_ = nullptr;
+        if (targetFilled_ > 0) return targetFilled_;
+      }
+      if (pendingRead_ == pending_.size()) {
+        const bool finished = finished_;
+        lock.unlock();
+        // What the transfer's end leaves stays as it is from here on.
+        if (!finished) return transportError(ctx_, url_, "");
         if (result_ != CURLE_OK) return failure();
         return size_t{0};
       }
-      if (ctx_->done()) return transportError(ctx_, url_, "");
-      if (paused_) {
-        // libcurl may hand the held chunk over inside this call.
+      n = std::min(size, pending_.size() - pendingRead_);
+      std::memcpy(buffer, pending_.data() + pendingRead_, n);
+      pendingRead_ += n;
+      if (pendingRead_ == pending_.size()) {
+        pending_.clear();
+        pendingRead_ = 0;
+      }
+      if (paused_ && pending_.size() - pendingRead_ < kPendingLimit) {
         paused_ = false;
-        curl_easy_pause(easy_, CURLPAUSE_CONT);
-        continue;
-      }
-      TRY(pump());
-    }
-    return targetFilled_;
-  }
-
-  // Moves the transfer on, waiting for the socket (or a wake-up) when there
-  // is nothing to do.
-  Status pump() {
-    if (ctx_->done()) return transportError(ctx_, url_, "");
-    int running = 0;
-    CURLMcode rc = curl_multi_perform(multi_, &running);
-    if (rc != CURLM_OK) return transportError(ctx_, url_, curl_multi_strerror(rc));
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-      if (msg->msg == CURLMSG_DONE) {
-        finished_ = true;
-        result_ = msg->data.result;
+        resume = true;
       }
     }
-    if (finished_ || targetFilled_ > 0 || pendingRead_ < pending_.size() ||
-        (headersDone_ && paused_)) {
-      return {};
+    // libcurl may hand the held chunk over inside the unpause, on the
+    // driver's thread, which then takes mu_: it is not held here.
+    if (resume) {
+      CURL* easy = easy_;
+      driver_->post([easy](CURLM*) { curl_easy_pause(easy, CURLPAUSE_CONT); });
     }
-    if (!headersDone_ || pending_.empty()) {
-      rc = curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-      if (rc != CURLM_OK) return transportError(ctx_, url_, curl_multi_strerror(rc));
-    }
-    return {};
+    return n;
   }
 
+  // The driver's news that the transfer has ended.
+  void ended(CURLcode result) {
+    std::lock_guard lock(mu_);
+    if (!headersDone_) noteHeaders();
+    finished_ = true;
+    result_ = result;
+    cv_.notify_all();
+  }
+
+ private:
+  // Once the transfer has ended, when the driver no longer writes to what
+  // this reads: what went wrong, in the words the player reads.
   Error failure() const {
     if (insecureRedirect_ && !ctx_->done()) return insecureRedirectError(url_);
     // The only limits libcurl keeps are the deadline's and the one on connecting.
@@ -330,22 +438,49 @@ class CurlRequest final : public TransportRequest {
     return transportError(ctx_, url_, text, curlReason(result_));
   }
 
+  // Under mu_, on the driver's thread: the final response's status and length.
+  void noteHeaders() {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    headers_.status = static_cast<int>(status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) {
+      headers_.contentLength = length;
+    }
+    long version = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_VERSION, &version);
+    streamed_ = version >= CURL_HTTP_VERSION_2_0;
+  }
+
+  void headersArrived() {
+    if (headersDone_) return;
+    noteHeaders();
+    headersDone_ = true;
+    cv_.notify_all();
+  }
+
   static size_t onWrite(char* data, size_t, size_t size, void* self) {
     auto* request = static_cast<CurlRequest*>(self);
-    request->headersDone_ = true;
-    // At most one buffer waits for the reader; libcurl hands the chunk over
-    // again after the pause is lifted.
+    std::lock_guard lock(request->mu_);
+    request->headersArrived();
+    // At most about one chunk waits for the reader; libcurl hands the chunk
+    // over again after the pause is lifted.
     if (request->pending_.size() - request->pendingRead_ >= kPendingLimit) {
       request->paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
     size_t taken = 0;
-    if (request->target_) {
-      taken = std::min(size, request->targetSize_ - request->targetFilled_);
-      std::memcpy(request->target_ + request->targetFilled_, data, taken);
-      request->targetFilled_ += taken;
+    if (request->target_ && request->targetFilled_ == 0) {
+      taken = std::min(size, request->targetSize_);
+      std::memcpy(request->target_, data, taken);
+      request->targetFilled_ = taken;
+    }
+    if (request->pendingRead_ > 0) {
+      request->pending_.erase(0, request->pendingRead_);
+      request->pendingRead_ = 0;
     }
     request->pending_.append(data + taken, size - taken);
+    request->cv_.notify_all();
     return size;
   }
 
@@ -354,6 +489,7 @@ class CurlRequest final : public TransportRequest {
   // to follow a redirect or the status is informational.
   static size_t onHeader(char* data, size_t, size_t size, void* self) {
     auto* request = static_cast<CurlRequest*>(self);
+    std::lock_guard lock(request->mu_);
     std::string_view line(data, size);
     HttpResponse& kept = request->headers_;
     if (startsWith(line, "HTTP/")) {
@@ -384,7 +520,7 @@ class CurlRequest final : public TransportRequest {
       curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
       bool redirect = request->followsRedirects_ && request->blockHasLocation_ &&
                       isRedirectStatus(static_cast<int>(status));
-      if (status >= 200 && !redirect) request->headersDone_ = true;
+      if (status >= 200 && !redirect) request->headersArrived();
     }
     return size;
   }
@@ -398,6 +534,7 @@ class CurlRequest final : public TransportRequest {
     return trimSpace(line.substr(name.size() + 1));
   }
 
+  // Ends a transfer whose request has given up: the reader no longer waits.
   static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<CurlRequest*>(self)->ctx_->done() ? 1 : 0;
   }
@@ -405,28 +542,41 @@ class CurlRequest final : public TransportRequest {
   const ContextPtr ctx_;
   const std::string url_;
   const Clock::duration connectTimeout_;
+  // Set in start() before the driver sees the transfer, then only read.
   CURL* easy_ = nullptr;
+  Driver* driver_ = nullptr;  // the one that moves this transfer on
   curl_slist* headerList_ = nullptr;
   std::string body_;  // a POST's, which libcurl reads from here while it sends
   bool followsRedirects_ = true;
-  HttpResponse headers_;
-  bool insecureRedirect_ = false;
-  CURLM* multi_ = nullptr;
-  bool added_ = false;
+  bool added_ = false;  // the caller's thread's own
   Context::Hook hook_;
+  // Written by libcurl on the driver's thread; read once the transfer has ended.
   char errorText_[CURL_ERROR_SIZE];
+
+  mutable std::mutex mu_;  // guards everything below; never held while calling the driver
+  std::condition_variable cv_;
+  HttpResponse headers_;
+  bool streamed_ = false;
+  bool insecureRedirect_ = false;
+  std::string pending_;  // received, from pendingRead_ on not yet read
+  size_t pendingRead_ = 0;
   // The buffer of the read that is waiting, while it waits.
   char* target_ = nullptr;
   size_t targetSize_ = 0;
   size_t targetFilled_ = 0;
-  std::string pending_;
-  size_t pendingRead_ = 0;
   bool paused_ = false;
   bool headersDone_ = false;
   bool blockHasLocation_ = false;
   bool finished_ = false;
+  bool ended_ = false;  // the context has ended
   CURLcode result_ = CURLE_OK;
 };
+
+void transferEnded(CURL* easy, CURLcode result) {
+  void* request = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &request);
+  if (request) static_cast<CurlRequest*>(request)->ended(result);
+}
 
 }  // namespace
 

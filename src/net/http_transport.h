@@ -36,6 +36,9 @@ class TransportRequest : public HttpBody {
   virtual Status start(const TransportOptions& options) = 0;
   // The final response's status and headers (the body not filled in).
   virtual HttpResponse takeHeaders() = 0;
+  // The final response came as one stream of a connection that carries
+  // several (HTTP/2 or later).
+  virtual bool streamed() const = 0;
 };
 
 // The platform's request for url, not started yet.

@@ -54,6 +54,11 @@ HINTERNET session(const std::string& userAgent) {
     }
     if (h) {
       WinHttpSetStatusCallback(h, onStatus, kNotifications, 0);
+      // HTTP/2 where the system has it (Windows 10 1607 and later, over
+      // TLS): the small files of a pack then go as streams on few
+      // connections. Older systems refuse the option and speak HTTP/1.1.
+      DWORD protocols = WINHTTP_PROTOCOL_FLAG_HTTP2;
+      WinHttpSetOption(h, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
     }
     return h;
   }();
@@ -340,10 +345,23 @@ class WinHttpRequest final : public TransportRequest {
     // WinHTTP decompresses nothing unless asked: the shared layer decodes the
     // documents that asked for an encoding, and downloads stay byte-exact.
     headers_.contentEncoding = queryText(WINHTTP_QUERY_CONTENT_ENCODING);
+    // Where the system cannot tell (before Windows 10, Wine), HTTP/1.1.
+    DWORD used = 0;
+    DWORD usedSize = sizeof used;
+    if (onRequest(
+            [&] {
+              return WinHttpQueryOption(ex.request, WINHTTP_OPTION_HTTP_PROTOCOL_USED, &used,
+                                        &usedSize);
+            },
+            error)) {
+      streamed_ = (used & WINHTTP_PROTOCOL_FLAG_HTTP2) != 0;
+    }
     return {};
   }
 
   HttpResponse takeHeaders() override { return std::move(headers_); }
+
+  bool streamed() const override { return streamed_; }
 
   Result<size_t> read(char* buffer, size_t size) override {
     if (pending_.empty()) {
@@ -525,6 +543,7 @@ class WinHttpRequest final : public TransportRequest {
   Context::Hook hook_;
   std::string pending_;
   bool finished_ = false;
+  bool streamed_ = false;
   int64_t announced_ = -1;  // Content-Length, -1 when none was sent
   int64_t received_ = 0;
 };

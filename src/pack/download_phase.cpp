@@ -4,6 +4,7 @@
 
 #include "base/slim_lock.h"
 #include "base/worker_pool.h"
+#include "net/http.h"
 #include "pack/download_phase.h"
 
 namespace tv {
@@ -47,8 +48,14 @@ DownloadOutcome runDownloadPhase(const ContextPtr& ctx, const JobList& jobs,
     progress(p);
   };
 
+  // Wider when most files come from hosts whose answers came as streams.
+  size_t streamed = 0;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (carriesStreams(jobs[i].url)) ++streamed;
+  }
+  const int wide = streamed * 2 > jobs.size() ? kStreamedWorkers : kWideDownloadWorkers;
   // The first retry narrows the phase to kDownloadWorkers for its rest.
-  std::atomic<int> working{kWideDownloadWorkers};
+  std::atomic<int> working{wide};
   const RetryFn retried = [&](const std::string& target, int attempt, const Error& why) {
     working.store(kDownloadWorkers);
     if (onRetry) onRetry(target, attempt, why);
@@ -103,7 +110,7 @@ DownloadOutcome runDownloadPhase(const ContextPtr& ctx, const JobList& jobs,
   };
   // Each worker takes the next job itself: a hand-over per file woke every
   // waiting thread for each of thousands of small files.
-  const int workers = static_cast<int>(std::min<size_t>(kWideDownloadWorkers, jobs.size()));
+  const int workers = static_cast<int>(std::min<size_t>(wide, jobs.size()));
   runLocalWorkers(phase.get(), workers, jobs, download, {.active = &working});
   return DownloadOutcome{finished.load(), bytes.load(), std::move(firstError)};
 }

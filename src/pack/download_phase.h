@@ -24,10 +24,15 @@ namespace tv {
 // refusing connections, as flood protection does), the phase falls back to
 // six. Metafiles, one small document each, are fetched as widely. Sixteen,
 // not more: each transfer in flight costs its connection at the host and
-// memory of its own in the Windows client, which memory_wine.sh holds to
-// its target, while line_bench shows what more transfers buy on a line.
+// memory of its own in the Windows client (two threads under Wine), which
+// memory_wine.sh holds to its target, while line_bench shows what more
+// transfers buy on a line.
 inline constexpr int kDownloadWorkers = 6;
 inline constexpr int kWideDownloadWorkers = 16;
+// Where the host's answers come as HTTP/2 streams, many transfers share a few
+// connections, so a phase runs this many at once (line_bench measures it on a
+// long line); the first retry still narrows to six.
+inline constexpr int kStreamedWorkers = 64;
 
 inline constexpr const char* kPhaseDownloading = "Скачиваю обновление…";
 

@@ -3,6 +3,8 @@
 
 #include "base/slim_lock.h"
 #include "base/worker_pool.h"
+#include "net/http.h"
+#include "pack/download_phase.h"
 #include "pack/meta_phase.h"
 
 namespace tv {
@@ -34,7 +36,8 @@ Status runMetaPhase(const ContextPtr& ctx, const std::vector<metaTask>& tasks,
     if (outcome->download) jobs.push_back(*outcome->download);
     if (outcome->entry) files[task.key] = std::move(*outcome->entry);
   };
-  runWorkers(ctx, kMetaFetchWorkers, tasks, resolve);
+  // index.toml has just come from the metafiles' host, which told how it answers.
+  runWorkers(ctx, carriesStreams(indexURL) ? kStreamedWorkers : kMetaFetchWorkers, tasks, resolve);
   return firstError;
 }
 

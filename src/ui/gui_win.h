@@ -14,12 +14,12 @@
 #include "art/image.h"
 #include "ui/fonts_win.h"
 #include "ui/gdi_objects_win.h"
+#include "ui/handles_win.h"
 #include "ui/input.h"
 #include "ui/paint_pace.h"
 #include "ui/screen.h"
 #include "ui/taskbar.h"
 #include "ui/ui_state.h"
-#include "ui/handles_win.h"
 #include "ui/window.h"
 #include "ui/window_size.h"
 
