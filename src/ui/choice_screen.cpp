@@ -24,7 +24,6 @@ using textflags::kWordBreak;
 
 constexpr uint32_t kOneLine = kSingleLine;
 constexpr uint32_t kOneLineCut = kSingleLine | kEndEllipsis;
-constexpr uint32_t kOneLineCentred = kSingleLine | kVCenter;
 constexpr uint32_t kWrappedCut = kWordBreak | kEndEllipsis;
 
 constexpr std::string_view kModPrefix = "mod:";

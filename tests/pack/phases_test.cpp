@@ -288,7 +288,9 @@ TEST(DownloadPhase, RunsEveryJobAndReportsFromManyTasks) {
     maxKnown = std::max(maxKnown, p.BytesAll);
     // The lengths the responses told join the total before their bytes count.
     EXPECT_LE(p.Sized, 40);
-    if (p.Sized > 0) EXPECT_LE(p.BytesDone, p.BytesAll);
+    if (p.Sized > 0) {
+      EXPECT_LE(p.BytesDone, p.BytesAll);
+    }
     EXPECT_TRUE(p.CurrentMsg.starts_with("f") && p.CurrentMsg.ends_with(".jar")) << p.CurrentMsg;
   }
   EXPECT_EQ(maxDone, 40);
