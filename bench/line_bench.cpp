@@ -11,11 +11,6 @@
 // by both clients); PLAIN_HTTP=1 serves plain http/1.1 instead.
 // Usage: line_bench [rounds] [round trip in ms]   (default 3 rounds, at 50 ms / 100 Mbit/s and at
 //        150 ms / 20 Mbit/s; with a round trip, only the line of that round trip)
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +22,7 @@
 #include <vector>
 
 #include "base/context.h"
+#include "line_proxy.h"
 #include "net/http_trust.h"
 #include "pack/sync.h"
 #include "rounds.h"
@@ -40,61 +36,9 @@ using tv::bench::fail;
 using tv::bench::median;
 using tv::bench::timeIt;
 
-struct Line {
-  double rttMs;
-  double mbit;
-};
-
-// line_sim started beside this program, on a given port; stopped when this goes.
-class LineSim {
- public:
-  LineSim(const std::string& program, int upstream, int port, Line line) {
-    int out[2];
-    if (::pipe(out) != 0) fail("pipe");
-    pid_ = ::fork();
-    if (pid_ < 0) fail("fork");
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      const std::string up = std::to_string(upstream), p = std::to_string(port),
-                        rtt = std::to_string(line.rttMs), mbit = std::to_string(line.mbit);
-      ::execl(program.c_str(), program.c_str(), "--upstream", up.c_str(), "--port", p.c_str(),
-              "--rtt-ms", rtt.c_str(), "--mbit", mbit.c_str(), "--lifetime-s", "3600",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    char buf[64] = {};
-    const ssize_t n = ::read(out[0], buf, sizeof buf - 1);
-    ::close(out[0]);
-    if (n <= 0 || std::sscanf(buf, "port=%d", &port_) != 1) fail("line_sim did not start");
-  }
-  ~LineSim() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  LineSim(const LineSim&) = delete;
-  LineSim& operator=(const LineSim&) = delete;
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-// A port line_sim can take again for each line: the pack's addresses name it.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    fail("no free port");
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+using tv::bench::freePort;
+using tv::bench::Line;
+using tv::bench::LineSim;
 
 // What curl is asked for: every document and file the install takes, in the order the client
 // takes them; and the bytes of their bodies.
