@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/system_callback.h"
 #include "base/text.h"
 #include "net/http_transport.h"
 #include "net/http_trust.h"
@@ -85,7 +86,8 @@ class Driver {
     std::condition_variable doneCv;
     bool done = false;
     post([&](CURLM* multi) {
-      task(multi);
+      // The caller waits for this whatever the task does.
+      runCaught("libcurl", [&] { task(multi); });
       std::lock_guard lock(doneMu);
       done = true;
       doneCv.notify_one();
@@ -101,14 +103,16 @@ class Driver {
  private:
   // Runs the tasks handed over, moves every transfer on and tells each
   // request when its transfer has ended.
-  [[noreturn]] void drive() {
+  [[noreturn]] void drive() noexcept {
     for (;;) {
       std::deque<std::function<void(CURLM*)>> tasks;
       {
         std::lock_guard lock(tasksMu_);
         tasks.swap(tasks_);
       }
-      for (auto& task : tasks) task(multi_);
+      // A task that throws fails its own request (which the watch then ends),
+      // never the thread that drives every other transfer.
+      for (auto& task : tasks) runCaught("libcurl", [&] { task(multi_); });
       int running = 0;
       curl_multi_perform(multi_, &running);
       int queued = 0;
@@ -239,9 +243,16 @@ Reason curlReason(CURLcode code) {
   return Reason::Unknown;
 }
 
-CURLcode onSslContext(CURL*, void* ssl, void*) {
-  SharedClient::get().applyCA(static_cast<SSL_CTX*>(ssl));
-  return CURLE_OK;
+// libcurl's callbacks are C frames to unwind through: each catches
+// everything and fails its own transfer instead.
+CURLcode onSslContext(CURL*, void* ssl, void*) noexcept {
+  try {
+    SharedClient::get().applyCA(static_cast<SSL_CTX*>(ssl));
+    return CURLE_OK;
+  } catch (...) {
+    logCaughtException("libcurl");
+    return CURLE_SSL_CERTPROBLEM;
+  }
 }
 
 // One request: its easy handle, the bytes received but not yet read, and
@@ -459,41 +470,57 @@ class CurlRequest final : public TransportRequest {
     cv_.notify_all();
   }
 
-  static size_t onWrite(char* data, size_t, size_t size, void* self) {
-    auto* request = static_cast<CurlRequest*>(self);
-    std::lock_guard lock(request->mu_);
-    request->headersArrived();
+  static size_t onWrite(char* data, size_t, size_t size, void* self) noexcept {
+    try {
+      return static_cast<CurlRequest*>(self)->takeBody(data, size);
+    } catch (...) {
+      logCaughtException("libcurl");
+      return 0;  // a short count ends the transfer with a write error
+    }
+  }
+
+  size_t takeBody(char* data, size_t size) {
+    std::lock_guard lock(mu_);
+    headersArrived();
     // At most about one chunk waits for the reader; libcurl hands the chunk
     // over again after the pause is lifted.
-    if (request->pending_.size() - request->pendingRead_ >= kPendingLimit) {
-      request->paused_ = true;
+    if (pending_.size() - pendingRead_ >= kPendingLimit) {
+      paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
     size_t taken = 0;
-    if (request->target_ && request->targetFilled_ == 0) {
-      taken = std::min(size, request->targetSize_);
-      std::memcpy(request->target_, data, taken);
-      request->targetFilled_ = taken;
+    if (target_ && targetFilled_ == 0) {
+      taken = std::min(size, targetSize_);
+      std::memcpy(target_, data, taken);
+      targetFilled_ = taken;
     }
-    if (request->pendingRead_ > 0) {
-      request->pending_.erase(0, request->pendingRead_);
-      request->pendingRead_ = 0;
+    if (pendingRead_ > 0) {
+      pending_.erase(0, pendingRead_);
+      pendingRead_ = 0;
     }
-    request->pending_.append(data + taken, size - taken);
-    request->cv_.notify_all();
+    pending_.append(data + taken, size - taken);
+    cv_.notify_all();
     return size;
   }
 
   // Keeps the headers the launcher reads from the latest block. The end of
   // a header block ends the wait for the response unless libcurl is about
   // to follow a redirect or the status is informational.
-  static size_t onHeader(char* data, size_t, size_t size, void* self) {
-    auto* request = static_cast<CurlRequest*>(self);
-    std::lock_guard lock(request->mu_);
+  static size_t onHeader(char* data, size_t, size_t size, void* self) noexcept {
+    try {
+      return static_cast<CurlRequest*>(self)->takeHeader(data, size);
+    } catch (...) {
+      logCaughtException("libcurl");
+      return 0;
+    }
+  }
+
+  size_t takeHeader(char* data, size_t size) {
+    std::lock_guard lock(mu_);
     std::string_view line(data, size);
-    HttpResponse& kept = request->headers_;
+    HttpResponse& kept = headers_;
     if (startsWith(line, "HTTP/")) {
-      request->blockHasLocation_ = false;
+      blockHasLocation_ = false;
       kept.etag.clear();
       kept.lastModified.clear();
       kept.contentRange.clear();
@@ -501,10 +528,10 @@ class CurlRequest final : public TransportRequest {
       kept.location.clear();
       kept.contentEncoding.clear();
     } else if (auto value = headerValue(line, "location")) {
-      request->blockHasLocation_ = true;
+      blockHasLocation_ = true;
       kept.location = *value;
       // libcurl refuses the hop itself; this names the reason.
-      if (lowersProtection(request->url_, *value)) request->insecureRedirect_ = true;
+      if (lowersProtection(url_, *value)) insecureRedirect_ = true;
     } else if (auto value = headerValue(line, "etag")) {
       kept.etag = *value;
     } else if (auto value = headerValue(line, "last-modified")) {
@@ -517,10 +544,10 @@ class CurlRequest final : public TransportRequest {
       kept.contentEncoding = *value;
     } else if (line == "\r\n" || line == "\n") {
       long status = 0;
-      curl_easy_getinfo(request->easy_, CURLINFO_RESPONSE_CODE, &status);
-      bool redirect = request->followsRedirects_ && request->blockHasLocation_ &&
-                      isRedirectStatus(static_cast<int>(status));
-      if (status >= 200 && !redirect) request->headersArrived();
+      curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+      bool redirect =
+          followsRedirects_ && blockHasLocation_ && isRedirectStatus(static_cast<int>(status));
+      if (status >= 200 && !redirect) headersArrived();
     }
     return size;
   }
@@ -535,7 +562,7 @@ class CurlRequest final : public TransportRequest {
   }
 
   // Ends a transfer whose request has given up: the reader no longer waits.
-  static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
     return static_cast<CurlRequest*>(self)->ctx_->done() ? 1 : 0;
   }
 
