@@ -8,7 +8,8 @@
 # Usage: bench/wine/run.sh [rounds]   (default 5)
 # With LINE_RTT_MS and LINE_MBIT set, both programs reach nginx through
 # line_sim (bench/line_sim.cpp), a player's line of that round trip and
-# bandwidth.
+# bandwidth, and the end prints ours' first install against the line's limit
+# and against curl fetching the same files through the line, 32 at once.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -92,4 +93,30 @@ while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
 done
 xvfb-run -n "$display" -s "-screen 0 1280x1024x24" \
   wine "$windows/bench/wine/wine_bench.exe" run "$(winpath "$windows/torvelund-launcher.exe")" \
-  "$origin" "$(winpath "$work/data")" "$(winpath "$work/plain")" "$rounds"
+  "$origin" "$(winpath "$work/data")" "$(winpath "$work/plain")" "$rounds" | tee "$work/wine_bench.out"
+
+[ -n "${LINE_RTT_MS:-}" ] || exit 0
+# On a line: ours' first install against what the line can carry (every byte
+# the site serves ÷ the bandwidth, plus three round trips) and against curl
+# fetching the same files through the same line, 32 at once, as many rounds.
+(cd "$work/site" && find . -type f ! -name '*.sig' | sed 's|^\./||') >"$work/files.txt"
+bytes=$(cd "$work/site" && xargs -a "$work/files.txt" -d '\n' stat -c %s | awk '{s += $1} END {print s}')
+limit=$(awk -v b="$bytes" -v mbit="${LINE_MBIT:-100}" -v rtt="$LINE_RTT_MS" \
+  'BEGIN {printf "%.3f", b * 8 / (mbit * 1e6) + 3 * rtt / 1e3}')
+awk -v o="$origin" -v out="$work/curl" '{printf "url = \"%s/%s\"\noutput = \"%s/%s\"\n", o, $0, out, $0}' \
+  "$work/files.txt" >"$work/curl.list"
+curl_times=()
+for _ in $(seq "$rounds"); do
+  rm -rf "$work/curl"
+  start=$(date +%s.%N)
+  curl --silent --no-progress-meter --fail --create-dirs --parallel --parallel-max 32 -K "$work/curl.list"
+  curl_times+=("$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {printf "%.3f", e - s}')")
+done
+curl_median=$(printf '%s\n' "${curl_times[@]}" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+# The first "median" row of wine_bench's report is the first install's; its
+# second column is ours in ms.
+ours=$(awk '$1 == "median" {printf "%.3f", $2 / 1e3; exit}' "$work/wine_bench.out")
+echo "line ${LINE_RTT_MS} ms / ${LINE_MBIT:-100} Mbit/s, $bytes bytes: the line's limit ${limit} s," \
+  "curl-32 ${curl_median} s (rounds: ${curl_times[*]}), ours ${ours} s"
+awk -v o="$ours" -v l="$limit" -v c="$curl_median" \
+  'BEGIN {printf "first install: ours / the line'"'"'s limit %.2f (target <= 1.25), ours / curl-32 %.2f\n", o / l, o / c}'
