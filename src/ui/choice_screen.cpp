@@ -16,15 +16,10 @@ using screen_parts::kLightText;
 using screen_parts::kMutedText;
 using screen_parts::kRowHover;
 
-using textflags::kEndEllipsis;
-using textflags::kRight;
-using textflags::kSingleLine;
-using textflags::kVCenter;
-using textflags::kWordBreak;
-
-constexpr uint32_t kOneLine = kSingleLine;
-constexpr uint32_t kOneLineCut = kSingleLine | kEndEllipsis;
-constexpr uint32_t kWrappedCut = kWordBreak | kEndEllipsis;
+using textflags::kOneLine;
+using textflags::kOneLineCut;
+using textflags::kOneLineRight;
+using textflags::kWrappedCut;
 
 constexpr std::string_view kModPrefix = "mod:";
 
@@ -113,7 +108,7 @@ void drawOptionalModsLink(Painter& p, const UIData& d, const ScreenView& view,
   const int w = p.textWidth(kLabel, font);
   const int l = 852 - w - 2;
   p.text(kLabel, l, 272, 852, 296, font, under ? kLightText : accentColour(accent().link),
-         kOneLine | kRight);
+         kOneLineRight);
   if (view.focus == "mods") p.frame(l - 4, 269, 856, 299, 1, kLightText);
   buttons.push_back({"mods", p.toDevice(l, 268, 852, 300), true});
 }

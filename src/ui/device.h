@@ -43,6 +43,13 @@ inline constexpr uint32_t kSingleLine = 0x20;
 inline constexpr uint32_t kCalcRect = 0x400;
 inline constexpr uint32_t kNoPrefix = 0x800;
 inline constexpr uint32_t kEndEllipsis = 0x8000;
+
+// The layouts the screens draw their texts with.
+inline constexpr uint32_t kOneLine = kSingleLine;
+inline constexpr uint32_t kOneLineCentred = kSingleLine | kVCenter;
+inline constexpr uint32_t kOneLineRight = kSingleLine | kRight;
+inline constexpr uint32_t kOneLineCut = kSingleLine | kEndEllipsis;
+inline constexpr uint32_t kWrappedCut = kWordBreak | kEndEllipsis;
 }  // namespace textflags
 
 class Device {

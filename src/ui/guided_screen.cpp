@@ -16,11 +16,10 @@ using screen_parts::kLightText;
 using screen_parts::kMutedText;
 using screen_parts::kOnline;
 
-using textflags::kEndEllipsis;
-using textflags::kRight;
-using textflags::kSingleLine;
-using textflags::kVCenter;
-using textflags::kWordBreak;
+using textflags::kOneLine;
+using textflags::kOneLineCut;
+using textflags::kOneLineRight;
+using textflags::kWrappedCut;
 
 constexpr std::string_view kPagePrefix = "blocked-page:";
 
@@ -44,10 +43,10 @@ std::optional<button> drawRow(Painter& p, const Fonts& f, const BlockedFileRow& 
                               int slot, const ScreenView& view) {
   const int y = kFirstRowTop + slot * kRowStep;
   drawCheckBox(p, 36, y + 8, row.Placed);
-  p.text(row.ModName, 72, y, 640, y + 22, f.name, kLightText, kSingleLine | kEndEllipsis);
-  p.text(row.FileName, 72, y + 23, 640, y + 42, f.file, kMutedText, kSingleLine | kEndEllipsis);
+  p.text(row.ModName, 72, y, 640, y + 22, f.name, kLightText, kOneLineCut);
+  p.text(row.FileName, 72, y + 23, 640, y + 42, f.file, kMutedText, kOneLineCut);
   if (row.Placed) {
-    p.text("Найден", 660, y + 6, 840, y + 32, f.link, kOnline, kSingleLine | kRight);
+    p.text("Найден", 660, y + 6, 840, y + 32, f.link, kOnline, kOneLineRight);
     return std::nullopt;
   }
   if (row.Page.empty()) return std::nullopt;
@@ -58,7 +57,7 @@ std::optional<button> drawRow(Painter& p, const Fonts& f, const BlockedFileRow& 
   const int w = p.textWidth(kLabel, font);
   const int l = 840 - w - 2;
   p.text(kLabel, l, y + 6, 840, y + 32, font, under ? kLightText : accentColour(accent().link),
-         kSingleLine | kRight);
+         kOneLineRight);
   if (view.focus == id) p.frame(l - 4, y + 3, 844, y + 35, 1, kLightText);
   return button{id, p.toDevice(l, y + 2, 840, y + 36), true};
 }
@@ -75,9 +74,8 @@ std::optional<size_t> blockedPageOf(const std::string& id) {
 
 std::vector<button> drawGuidedScreen(Painter& p, const UIData& d, const ScreenView& view) {
   const Fonts f(p);
-  p.text("Файлы из браузера", 36, 34, 844, 80, f.title, kLightText, kSingleLine);
-  p.wrappedText(kGuidedDownloadHint, 38, 84, 420, 144, f.hint, kMutedText,
-                kWordBreak | kEndEllipsis);
+  p.text("Файлы из браузера", 36, 34, 844, 80, f.title, kLightText, kOneLine);
+  p.wrappedText(kGuidedDownloadHint, 38, 84, 420, 144, f.hint, kMutedText, kWrappedCut);
   // On a card, as the choice screen's rows are, clear of the sky's airship.
   p.rrect(16, 146, 864, 456, 12, kCard);
 
@@ -95,12 +93,12 @@ std::vector<button> drawGuidedScreen(Painter& p, const UIData& d, const ScreenVi
                                    [](const BlockedFileRow& row) { return row.Placed; });
   const std::string count =
       format("Найдено %d из %d", static_cast<int>(found), static_cast<int>(d.BlockedFiles.size()));
-  p.text(count, 420, 480, 612, 504, f.link, kMutedText, kSingleLine | kRight);
+  p.text(count, 420, 480, 612, 504, f.link, kMutedText, kOneLineRight);
   if (pages > 1) {
     buttons.push_back(
         screen_parts::drawPageLink(p, f.link, "blocked-prev", "‹ Назад", 36, page > 0, view));
     const std::string where = format("Страница %d из %d", page + 1, pages);
-    p.text(where, 140, 480, 300, 504, f.link, kMutedText, kSingleLine);
+    p.text(where, 140, 480, 300, 504, f.link, kMutedText, kOneLine);
     buttons.push_back(screen_parts::drawPageLink(p, f.link, "blocked-next", "Далее ›", 300,
                                                  page + 1 < pages, view));
   }

@@ -25,17 +25,11 @@ constexpr Colour kAlert = hex(0xE4665A);
 constexpr Colour kInactiveFace = hex(0x16304B);  // also the progress track
 constexpr Colour kInactiveShadow = hex(0x10243A);
 
-using textflags::kEndEllipsis;
-using textflags::kRight;
-using textflags::kSingleLine;
-using textflags::kVCenter;
-using textflags::kWordBreak;
-
-constexpr uint32_t kOneLine = kSingleLine;
-constexpr uint32_t kOneLineCentred = kSingleLine | kVCenter;
-constexpr uint32_t kOneLineRight = kSingleLine | kRight;
-constexpr uint32_t kOneLineCut = kSingleLine | kEndEllipsis;
-constexpr uint32_t kWrappedCut = kWordBreak | kEndEllipsis;
+using textflags::kOneLine;
+using textflags::kOneLineCentred;
+using textflags::kOneLineCut;
+using textflags::kOneLineRight;
+using textflags::kWrappedCut;
 
 const NewsItem kWelcome{
     "", "Добро пожаловать!",
