@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/context.h"
+#include "base/file.h"
 #include "line_proxy.h"
 #include "net/http_trust.h"
 #include "pack/sync.h"
@@ -83,23 +83,13 @@ std::string makeTLS(const std::string& dir, int tlsPort) {
          "/site.pem; ssl_certificate_key " + dir + "/site.key;";
 }
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string selfFolder() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error).parent_path().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   const std::string makePack =
       (fs::path(__FILE__).parent_path() / "wine" / "make_pack.py").string();
-  const std::string sim = selfFolder() + "/line_sim";
+  const std::string sim = tv::bench::lineSimProgram();
 
   tv::test::TempDir work;
   const std::string site = work.join("site");
@@ -110,7 +100,11 @@ int main(int argc, char** argv) {
   tv::test::NginxSite nginx(tv::test::NginxSite::Options{
       .root = site, .serverDirectives = plain ? "" : makeTLS(tls, tlsPort)});
   if (!nginx.running()) fail("nginx: " + nginx.failure());
-  if (!plain) tv::trustExtraCA(readAll(tls + "/ca.pem"));
+  if (!plain) {
+    auto ca = tv::readFile(tls + "/ca.pem");
+    if (!ca) fail("the run's CA: " + ca.error().message());
+    tv::trustExtraCA(*ca);
+  }
   const int upstream = plain ? nginx.port() : tlsPort;
   const int port = freePort();
   const std::string origin =

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "rounds.h"
@@ -21,6 +22,13 @@ struct Line {
   double rttMs;
   double mbit;
 };
+
+// The line_sim program, which the build puts beside the benchmarks.
+inline std::string lineSimProgram() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (self.parent_path() / "line_sim").string();
+}
 
 // line_sim started beside this program, on a given port; stopped when this goes.
 class LineSim {

@@ -86,11 +86,6 @@ void publish(const std::string& site, const Version& version) {
   must(tv::writeFile(site + "/" + kMetafile, version.metafile), "the metafile");
 }
 
-std::string selfFolder() {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/exe", error).parent_path().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +93,7 @@ int main(int argc, char** argv) {
   const Line line{argc > 2 ? std::atof(argv[2]) : 50, argc > 3 ? std::atof(argv[3]) : 100};
   const std::string makePack =
       (fs::path(__FILE__).parent_path() / "wine" / "make_pack.py").string();
-  const std::string sim = selfFolder() + "/line_sim";
+  const std::string sim = tv::bench::lineSimProgram();
 
   tv::test::TempDir work;
   const std::string site = work.join("site");
