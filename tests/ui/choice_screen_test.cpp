@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "device_print.h"
+#include "screen_pass.h"
 #include "ui/input.h"
 #include "ui/recording_device.h"
 
@@ -17,37 +18,11 @@ namespace {
 
 using Kind = DrawOp::Kind;
 
-struct Pass {
-  explicit Pass(const UIData& data, const ScreenView& view = {}) {
-    Painter painter(dev, view.scale);
-    buttons = drawScreen(painter, data, view);
-  }
-  const button* find(const std::string& id) const {
-    for (const button& b : buttons) {
-      if (b.id == id) return &b;
-    }
-    return nullptr;
-  }
-  std::vector<std::string> ids() const {
-    std::vector<std::string> out;
-    for (const button& b : buttons) out.push_back(b.id);
-    return out;
-  }
-  std::vector<const DrawOp*> texts() const {
-    std::vector<const DrawOp*> out;
-    for (const DrawOp& op : dev.ops) {
-      if (op.kind == Kind::Text) out.push_back(&op);
-    }
-    return out;
-  }
-  size_t triangles() const {
-    size_t n = 0;
-    for (const DrawOp& op : dev.ops) n += op.kind == Kind::Triangle ? 1 : 0;
-    return n;
-  }
+struct Pass : test::ScreenPass {
+  using ScreenPass::ScreenPass;
 
-  RecordingDevice dev;
-  std::vector<button> buttons;
+  std::vector<const DrawOp*> texts() const { return all(Kind::Text); }
+  size_t triangles() const { return all(Kind::Triangle).size(); }
 };
 
 UIData choosing(size_t mods) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screen_pass.h"
 #include "ui/input.h"
 #include "ui/recording_device.h"
 
@@ -15,26 +16,7 @@ namespace {
 
 using Kind = DrawOp::Kind;
 
-struct Pass {
-  explicit Pass(const UIData& data, const ScreenView& view = {}) {
-    Painter painter(dev, view.scale);
-    buttons = drawScreen(painter, data, view);
-  }
-  std::vector<std::string> ids() const {
-    std::vector<std::string> out;
-    for (const button& b : buttons) out.push_back(b.id);
-    return out;
-  }
-  bool shows(const std::string& text) const {
-    for (const DrawOp& op : dev.ops) {
-      if (op.kind == Kind::Text && op.text == text) return true;
-    }
-    return false;
-  }
-
-  RecordingDevice dev;
-  std::vector<button> buttons;
-};
+using Pass = test::ScreenPass;
 
 UIData guiding(size_t files, size_t placed = 0) {
   UIData d;

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "device_print.h"
+#include "screen_pass.h"
 #include "ui/accent.h"
 #include "ui/recording_device.h"
 
@@ -20,25 +21,9 @@ using Kind = DrawOp::Kind;
 constexpr Colour hex(uint32_t rgb) { return accentColour(rgb); }
 
 // One pass on the recording device.
-struct Pass {
-  explicit Pass(const UIData& data, ScreenView view = {}) {
-    Painter painter(dev, view.scale);
-    buttons = drawScreen(painter, data, view);
-  }
+struct Pass : test::ScreenPass {
+  using ScreenPass::ScreenPass;
 
-  const DrawOp* text(std::string_view s) const {
-    for (const DrawOp& op : dev.ops) {
-      if (op.kind == Kind::Text && op.text == s) return &op;
-    }
-    return nullptr;
-  }
-  std::vector<const DrawOp*> all(Kind kind) const {
-    std::vector<const DrawOp*> out;
-    for (const DrawOp& op : dev.ops) {
-      if (op.kind == kind) out.push_back(&op);
-    }
-    return out;
-  }
   // The filled rectangles on the progress bar's row.
   std::vector<DeviceRect> barRects() const {
     std::vector<DeviceRect> out;
@@ -48,9 +33,6 @@ struct Pass {
     return out;
   }
   std::string fontKeyOf(const DrawOp* op) const { return dev.fontOf(op->font).key; }
-
-  RecordingDevice dev;
-  std::vector<button> buttons;
 };
 
 UIData withNews(std::vector<NewsItem> news) {
