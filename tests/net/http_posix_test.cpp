@@ -168,14 +168,19 @@ TEST(Http, APostSendsItsBodyAndAScopedHeaderOnlyToItsHostsAcrossRedirects) {
   EXPECT_EQ(plain->status, 200);
 }
 
-TEST(Http, AScopedRequestFollowsTenRedirectsAndNotAnEleventh) {
-  test::TestSite site;
+// "/chain?n=<n>" redirects n times over before it answers "end".
+void serveRedirectChain(test::TestSite& site) {
   site.handle("/chain", [](const httplib::Request& req, httplib::Response& res) {
     int n = std::stoi(req.get_param_value("n"));
     if (n == 0) return res.set_content("end", "text/plain");
     res.status = 302;
     res.set_header("Location", "/chain?n=" + std::to_string(n - 1));
   });
+}
+
+TEST(Http, AScopedRequestFollowsTenRedirectsAndNotAnEleventh) {
+  test::TestSite site;
+  serveRedirectChain(site);
   HttpRequest request;
   request.scoped = ScopedHeader{"x-api-key: k1", {site.host()}};
   auto ten = httpSend(background(), site.url("/chain?n=10"), request);
@@ -187,12 +192,7 @@ TEST(Http, AScopedRequestFollowsTenRedirectsAndNotAnEleventh) {
 
 TEST(Http, TenRedirectsAreFollowedAndTheEleventhFails) {
   test::TestSite site;
-  site.handle("/chain", [](const httplib::Request& req, httplib::Response& res) {
-    int n = std::stoi(req.get_param_value("n"));
-    if (n == 0) return res.set_content("end", "text/plain");
-    res.status = 302;
-    res.set_header("Location", "/chain?n=" + std::to_string(n - 1));
-  });
+  serveRedirectChain(site);
   site.redirect("/loop", "/loop");
 
   auto ten = fetchBytes(background(), site.url("/chain?n=10"), kMiB);
