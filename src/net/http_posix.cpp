@@ -43,10 +43,6 @@ constexpr size_t kPendingLimit = kReadSize;
 // Threads that drive transfers, each on a multi handle of its own: one
 // thread receiving for every transfer would hold a fast link back.
 constexpr size_t kDrivers = 4;
-// Connections to one host at most, over all drivers: transfers beyond them
-// wait for a free one, or share one as HTTP/2 streams. Hosts behind flood
-// protection reset a crowd of connections from one address.
-constexpr long kConnectionsPerHost = 16;
 // Connections kept open for later requests, across all hosts.
 constexpr long kKeptConnections = 32;
 
@@ -58,6 +54,7 @@ class Driver {
     multi_ = curl_multi_init();
     if (!multi_) return;
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    // kConnectionsPerHost over all drivers.
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS,
                       kConnectionsPerHost / static_cast<long>(kDrivers));
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections / static_cast<long>(kDrivers));

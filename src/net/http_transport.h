@@ -15,6 +15,11 @@
 
 namespace tv {
 
+// Connections to one host at most, on either platform: a phase's transfers
+// beyond them wait for a free one, or share one as HTTP/2 streams. Hosts
+// behind flood protection reset a crowd of connections from one address.
+inline constexpr long kConnectionsPerHost = 16;
+
 struct TransportOptions {
   std::string userAgent;
   std::vector<std::string> headers;  // "Name: value", sent beside the identity

@@ -59,6 +59,14 @@ HINTERNET session(const std::string& userAgent) {
       // connections. Older systems refuse the option and speak HTTP/1.1.
       DWORD protocols = WINHTTP_PROTOCOL_FLAG_HTTP2;
       WinHttpSetOption(h, WINHTTP_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+      // As many connections to a server as the other platform's client
+      // opens: a phase's first requests to a host, sent before any answer
+      // has told that it speaks HTTP/2, would otherwise each open one.
+      // (Wine takes the option and opens as many as asked all the same.)
+      DWORD connections = kConnectionsPerHost;
+      WinHttpSetOption(h, WINHTTP_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof connections);
+      WinHttpSetOption(h, WINHTTP_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections,
+                       sizeof connections);
     }
     return h;
   }();
