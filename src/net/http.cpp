@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "base/version.h"
 #include "net/gzip_body.h"
+#include "net/host_slots.h"
 #include "net/http_transport.h"
 #include "net/transfer_watch.h"
 #include "net/url.h"
@@ -31,13 +32,14 @@ std::string sizeText(int64_t bytes) {
 class WatchedBody final : public HttpBody {
  public:
   WatchedBody(ContextPtr caller, ContextPtr request, std::string url, int64_t announced,
-              int64_t unsizedCap, std::unique_ptr<TransferWatch> watch,
+              int64_t unsizedCap, HostSlot slot, std::unique_ptr<TransferWatch> watch,
               std::unique_ptr<HttpBody> inner)
       : caller_(std::move(caller)),
         request_(std::move(request)),
         url_(std::move(url)),
         announced_(announced),
         unsizedCap_(unsizedCap),
+        slot_(std::move(slot)),
         watch_(std::move(watch)),
         inner_(std::move(inner)) {}
 
@@ -72,6 +74,7 @@ class WatchedBody final : public HttpBody {
   const int64_t announced_;
   const int64_t unsizedCap_;
   int64_t received_ = 0;
+  HostSlot slot_;  // given back once the transport's body is gone
   std::unique_ptr<TransferWatch> watch_;
   std::unique_ptr<HttpBody> inner_;
 };
@@ -147,9 +150,13 @@ Result<HttpResponse> transportGet(const ContextPtr& ctx, const std::string& url,
   TRY(request->start(options));
   if (request->streamed()) {
     const std::string host = lowerASCII(urlHostPort(url));
-    StreamedHosts& known = streamedHosts();
-    std::lock_guard lock(known.mu);
-    if (!host.empty()) known.hosts.insert(host);
+    bool learnt = false;
+    {
+      StreamedHosts& known = streamedHosts();
+      std::lock_guard lock(known.mu);
+      if (!host.empty()) learnt = known.hosts.insert(host).second;
+    }
+    if (learnt) hostCarriesStreams();
   }
   HttpResponse response = request->takeHeaders();
   response.body = std::move(request);
@@ -268,6 +275,9 @@ Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
                               const HttpRequest& asked) {
   if (auto ended = ctx->err()) return ended->wrap("запрос " + url);
   const TransferLimits bounds = ctx->transferLimits();
+  // Before the watch: a wait for a place at the host is the launcher's own,
+  // not the server's silence.
+  HostSlot slot = TRY_WRAP(takeHostSlot(ctx, url), "запрос " + url);
   // The request runs under a context of its own, which the watch ends when
   // the transfer stops moving; the caller's ending still reaches it.
   ContextPtr request = Context::withCancel(ctx);
@@ -286,9 +296,9 @@ Result<HttpResponse> httpSend(const ContextPtr& ctx, const std::string& url,
     return insecureRedirectError(url);
   }
   watch->received(0);
-  response->body =
-      std::make_unique<WatchedBody>(ctx, std::move(request), url, response->contentLength,
-                                    bounds.unsizedCap, std::move(watch), std::move(response->body));
+  response->body = std::make_unique<WatchedBody>(
+      ctx, std::move(request), url, response->contentLength, bounds.unsizedCap, std::move(slot),
+      std::move(watch), std::move(response->body));
   return response;
 }
 

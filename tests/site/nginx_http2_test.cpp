@@ -2,6 +2,8 @@
 // many files fetched at once arrive whole as streams of shared connections,
 // the host is then known to carry streams (and a plain-http one is not), and
 // a stream given up midway leaves the others and the next request whole.
+// Over plain http, transfers beyond the host's connections wait their turn
+// before their watch begins.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -151,6 +153,45 @@ TEST_F(Http2Site, AStreamGivenUpMidwayLeavesTheOthersWhole) {
     ASSERT_OK(other);
     EXPECT_EQ(*other, bodyOf(i, sizeOf(i))) << i;
   }
+}
+
+// Forty-eight slow files at once from the plain-http host, which takes
+// sixteen at a time: each turn takes about four seconds at nginx's rate, so
+// the third turn waits longer than the idle limit. Its wait is the
+// launcher's own and not the server's silence: every file arrives. A wait
+// for a turn ends with its context.
+TEST_F(Http2Site, TransfersBeyondAHostsConnectionsWaitTheirTurnUnwatched) {
+  for (int i = 0; i < kFiles; ++i) {
+    writeFile(dir_.join(format("site/slow/q%02d.bin", i)), bodyOf(i, 256 * 1024));
+  }
+  TransferLimits limits;
+  limits.idle = std::chrono::seconds(3);
+  const ContextPtr ctx = Context::withTransferLimits(Context::background(), limits);
+  std::vector<Result<std::string>> got(kFiles, Error("not fetched"));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kFiles; ++i) {
+    threads.emplace_back(
+        [&, i] { got[i] = fetchBytes(ctx, nginx_->url(format("/slow/q%02d.bin", i)), kMiB); });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kFiles; ++i) {
+    ASSERT_OK(got[i]);
+    EXPECT_EQ(*got[i], bodyOf(i, 256 * 1024)) << i;
+  }
+
+  std::vector<HttpResponse> holding;
+  for (int i = 0; i < 16; ++i) {
+    auto held = httpGet(Context::background(), nginx_->url("/slow/big.bin"));
+    ASSERT_OK(held);
+    holding.push_back(std::move(*held));
+  }
+  const ContextPtr waiting =
+      Context::withTimeout(Context::background(), std::chrono::milliseconds(200));
+  const std::string url = nginx_->url("/files/f00.bin");
+  EXPECT_ERROR(fetchBytes(waiting, url, kMiB), ErrorKind::DeadlineExceeded,
+               "запрос " + url + ": " + kDeadlineText);
+  holding.pop_back();
+  ASSERT_OK(fetchBytes(Context::background(), url, kMiB));
 }
 
 }  // namespace
