@@ -17,6 +17,8 @@ constexpr size_t kMaxNameUnits = 255;
 bool isDeviceName(std::string_view name) {
   std::string_view stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  // From NUL to CONOUT$: no other length can be one, and most names are not.
+  if (stem.size() < 3 || stem.size() > 7) return false;
   const std::string upper = [&] {
     std::string s(stem);
     for (char& c : s) {
@@ -43,7 +45,22 @@ bool windowsCanHoldName(std::string_view name) {
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
-    if (std::string_view(":<>\"|?*\\/").find(c) != std::string_view::npos) return false;
+    // A switch rather than a search of the list: every name of a pack's
+    // every path passes here.
+    switch (c) {
+      case ':':
+      case '<':
+      case '>':
+      case '"':
+      case '|':
+      case '?':
+      case '*':
+      case '\\':
+      case '/':
+        return false;
+      default:
+        break;
+    }
   }
   // UTF-8 takes at least as many bytes as UTF-16 takes units, so a short
   // name needs no count.
@@ -53,7 +70,9 @@ bool windowsCanHoldName(std::string_view name) {
 
 Result<std::string> joinInside(std::string_view root, std::string_view rel,
                                std::string_view refusal) {
-  std::string clean = cleanSlashPath(replaceAll(rel, "\\", "/"));
+  std::string clean = rel.find('\\') == std::string_view::npos
+                          ? cleanSlashPath(rel)
+                          : cleanSlashPath(replaceAll(rel, "\\", "/"));
   // Made only for a refusal: a pack's start joins thousands of paths.
   auto refused = [&] { return Error(std::string(refusal) + ": " + quote(clean)); };
   // A colon anywhere covers drive paths ("C:/x") and alternate data streams

@@ -16,6 +16,17 @@ TEST(Path, CleanSlashPath) {
       {"/../a", "/a"},
       {"mods/x/../y.jar", "mods/y.jar"},
       {"./", "."},
+      // Paths clean already stand as they are; one flaw anywhere is cleaned.
+      {"mods/a.jar", "mods/a.jar"},
+      {"/a/b", "/a/b"},
+      {"/", "/"},
+      {".a/b../...", ".a/b../..."},
+      {"a/b/", "a/b"},
+      {"a/b/.", "a/b"},
+      {"a/b/..", "a"},
+      {"a//b", "a/b"},
+      {"../a", "../a"},
+      {"//a", "/a"},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanSlashPath(c.in), c.out) << c.in;
 }
@@ -25,6 +36,10 @@ TEST(Path, WindowsJoinAndClean) {
   EXPECT_EQ(joinPath("C:/Users/Иван/", "prism"), "C:\\Users\\Иван\\prism");
   EXPECT_EQ(joinPath("C:\\a\\\\b", "..", "c"), "C:\\a\\c");
   EXPECT_EQ(cleanPath("\\\\server\\share\\x\\..\\y"), "\\\\server\\share\\y");
+  // A clean path stands as it is; a "/" among its separators is cleaned.
+  EXPECT_EQ(cleanPath("C:\\Users\\Иван\\minecraft"), "C:\\Users\\Иван\\minecraft");
+  EXPECT_EQ(cleanPath("C:\\Users/Иван\\minecraft"), "C:\\Users\\Иван\\minecraft");
+  EXPECT_EQ(cleanPath("/a"), "\\a");
   EXPECT_EQ(parentPath("C:\\a\\b.txt"), "C:\\a");
   EXPECT_EQ(parentPath("C:\\b.txt"), "C:\\");
   EXPECT_EQ(baseName("C:\\a\\b.txt\\"), "b.txt");

@@ -46,6 +46,8 @@ TEST(SafeJoin, AcceptedPaths) {
       {"lpt.txt", "lpt.txt"},
       {"mods/.nul", "mods/.nul"},
       {"a.b.c", "a.b.c"},
+      {"config/CONOUTS.txt", "config/CONOUTS.txt"},
+      {"mods/consoleful-addon.jar", "mods/consoleful-addon.jar"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
@@ -97,6 +99,7 @@ TEST(SafeJoin, RefusedPathsNameTheCleanedPath) {
       {"com0", "com0"},
       {"COM\u00b9.txt", "COM\u00b9.txt"},
       {"CONIN$", "CONIN$"},
+      {"logs/conout$.log", "logs/conout$.log"},
       {"config/t.txt.", "config/t.txt."},
       {"...", "..."},
       {"mods/a.jar ", "mods/a.jar "},
