@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +19,8 @@ namespace {
 
 // Below this many files one task is faster than starting others.
 constexpr size_t kFilesPerTask = 512;
+// How many files a task takes at once.
+constexpr size_t kFilesPerRun = 32;
 
 bool unchanged(const stateFile& entry, const std::string& gameDir, const FolderLook& folder) {
   auto path = targetPath(gameDir, entry.Target);
@@ -38,16 +41,27 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
       std::min<size_t>({kLookTasks, std::max(1u, std::thread::hardware_concurrency()),
                         installed.size() / kFilesPerTask + 1}));
 
+  // The tasks take the files in runs: taken one at a time, the tasks queued
+  // for the next one about as long as a look takes.
+  std::vector<std::span<const stateFile* const>> runs;
+  runs.reserve(installed.size() / kFilesPerRun + 1);
+  for (size_t at = 0; at < installed.size(); at += kFilesPerRun)
+    runs.push_back(std::span(installed).subspan(at, std::min(kFilesPerRun, installed.size() - at)));
+
   // The first file that fails ends the look for every task; each task takes
-  // the next file when it is free, this one among them. When the system
+  // the next run when it is free, this one among them. When the system
   // refuses the others, this task looks at every file itself.
   const ContextPtr looking = Context::withCancel(Context::background());
   std::atomic<bool> changed{false};
-  runLocalWorkers(looking, static_cast<int>(tasks), installed,
-                  [&](const stateFile* entry) {
-                    if (unchanged(*entry, gameDir, folder)) return;
-                    changed.store(true, std::memory_order_relaxed);
-                    looking->cancel();
+  runLocalWorkers(looking, static_cast<int>(tasks), runs,
+                  [&](std::span<const stateFile* const> run) {
+                    for (const stateFile* entry : run) {
+                      if (changed.load(std::memory_order_relaxed)) return;
+                      if (unchanged(*entry, gameDir, folder)) continue;
+                      changed.store(true, std::memory_order_relaxed);
+                      looking->cancel();
+                      return;
+                    }
                   },
                   {.callerWorks = true});
   return !changed.load();
