@@ -30,19 +30,21 @@ class KeyChoice {
 
   // key names the field; true when it takes the field over from the keys before it.
   bool wins(std::string_view key) {
-    if (chosen_) {
-      const bool exact = key == wanted_;
-      const bool chosenExact = *chosen_ == wanted_;
-      if (chosenExact && !exact) return false;
-      if (!chosenExact && !exact && key > *chosen_) return false;
+    if (key == wanted_) {
+      exactChosen_ = true;
+      return true;
     }
-    chosen_ = std::string(key);
+    if (exactChosen_ || (otherChosen_ && *otherChosen_ < key)) return false;
+    otherChosen_ = std::string(key);
     return true;
   }
 
  private:
   std::string_view wanted_;
-  std::optional<std::string> chosen_;
+  bool exactChosen_ = false;
+  // The winning spelling in another letter case, kept only for such keys:
+  // nearly every key is the exact one.
+  std::optional<std::string> otherChosen_;
 };
 
 class Reader {
