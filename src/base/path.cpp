@@ -103,15 +103,16 @@ std::string cleanElements(std::string_view path, bool (*isSep)(char), char sep) 
 
 bool isSlash(char c) { return c == '/'; }
 
-// cleanPath(path) is path itself: no volume, or a drive's, before a clean rest.
-bool cleanAsItStands(std::string_view path) {
-  const size_t vol = volumeLength(path);
-  return (vol == 0 || vol == 2) && alreadyClean(path.substr(vol), isSeparator, kPathSeparator);
-}
-
 }  // namespace
 
 std::string cleanSlashPath(std::string_view path) { return cleanElements(path, isSlash, '/'); }
+
+bool isCleanSlashPath(std::string_view path) { return alreadyClean(path, isSlash, '/'); }
+
+bool isCleanPath(std::string_view path) {
+  const size_t vol = volumeLength(path);
+  return (vol == 0 || vol == 2) && alreadyClean(path.substr(vol), isSeparator, kPathSeparator);
+}
 
 std::string cleanPath(std::string_view path) {
   size_t vol = volumeLength(path);
@@ -141,7 +142,7 @@ std::string joinPath(std::string_view a, std::string_view b) {
   joined.append(a);
   joined += kPathSeparator;
   joined.append(b);
-  if (cleanAsItStands(joined)) return joined;
+  if (isCleanPath(joined)) return joined;
   return cleanPath(joined);
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/context.h"
 #include "base/path.h"
+#include "base/safe_path.h"
 #include "base/worker_pool.h"
 #include "pack/folder_look.h"
 #include "pack/target.h"
@@ -22,7 +23,7 @@ constexpr size_t kFilesPerTask = 512;
 // How many files a task takes at once.
 constexpr size_t kFilesPerRun = 32;
 
-bool unchanged(const stateFile& entry, const std::string& gameDir, const FolderLook& folder) {
+bool unchanged(const stateFile& entry, const SafeFolder& gameDir, const FolderLook& folder) {
   auto path = targetPath(gameDir, entry.Target);
   return path && folder.matches(*path, entry);
 }
@@ -32,6 +33,7 @@ bool unchanged(const stateFile& entry, const std::string& gameDir, const FolderL
 bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                             const std::string& gameDir) {
   const FolderLook folder(gameDir);
+  const SafeFolder inside(gameDir, kPackPathRefusal);
   std::vector<const stateFile*> installed;
   installed.reserve(files.size());
   for (const auto& [key, entry] : files) {
@@ -57,7 +59,7 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                   [&](std::span<const stateFile* const> run) {
                     for (const stateFile* entry : run) {
                       if (changed.load(std::memory_order_relaxed)) return;
-                      if (unchanged(*entry, gameDir, folder)) continue;
+                      if (unchanged(*entry, inside, folder)) continue;
                       changed.store(true, std::memory_order_relaxed);
                       looking->cancel();
                       return;

@@ -50,7 +50,11 @@ bool sameTarget(std::string_view a, std::string_view b) {
 }
 
 Result<std::string> targetPath(const std::string& gameDir, std::string_view target) {
-  std::string path = TRY(safeJoin(gameDir, target));
+  return targetPath(SafeFolder(gameDir, kPackPathRefusal), target);
+}
+
+Result<std::string> targetPath(const SafeFolder& gameDir, std::string_view target) {
+  std::string path = TRY(gameDir.join(target));
   if (!mayNameLaunchersOwn(target)) return path;
   const std::string normal = normalTarget(target);
   if (namesLaunchersOwn(foldCase(normal))) return Error("плохой путь в сборке: " + quote(normal));

@@ -121,6 +121,39 @@ TEST(SafeJoin, RefusedPathsNameTheCleanedPath) {
   }
 }
 
+// A folder that many paths are joined to gives what the platform's join of
+// the cleaned path gives, whatever form the folder is written in.
+TEST(SafeFolder, JoinsAsThePlatformJoinOfTheCleanedPath) {
+#ifdef _WIN32
+  const auto roots =
+      std::to_array<std::string>({kRoot, kRoot + "\\", "C:/Users/Иван//minecraft", "C:\\",
+                                  "C:", "C:game", "\\\\server\\share", ".", "a\\..", "game", ""});
+#else
+  const auto roots = std::to_array<std::string>(
+      {kRoot, kRoot + "/", "/home//иван/./minecraft", "/", ".", "a/..", "game", ""});
+#endif
+  const auto rels = std::to_array<std::string>({"mods/a.jar", "mods\\a.jar", "./mods//a.jar",
+                                                "config/x/../y.toml", "моды/мод.jar", "a", "..a",
+                                                "../x", "mods/a.jar:evil", "config/nul.txt"});
+  for (const std::string& root : roots) {
+    const SafeFolder folder(root, "плохой путь");
+    for (const std::string& rel : rels) {
+      SCOPED_TRACE(::testing::Message() << root << " + " << rel);
+      auto joined = folder.join(rel);
+      auto alone = joinInside(root, rel, "плохой путь");
+      const std::string clean = cleanSlashPath(replaceAll(rel, "\\", "/"));
+      if (!joined) {
+        EXPECT_ERROR(alone, ErrorKind::Other, joined.error().message());
+        EXPECT_EQ(joined.error().message(), "плохой путь: " + quote(clean));
+        continue;
+      }
+      ASSERT_OK(alone);
+      EXPECT_EQ(*joined, *alone);
+      EXPECT_EQ(*joined, joinPath(root, clean));
+    }
+  }
+}
+
 TEST(SafeJoin, NameLengthCountsUtf16Units) {
   const std::string latin255(255, 'a');
   std::string cyrillic255;
