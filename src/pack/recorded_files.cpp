@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,9 +25,21 @@ constexpr size_t kFilesPerTask = 512;
 // How many files a task takes at once.
 constexpr size_t kFilesPerRun = 32;
 
-bool unchanged(const stateFile& entry, const SafeFolder& gameDir, const FolderLook& folder) {
-  auto path = targetPath(gameDir, entry.Target);
-  return path && folder.matches(*path, entry);
+// What a task needs of a recorded file, copied out of the state: the tasks
+// read only these copies, so the state's own memory stays with the thread
+// that frees it. Freed after other threads had read it, the state of a
+// large pack took three times as long to free (sync_bench up-to-date).
+struct RecordedLook {
+  std::string_view target;  // in the copied text of every target
+  int64_t size = 0;
+  int64_t modTime = 0;
+};
+
+bool unchanged(const RecordedLook& recorded, const SafeFolder& gameDir, const FolderLook& folder) {
+  auto path = targetPath(gameDir, recorded.target);
+  if (!path) return false;
+  auto info = folder.stat(*path);
+  return info && infoMatches(*info, recorded.size, recorded.modTime);
 }
 
 }  // namespace
@@ -34,10 +48,18 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
                             const std::string& gameDir) {
   const FolderLook folder(gameDir);
   const SafeFolder inside(gameDir, kPackPathRefusal);
-  std::vector<const stateFile*> installed;
+  size_t textSize = 0;
+  for (const auto& [key, entry] : files) textSize += entry.Target.size();
+  std::string targets;  // every target, one after another; never grown below
+  targets.reserve(textSize);
+  std::vector<RecordedLook> installed;
   installed.reserve(files.size());
   for (const auto& [key, entry] : files) {
-    if (!entry.Target.empty()) installed.push_back(&entry);
+    if (entry.Target.empty()) continue;
+    targets.append(entry.Target);
+    const std::string_view target =
+        std::string_view(targets).substr(targets.size() - entry.Target.size());
+    installed.push_back(RecordedLook{target, entry.Size, entry.ModTime});
   }
   const unsigned tasks = static_cast<unsigned>(
       std::min<size_t>({kLookTasks, std::max(1u, std::thread::hardware_concurrency()),
@@ -45,7 +67,7 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
 
   // The tasks take the files in runs: taken one at a time, the tasks queued
   // for the next one about as long as a look takes.
-  std::vector<std::span<const stateFile* const>> runs;
+  std::vector<std::span<const RecordedLook>> runs;
   runs.reserve(installed.size() / kFilesPerRun + 1);
   for (size_t at = 0; at < installed.size(); at += kFilesPerRun)
     runs.push_back(std::span(installed).subspan(at, std::min(kFilesPerRun, installed.size() - at)));
@@ -56,10 +78,10 @@ bool recordedFilesUnchanged(const std::map<std::string, stateFile>& files,
   const ContextPtr looking = Context::withCancel(Context::background());
   std::atomic<bool> changed{false};
   runLocalWorkers(looking, static_cast<int>(tasks), runs,
-                  [&](std::span<const stateFile* const> run) {
-                    for (const stateFile* entry : run) {
+                  [&](std::span<const RecordedLook> run) {
+                    for (const RecordedLook& recorded : run) {
                       if (changed.load(std::memory_order_relaxed)) return;
-                      if (unchanged(*entry, inside, folder)) continue;
+                      if (unchanged(recorded, inside, folder)) continue;
                       changed.store(true, std::memory_order_relaxed);
                       looking->cancel();
                       return;
