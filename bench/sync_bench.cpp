@@ -36,6 +36,7 @@
 #include "net/hash.h"
 #include "net/http.h"
 #include "pack/download_phase.h"
+#include "pack/meta_phase.h"
 #include "pack/state.h"
 #include "pack/sync.h"
 #include "rounds.h"

@@ -41,10 +41,33 @@ size_t volumeLength(std::string_view path) {
   return 0;
 }
 
+// The path is what cleanElements would make of it: one sep between
+// elements and none at the end, no "." or ".." element.
+bool alreadyClean(std::string_view path, bool (*isSep)(char), char sep) {
+  if (path.empty()) return false;
+  size_t start = 0;
+  if (isSep(path[0])) {
+    if (path[0] != sep) return false;
+    if (path.size() == 1) return true;  // the root alone
+    start = 1;
+  }
+  for (size_t i = start;; ++i) {
+    if (i < path.size() && !isSep(path[i])) continue;
+    const std::string_view part = path.substr(start, i - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (i == path.size()) return true;
+    if (path[i] != sep) return false;
+    start = i + 1;
+  }
+}
+
 // Lexical clean: separators (as isSep tells them) collapsed to sep, "."
 // steps dropped, "name/.." pairs dropped, ".." above a root dropped; "."
 // when nothing is left.
 std::string cleanElements(std::string_view path, bool (*isSep)(char), char sep) {
+  // Most paths are clean already (the game folder joined with a recorded
+  // target): a copy, without the list of elements.
+  if (alreadyClean(path, isSep, sep)) return std::string(path);
   bool rooted = !path.empty() && isSep(path[0]);
   // Room for every element and the whole text at once: paths are cleaned
   // by the thousand, and a heap under many tasks is slow to grow them.
@@ -84,6 +107,13 @@ bool isSlash(char c) { return c == '/'; }
 
 std::string cleanSlashPath(std::string_view path) { return cleanElements(path, isSlash, '/'); }
 
+bool isCleanSlashPath(std::string_view path) { return alreadyClean(path, isSlash, '/'); }
+
+bool isCleanPath(std::string_view path) {
+  const size_t vol = volumeLength(path);
+  return (vol == 0 || vol == 2) && alreadyClean(path.substr(vol), isSeparator, kPathSeparator);
+}
+
 std::string cleanPath(std::string_view path) {
   size_t vol = volumeLength(path);
   std::string volume(path.substr(0, vol));
@@ -98,6 +128,7 @@ std::string cleanPath(std::string_view path) {
     return vol == 2 ? volume + "." : volume;
   }
   std::string cleaned = cleanElements(rest, isSeparator, kPathSeparator);
+  if (vol == 0) return cleaned;
   if (vol > 2 && cleaned == ".") return volume;
   return volume + cleaned;
 }
@@ -111,6 +142,7 @@ std::string joinPath(std::string_view a, std::string_view b) {
   joined.append(a);
   joined += kPathSeparator;
   joined.append(b);
+  if (isCleanPath(joined)) return joined;
   return cleanPath(joined);
 }
 

@@ -17,6 +17,8 @@ inline constexpr char kPathSeparator = '/';
 // dropped, "name/.." is dropped, ".." right after a leading "/" is dropped,
 // a trailing "/" goes, and an empty result is ".".
 std::string cleanSlashPath(std::string_view path);
+// cleanSlashPath(path) would give path itself.
+bool isCleanSlashPath(std::string_view path);
 
 // The platform's join: the non-empty parts joined by the separator, then
 // cleaned (on Windows "/" becomes "\" and the volume is kept).
@@ -26,6 +28,9 @@ std::string joinPath(std::string_view a, std::string_view b, Rest... rest) {
   return joinPath(joinPath(a, b), rest...);
 }
 std::string cleanPath(std::string_view path);
+// cleanPath(path) would give path itself: no volume, or a drive's, before a
+// clean rest (a UNC volume is cleaned for its separators).
+bool isCleanPath(std::string_view path);
 
 // The folder part of a platform path ("." when there is none).
 std::string parentPath(std::string_view path);

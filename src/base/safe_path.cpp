@@ -17,6 +17,8 @@ constexpr size_t kMaxNameUnits = 255;
 bool isDeviceName(std::string_view name) {
   std::string_view stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  // From NUL to CONOUT$: no other length can be one, and most names are not.
+  if (stem.size() < 3 || stem.size() > 7) return false;
   const std::string upper = [&] {
     std::string s(stem);
     for (char& c : s) {
@@ -43,7 +45,22 @@ bool windowsCanHoldName(std::string_view name) {
   for (char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return false;
-    if (std::string_view(":<>\"|?*\\/").find(c) != std::string_view::npos) return false;
+    // A switch rather than a search of the list: every name of a pack's
+    // every path passes here.
+    switch (c) {
+      case ':':
+      case '<':
+      case '>':
+      case '"':
+      case '|':
+      case '?':
+      case '*':
+      case '\\':
+      case '/':
+        return false;
+      default:
+        break;
+    }
   }
   // UTF-8 takes at least as many bytes as UTF-16 takes units, so a short
   // name needs no count.
@@ -51,32 +68,60 @@ bool windowsCanHoldName(std::string_view name) {
   return !isDeviceName(name);
 }
 
-Result<std::string> joinInside(std::string_view root, std::string_view rel,
-                               std::string_view refusal) {
-  std::string clean = cleanSlashPath(replaceAll(rel, "\\", "/"));
+SafeFolder::SafeFolder(std::string_view root, std::string_view refusal)
+    : root_(root),
+      refusal_(refusal),
+      rootClean_(isCleanPath(root) && root.back() != kPathSeparator) {}
+
+Result<std::string> SafeFolder::join(std::string_view rel) const {
+  // A path clean as written (as the state file records targets) is checked
+  // where it stands; only another one is cleaned into a copy.
+  std::string cleaned;
+  std::string_view clean = rel;
+  if (rel.find('\\') != std::string_view::npos) {
+    cleaned = cleanSlashPath(replaceAll(rel, "\\", "/"));
+    clean = cleaned;
+  } else if (!isCleanSlashPath(rel)) {
+    cleaned = cleanSlashPath(rel);
+    clean = cleaned;
+  }
   // Made only for a refusal: a pack's start joins thousands of paths.
-  auto refused = [&] { return Error(std::string(refusal) + ": " + quote(clean)); };
+  auto refused = [&] { return Error(refusal_ + ": " + quote(clean)); };
   // A colon anywhere covers drive paths ("C:/x") and alternate data streams
   // ("a.jar:evil") on Windows; no file of a pack or an archive needs one.
   if (clean == "." || clean == ".." || startsWith(clean, "../") || startsWith(clean, "/") ||
-      clean.find(':') != std::string::npos) {
+      clean.find(':') != std::string_view::npos) {
     return refused();
   }
   // A name Windows would change (a trailing dot dropped) or send elsewhere
   // (a device) would not be the file the path names, so it is no file at all.
   for (size_t start = 0;;) {
     const size_t end = std::min(clean.find('/', start), clean.size());
-    if (!windowsCanHoldName(std::string_view(clean).substr(start, end - start))) return refused();
+    if (!windowsCanHoldName(clean.substr(start, end - start))) return refused();
     if (end == clean.size()) break;
     start = end + 1;
   }
+  // clean has no "." or ".." element left, so after a clean folder the
+  // joined path is clean too: it needs no cleaning of its own.
+  if (!rootClean_) return joinPath(root_, clean);
+  std::string path;
+  path.reserve(root_.size() + 1 + clean.size());
+  path.append(root_);
+  path += kPathSeparator;
+  path.append(clean);
   if constexpr (kPathSeparator != '/')
-    std::replace(clean.begin(), clean.end(), '/', kPathSeparator);
-  return joinPath(root, clean);
+    std::replace(path.begin() + static_cast<std::ptrdiff_t>(root_.size()), path.end(), '/',
+                 kPathSeparator);
+  return path;
+}
+
+Result<std::string> joinInside(std::string_view root, std::string_view rel,
+                               std::string_view refusal) {
+  return SafeFolder(root, refusal).join(rel);
 }
 
 Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
-  return joinInside(root, rel, "плохой путь в сборке");
+  return joinInside(root, rel, kPackPathRefusal);
 }
 
 }  // namespace tv

@@ -15,9 +15,27 @@ namespace tv {
 Result<std::string> joinInside(std::string_view root, std::string_view rel,
                                std::string_view refusal);
 
+// The refusal of the pack's paths.
+inline constexpr std::string_view kPackPathRefusal = "плохой путь в сборке";
+
 // joinInside for the pack's paths: a refused one reads
 // "плохой путь в сборке: %q".
 Result<std::string> safeJoin(std::string_view root, std::string_view rel);
+
+// joinInside for many paths inside one folder, as a look at every recorded
+// file joins them: the folder is looked at once, and a path clean as
+// written is checked where it stands and joined with a single copy.
+class SafeFolder {
+ public:
+  SafeFolder(std::string_view root, std::string_view refusal);
+  // What joinInside(root, rel, refusal) gives.
+  [[nodiscard]] Result<std::string> join(std::string_view rel) const;
+
+ private:
+  std::string root_;
+  std::string refusal_;
+  bool rootClean_;  // root_ is clean and ends in a name, so a clean path is only appended
+};
 
 // Whether Windows can hold the name as one element of a file path: no device
 // name (CON, NUL.txt, COM1.cfg...), no trailing dot or blank, none of

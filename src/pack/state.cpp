@@ -165,7 +165,11 @@ bool statMatches(const std::string& path, const stateFile& entry) {
 }
 
 bool infoMatches(const FileInfo& info, const stateFile& entry) {
-  return !info.isDir && info.size == entry.Size && info.mtime == entry.ModTime;
+  return infoMatches(info, entry.Size, entry.ModTime);
+}
+
+bool infoMatches(const FileInfo& info, int64_t size, int64_t modTime) {
+  return !info.isDir && info.size == size && info.mtime == modTime;
 }
 
 }  // namespace tv

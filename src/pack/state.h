@@ -49,5 +49,7 @@ packState decodeState(std::string_view text);
 bool statMatches(const std::string& path, const stateFile& entry);
 // The same for what a look at the file gave.
 bool infoMatches(const FileInfo& info, const stateFile& entry);
+// The same for a recorded size and time.
+bool infoMatches(const FileInfo& info, int64_t size, int64_t modTime);
 
 }  // namespace tv

@@ -1,6 +1,8 @@
 #include "pack/state_json.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,23 +23,28 @@ class KeyChoice {
  public:
   explicit KeyChoice(std::string_view wanted) : wanted_(wanted) {}
 
-  bool names(std::string_view key) const { return equalFoldASCII(key, wanted_); }
+  // The length first: most keys are asked about fields they do not name.
+  bool names(std::string_view key) const {
+    return key.size() == wanted_.size() && equalFoldASCII(key, wanted_);
+  }
 
   // key names the field; true when it takes the field over from the keys before it.
   bool wins(std::string_view key) {
-    if (chosen_) {
-      const bool exact = key == wanted_;
-      const bool chosenExact = *chosen_ == wanted_;
-      if (chosenExact && !exact) return false;
-      if (!chosenExact && !exact && key > *chosen_) return false;
+    if (key == wanted_) {
+      exactChosen_ = true;
+      return true;
     }
-    chosen_ = std::string(key);
+    if (exactChosen_ || (otherChosen_ && *otherChosen_ < key)) return false;
+    otherChosen_ = std::string(key);
     return true;
   }
 
  private:
   std::string_view wanted_;
-  std::optional<std::string> chosen_;
+  bool exactChosen_ = false;
+  // The winning spelling in another letter case, kept only for such keys:
+  // nearly every key is the exact one.
+  std::optional<std::string> otherChosen_;
 };
 
 class Reader {
@@ -125,7 +132,9 @@ class Reader {
     if (!number()) return skipped();
     // Only a plain integer that fits; anything else leaves the field.
     std::string_view digits(start, p_ - start);
-    if (digits.find_first_of(".eE") != std::string_view::npos) return Outcome::Skipped;
+    if (std::any_of(digits.begin(), digits.end(),
+                    [](char c) { return c == '.' || c == 'e' || c == 'E'; }))
+      return Outcome::Skipped;
     const bool negative = digits[0] == '-';
     if (negative) digits.remove_prefix(1);
     uint64_t value = 0;
@@ -170,7 +179,14 @@ class Reader {
             return skipValue(0);
           }))
         return false;
-      out[std::string(key)] = std::move(entry);
+      // The state is written in key order: each entry then goes in at the
+      // end without a search through the table. A key repeated or out of
+      // order takes the search, and the last value of a key stands.
+      if (out.empty() || out.rbegin()->first < key) {
+        out.emplace_hint(out.end(), key, std::move(entry));
+      } else {
+        out.insert_or_assign(std::string(key), std::move(entry));
+      }
       return true;
     }));
   }
@@ -213,6 +229,22 @@ class Reader {
     return true;
   }
 
+  // Whether one of the eight bytes at p ends a string's plain run: a quote,
+  // a backslash or a control character. Eight at a time, since the strings
+  // of a state (keys, digests, targets) are long and this is most of their
+  // reading.
+  static bool endsRun(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighs = 0x8080808080808080;
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    // Not zero when some byte of word is below n (n at most 0x80): exact for
+    // "any", though a place past the first such byte may be marked wrongly.
+    auto below = [](uint64_t word, uint64_t n) { return (word - kOnes * n) & ~word & kHighs; };
+    return (below(bytes ^ (kOnes * '"'), 1) | below(bytes ^ (kOnes * '\\'), 1) |
+            below(bytes, 0x20)) != 0;
+  }
+
   // A string at p_ (which must be at its opening quote), escapes decoded; a
   // lone surrogate becomes U+FFFD.
   bool string(std::string& out) {
@@ -221,6 +253,7 @@ class Reader {
     ++p_;
     for (;;) {
       const char* run = p_;
+      while (end_ - p_ >= 8 && !endsRun(p_)) p_ += 8;
       while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20)
         ++p_;
       out.append(run, p_ - run);

@@ -10,6 +10,19 @@
 namespace tv {
 namespace {
 
+// Each of the launcher's own names begins with a dot, which no folding makes
+// or unmakes: a target none of whose elements begins with one cannot name
+// them, and is let through without its identity being made.
+static_assert(kStateFileName[0] == '.' && kKeptPackFileName[0] == '.' &&
+              kPartialFolderName[0] == '.' && kCurseForgeAddressesFileName[0] == '.');
+
+bool mayNameLaunchersOwn(std::string_view target) {
+  for (size_t at = target.find('.'); at != std::string_view::npos; at = target.find('.', at + 1)) {
+    if (at == 0 || target[at - 1] == '/' || target[at - 1] == '\\') return true;
+  }
+  return false;
+}
+
 bool namesLaunchersOwn(std::string_view identity) {
   static const std::string state = foldCase(kStateFileName);
   static const std::string stateTemporary = state + ".tmp";
@@ -37,7 +50,12 @@ bool sameTarget(std::string_view a, std::string_view b) {
 }
 
 Result<std::string> targetPath(const std::string& gameDir, std::string_view target) {
-  std::string path = TRY(safeJoin(gameDir, target));
+  return targetPath(SafeFolder(gameDir, kPackPathRefusal), target);
+}
+
+Result<std::string> targetPath(const SafeFolder& gameDir, std::string_view target) {
+  std::string path = TRY(gameDir.join(target));
+  if (!mayNameLaunchersOwn(target)) return path;
   const std::string normal = normalTarget(target);
   if (namesLaunchersOwn(foldCase(normal))) return Error("плохой путь в сборке: " + quote(normal));
   return path;

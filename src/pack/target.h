@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/safe_path.h"
 
 namespace tv {
 
@@ -31,6 +32,8 @@ bool sameTarget(std::string_view a, std::string_view b);
 // "плохой путь в сборке: %q" like safeJoin, and also when it names one of
 // the launcher's own files.
 Result<std::string> targetPath(const std::string& gameDir, std::string_view target);
+// The same for many targets: gameDir as a SafeFolder of kPackPathRefusal.
+Result<std::string> targetPath(const SafeFolder& gameDir, std::string_view target);
 
 // Where a target's download is written and verified before it is moved into
 // place: a name of fixed length in the launcher's own folder, one per

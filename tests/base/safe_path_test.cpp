@@ -46,6 +46,8 @@ TEST(SafeJoin, AcceptedPaths) {
       {"lpt.txt", "lpt.txt"},
       {"mods/.nul", "mods/.nul"},
       {"a.b.c", "a.b.c"},
+      {"config/CONOUTS.txt", "config/CONOUTS.txt"},
+      {"mods/consoleful-addon.jar", "mods/consoleful-addon.jar"},
   });
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
@@ -97,6 +99,7 @@ TEST(SafeJoin, RefusedPathsNameTheCleanedPath) {
       {"com0", "com0"},
       {"COM\u00b9.txt", "COM\u00b9.txt"},
       {"CONIN$", "CONIN$"},
+      {"logs/conout$.log", "logs/conout$.log"},
       {"config/t.txt.", "config/t.txt."},
       {"...", "..."},
       {"mods/a.jar ", "mods/a.jar "},
@@ -115,6 +118,39 @@ TEST(SafeJoin, RefusedPathsNameTheCleanedPath) {
     SCOPED_TRACE(::testing::Message() << i << ": " << cases[i].rel);
     auto joined = safeJoin(kRoot, cases[i].rel);
     EXPECT_ERROR(joined, ErrorKind::Other, "плохой путь в сборке: " + quote(cases[i].cleaned));
+  }
+}
+
+// A folder that many paths are joined to gives what the platform's join of
+// the cleaned path gives, whatever form the folder is written in.
+TEST(SafeFolder, JoinsAsThePlatformJoinOfTheCleanedPath) {
+#ifdef _WIN32
+  const auto roots =
+      std::to_array<std::string>({kRoot, kRoot + "\\", "C:/Users/Иван//minecraft", "C:\\",
+                                  "C:", "C:game", "\\\\server\\share", ".", "a\\..", "game", ""});
+#else
+  const auto roots = std::to_array<std::string>(
+      {kRoot, kRoot + "/", "/home//иван/./minecraft", "/", ".", "a/..", "game", ""});
+#endif
+  const auto rels = std::to_array<std::string>({"mods/a.jar", "mods\\a.jar", "./mods//a.jar",
+                                                "config/x/../y.toml", "моды/мод.jar", "a", "..a",
+                                                "../x", "mods/a.jar:evil", "config/nul.txt"});
+  for (const std::string& root : roots) {
+    const SafeFolder folder(root, "плохой путь");
+    for (const std::string& rel : rels) {
+      SCOPED_TRACE(::testing::Message() << root << " + " << rel);
+      auto joined = folder.join(rel);
+      auto alone = joinInside(root, rel, "плохой путь");
+      const std::string clean = cleanSlashPath(replaceAll(rel, "\\", "/"));
+      if (!joined) {
+        EXPECT_ERROR(alone, ErrorKind::Other, joined.error().message());
+        EXPECT_EQ(joined.error().message(), "плохой путь: " + quote(clean));
+        continue;
+      }
+      ASSERT_OK(alone);
+      EXPECT_EQ(*joined, *alone);
+      EXPECT_EQ(*joined, joinPath(root, clean));
+    }
   }
 }
 

@@ -51,6 +51,30 @@ TEST_F(RecordedFiles, AnyOneChangedFileFailsTheLook) {
   EXPECT_FALSE(recordedFilesUnchanged(files_, dir_.path()));
 }
 
+// A state file from anywhere may name the launcher's own files, in any
+// spelling: such a record fails the look even with its file in place, of
+// its recorded size and time.
+TEST_F(RecordedFiles, ARecordOfTheLaunchersOwnFilesFailsTheLook) {
+  const auto targets = std::to_array<std::string>({
+      kStateFileName,
+      "config/../.torvelund-state.json.tmp",
+      "config\\..\\.torvelund-partial\\x.jar",
+      "./.TORVELUND-KEPT.JSON",
+      ".torvelund-part\u0130al/x.jar",  // İ folds to i
+      ".torvelund-curseforge.json",
+  });
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << i << ": " << targets[i]);
+    const std::string written = dir_.join(normalTarget(targets[i]));
+    dir_.write(normalTarget(targets[i]), "x");
+    test::setModTime(written, 1700000000);
+    const stateFile entry{"h", targets[i], 1, 1700000000};
+    ASSERT_TRUE(statMatches(written, entry));
+    files_["zz-own.toml"] = entry;
+    EXPECT_FALSE(recordedFilesUnchanged(files_, dir_.path()));
+  }
+}
+
 #ifndef _WIN32
 // A system that refuses the helper tasks: the calling thread looks at their
 // shares too.

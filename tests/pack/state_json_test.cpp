@@ -149,6 +149,30 @@ TEST(StateJSON, PicksAmongKeysInOtherCaseAsTheRecordReaderDoes) {
   EXPECT_EQ(state.Files.at("a").Size, 1);
 }
 
+// A quote, a backslash or a control character ends a string's plain run
+// wherever it stands: at every place within a long text, and beside
+// letters of two bytes.
+TEST(StateJSON, FindsTheEndOfAPlainRunAtEveryPlace) {
+  for (size_t at = 0; at < 24; ++at) {
+    SCOPED_TRACE(testing::Message() << "at " << at);
+    const std::string before(at, 'a');
+    const std::string after = "ж" + std::string(23 - at, 'b');
+    EXPECT_EQ(readStateJSON("{\"pack_version\": \"" + before + after + "\"}").PackVersion,
+              before + after);
+    EXPECT_EQ(readStateJSON("{\"pack_version\": \"" + before + "\\\"" + after + "\"}").PackVersion,
+              before + "\"" + after);
+    EXPECT_EQ(readStateJSON("{\"pack_version\": \"" + before + "\\\\" + after + "\"}").PackVersion,
+              before + "\\" + after);
+    EXPECT_EQ(readStateJSON("{\"pack_version\": \"" + before + "\"}").PackVersion, before);
+    for (const char control : {'\x01', '\n', '\x1f'}) {
+      const packState cut = readStateJSON("{\"index_hash\": \"kept\", \"x\": \"" + before +
+                                          control + after + "\", \"pack_version\": \"lost\"}");
+      EXPECT_EQ(cut.IndexHash, "kept");
+      EXPECT_EQ(cut.PackVersion, "") << int(control);
+    }
+  }
+}
+
 TEST(StateJSON, StopsAtAFaultKeepingWhatCameBefore) {
   const auto faults = std::to_array<std::string>({
       "\"raw\ncontrol\"",
