@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,46 @@ TEST(SignTool, KeyPackAndReleaseAsTheLauncherChecksThem) {
   ASSERT_TRUE(signature.ok()) << record.Signature;
   EXPECT_TRUE(signedByAny(*keys, releaseSignedMessage(record.Version, record.SHA256, record.Size),
                           *signature));
+}
+
+// A key made by keygen with the passphrase "correct horse", and a wrong
+// passphrase whose decrypt of it ends with a padding that looks right (about
+// one passphrase in 256 does): what fails then is the decoding.
+constexpr const char* kKeyOfLuckyPadding =
+    "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"
+    "MIHsMFcGCSqGSIb3DQEFDTBKMCkGCSqGSIb3DQEFDDAcBAgUyYcI0vsgAQICCAAw\n"
+    "DAYIKoZIhvcNAgkFADAdBglghkgBZQMEASoEEEVCkr6N31iZ7fupU+SDP0MEgZCJ\n"
+    "dkPGWeMZKFU4kwmvU97TIwXpHQH81Or6+jEO350LU9zoTrqLWPUb+YQOrv1SbjSo\n"
+    "A/0EWCS/8wXlEstWGZ1tZZzBs1Loj8PmYPRlVtgU5KmFegHzfOxbkcIqyX7fd2WW\n"
+    "nEhR67Z/aa2feFD5BSBE+yyi3ajkVoKV4Jr8dBiI30RwqFW/peI/12PfLdhmeNI=\n"
+    "-----END ENCRYPTED PRIVATE KEY-----\n";
+constexpr const char* kPassphraseOfLuckyPadding = "wrong passphrase 202";
+
+// Every wrong passphrase reads as one, also where its decrypt happens to
+// end well; a key whose text is damaged reads as unreadable.
+TEST(SignTool, AWrongPassphraseIsToldAsOneWhateverItsDecryptGives) {
+  test::TempDir dir;
+  writeEmptyPack(dir, ".");
+  const std::string key = dir.join("key.pem");
+  std::ofstream(key) << kKeyOfLuckyPadding;
+  ToolRun lucky =
+      tool(dir, {"pack", dir.join("pack.toml"), "--key", key}, kPassphraseOfLuckyPadding);
+  EXPECT_EQ(lucky.status, 1);
+  EXPECT_EQ(lucky.err, "torvelund-sign: ключ " + key + ": неверный пароль\n");
+  EXPECT_FALSE(dir.exists("pack.toml.sig"));
+
+  std::string damaged = kKeyOfLuckyPadding;
+  damaged.replace(damaged.find("MIHs"), 4, "M!H*");
+  const std::string broken = dir.join("broken.pem");
+  std::ofstream(broken) << damaged;
+  ToolRun unreadable = tool(dir, {"pack", dir.join("pack.toml"), "--key", broken});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_NE(unreadable.err.find("ключ " + broken + ": не читается (это ключ PEM?)"),
+            std::string::npos)
+      << unreadable.err;
+
+  EXPECT_EQ(tool(dir, {"pack", dir.join("pack.toml"), "--key", key}).status, 0);
+  EXPECT_TRUE(dir.exists("pack.toml.sig"));
 }
 
 TEST(SignTool, NeverOverwritesAKeyAndNeedsItsPassphrase) {

@@ -102,6 +102,21 @@ bool wrongPassphrase(unsigned long code) {
   }
 }
 
+// An encrypted key whose container reads. A wrong passphrase mostly fails
+// its decrypt, but about once in 256 passphrases the decrypted padding
+// happens to look right and what fails is the decoding of what came out: a
+// key that reads as this and does not load was given the wrong passphrase
+// either way.
+bool readsAsEncryptedKey(const std::string& path) {
+  std::unique_ptr<BIO, FreeBio> in(BIO_new_file(path.c_str(), "r"));
+  if (!in) return false;
+  X509_SIG* sealed = PEM_read_bio_PKCS8(in.get(), nullptr, nullptr, nullptr);
+  ERR_clear_error();
+  if (!sealed) return false;
+  X509_SIG_free(sealed);
+  return true;
+}
+
 }  // namespace
 
 Result<PrivateKey> PrivateKey::load(const std::string& path,
@@ -122,7 +137,9 @@ Result<PrivateKey> PrivateKey::load(const std::string& path,
     for (unsigned long code = ERR_get_error(); code != 0; code = ERR_get_error()) {
       wrong = wrong || wrongPassphrase(code);
     }
-    if (wrong) return Error(format("ключ %s: неверный пароль", path.c_str()));
+    if (wrong || readsAsEncryptedKey(path)) {
+      return Error(format("ключ %s: неверный пароль", path.c_str()));
+    }
     char text[256] = "неизвестная ошибка OpenSSL";
     if (first != 0) ERR_error_string_n(first, text, sizeof text);
     return Error(format("ключ %s: не читается (это ключ PEM?): %s", path.c_str(), text));
