@@ -20,8 +20,10 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "base/text.h"
 #include "net/http_transport.h"
 #include "net/http_trust.h"
+#include "net/url.h"
 
 namespace tv {
 namespace {
@@ -54,7 +57,9 @@ class Driver {
     multi_ = curl_multi_init();
     if (!multi_) return;
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    // kConnectionsPerHost over all drivers.
+    // kConnectionsPerHost over all drivers: a host's transfers are spread
+    // evenly over them (takeDriver), so that a host held to its places
+    // (net/host_slots.h) never has a transfer wait for a connection here.
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS,
                       kConnectionsPerHost / static_cast<long>(kDrivers));
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kKeptConnections / static_cast<long>(kDrivers));
@@ -93,9 +98,11 @@ class Driver {
     doneCv.wait(lock, [&] { return done; });
   }
 
-  // The requests that hold a transfer here: a new one goes to the driver
-  // with the fewest.
+  // The requests that hold a transfer here, in all and per host (the
+  // client's lock guards toHost): a new one goes to the driver with the
+  // fewest to its host, then the fewest in all.
   std::atomic<int> load{0};
+  std::map<std::string, int> toHost;
 
  private:
   // Runs the tasks handed over, moves every transfer on and tells each
@@ -165,17 +172,39 @@ class SharedClient {
     return !extraCA_.empty();
   }
 
-  // The running driver with the fewest transfers, its load counted up for
-  // the caller; nullptr when no driver runs.
-  Driver* takeDriver() {
+  // The running driver with the fewest transfers to host, then the fewest
+  // in all, its counts raised for the caller; nullptr when no driver runs.
+  // By host first: taken by load alone, a host's transfers could crowd onto
+  // the drivers that other hosts' transfers had left free, past their share
+  // of its connections.
+  Driver* takeDriver(const std::string& host) {
+    std::lock_guard lock(pickMu_);
     Driver* least = nullptr;
+    int leastToHost = 0;
     for (Driver& driver : drivers_.drivers) {
-      if (driver.running() && (!least || driver.load.load() < least->load.load())) {
+      if (!driver.running()) continue;
+      const auto held = driver.toHost.find(host);
+      const int toHost = held == driver.toHost.end() ? 0 : held->second;
+      if (!least || toHost < leastToHost ||
+          (toHost == leastToHost && driver.load.load() < least->load.load())) {
         least = &driver;
+        leastToHost = toHost;
       }
     }
-    if (least) least->load.fetch_add(1);
+    if (least) {
+      least->load.fetch_add(1);
+      ++least->toHost[host];
+    }
     return least;
+  }
+
+  // Gives back what takeDriver counted.
+  void releaseDriver(Driver& driver, const std::string& host) {
+    std::lock_guard lock(pickMu_);
+    driver.load.fetch_sub(1);
+    if (auto held = driver.toHost.find(host); held != driver.toHost.end() && --held->second <= 0) {
+      driver.toHost.erase(held);
+    }
   }
 
  private:
@@ -202,6 +231,7 @@ class SharedClient {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;  // one per kind of shared data
   std::mutex caMu_;                                    // guards extraCA_
   std::vector<std::string> extraCA_;
+  std::mutex pickMu_;  // guards the drivers' toHost
   // libcurl is set up before the first driver makes its multi handle.
   struct Drivers {
     Drivers() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -270,13 +300,13 @@ class CurlRequest final : public TransportRequest {
       if (added_) driver_->call([easy](CURLM* multi) { curl_multi_remove_handle(multi, easy); });
       curl_easy_cleanup(easy);
     }
-    if (driver_) driver_->load.fetch_sub(1);
+    if (driver_) SharedClient::get().releaseDriver(*driver_, host_);
     if (headerList_) curl_slist_free_all(headerList_);
   }
 
   Status start(const TransportOptions& options) override {
     easy_ = curl_easy_init();
-    driver_ = SharedClient::get().takeDriver();
+    driver_ = SharedClient::get().takeDriver(host_);
     if (!easy_ || !driver_) {
       return Error("запрос " + url_ + ": нет памяти для запроса");
     }
@@ -565,6 +595,7 @@ class CurlRequest final : public TransportRequest {
 
   const ContextPtr ctx_;
   const std::string url_;
+  const std::string host_ = lowerASCII(urlHostPort(url_));  // as the drivers count it
   const Clock::duration connectTimeout_;
   // Set in start() before the driver sees the transfer, then only read.
   CURL* easy_ = nullptr;

@@ -158,11 +158,25 @@ TEST_F(Http2Site, AStreamGivenUpMidwayLeavesTheOthersWhole) {
 // Forty-eight slow files at once from the plain-http host, which takes
 // sixteen at a time: each turn takes about four seconds at nginx's rate, so
 // the third turn waits longer than the idle limit. Its wait is the
-// launcher's own and not the server's silence: every file arrives. A wait
-// for a turn ends with its context.
+// launcher's own and not the server's silence: every file arrives, also
+// while transfers to another host that ended at different times have left
+// the client's threads unevenly loaded. A wait for a turn ends with its
+// context.
 TEST_F(Http2Site, TransfersBeyondAHostsConnectionsWaitTheirTurnUnwatched) {
   for (int i = 0; i < kFiles; ++i) {
     writeFile(dir_.join(format("site/slow/q%02d.bin", i)), bodyOf(i, 256 * 1024));
+  }
+  // The same server by another name is another host.
+  const std::string otherHost = "http://localhost:" + std::to_string(nginx_->port());
+  std::vector<HttpResponse> others;
+  for (int i = 0; i < 16; ++i) {
+    auto other = httpGet(Context::background(), otherHost + "/slow/big.bin");
+    ASSERT_OK(other);
+    others.push_back(std::move(*other));
+  }
+  // Every other pair ends, as transfers do at different times.
+  for (size_t i = others.size(); i-- > 0;) {
+    if (i % 4 >= 2) others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
   }
   TransferLimits limits;
   limits.idle = std::chrono::seconds(3);
