@@ -120,6 +120,10 @@ Result<std::string> joinInside(std::string_view root, std::string_view rel,
   return SafeFolder(root, refusal).join(rel);
 }
 
+Error packPathRefused(std::string_view path) {
+  return Error(std::string(kPackPathRefusal) + ": " + quote(path));
+}
+
 Result<std::string> safeJoin(std::string_view root, std::string_view rel) {
   return joinInside(root, rel, kPackPathRefusal);
 }

@@ -15,8 +15,10 @@ namespace tv {
 Result<std::string> joinInside(std::string_view root, std::string_view rel,
                                std::string_view refusal);
 
-// The refusal of the pack's paths.
+// The refusal of the pack's paths, and the error it makes of one:
+// "плохой путь в сборке: %q".
 inline constexpr std::string_view kPackPathRefusal = "плохой путь в сборке";
+Error packPathRefused(std::string_view path);
 
 // joinInside for the pack's paths: a refused one reads
 // "плохой путь в сборке: %q".

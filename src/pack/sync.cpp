@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/free_memory.h"
 #include "base/path.h"
+#include "base/safe_path.h"
 #include "base/text.h"
 #include "net/hash.h"
 #include "net/http.h"
@@ -160,9 +161,7 @@ bool quickTest(const packState& state, const packToml& pack, const std::string& 
   return filesUnchanged ? *filesUnchanged : recordedFilesUnchanged(state.Files, gameDir);
 }
 
-Error namedTwice(std::string_view target) {
-  return Error("плохой путь в сборке: " + quote(normalTarget(target)));
-}
+Error namedTwice(std::string_view target) { return packPathRefused(normalTarget(target)); }
 
 // One entry per key: the state records files by key, so two entries under
 // one key (in any spelling) could not both be recorded.

@@ -57,7 +57,7 @@ Result<std::string> targetPath(const SafeFolder& gameDir, std::string_view targe
   std::string path = TRY(gameDir.join(target));
   if (!mayNameLaunchersOwn(target)) return path;
   const std::string normal = normalTarget(target);
-  if (namesLaunchersOwn(foldCase(normal))) return Error("плохой путь в сборке: " + quote(normal));
+  if (namesLaunchersOwn(foldCase(normal))) return packPathRefused(normal);
   return path;
 }
 
