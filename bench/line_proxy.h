@@ -2,11 +2,8 @@
 // benchmark, on a port the pack's addresses can name.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +12,7 @@
 #include <string>
 
 #include "rounds.h"
+#include "support/free_port.h"
 
 namespace tv::bench {
 
@@ -71,16 +69,9 @@ class LineSim {
 
 // A port line_sim can take again for each line: the pack's addresses name it.
 inline int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    fail("no free port");
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  const int port = test::freeLoopbackPort();
+  if (port == 0) fail("no free port");
+  return port;
 }
 
 }  // namespace tv::bench

@@ -4,12 +4,8 @@
 // a stream given up midway leaves the others and the next request whole.
 // Over plain http, transfers beyond the host's connections wait their turn
 // before their watch begins.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/pem.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +18,7 @@
 #include "base/text.h"
 #include "net/http.h"
 #include "net/http_trust.h"
+#include "support/free_port.h"
 #include "support/nginx_site.h"
 #include "support/status_matchers.h"
 #include "support/temp_dir.h"
@@ -73,7 +70,7 @@ class Http2Site : public ::testing::Test {
       writeFile(dir_.join(format("site/files/f%02d.bin", i)), bodyOf(i, sizeOf(i)));
     }
     writeFile(dir_.join("site/slow/big.bin"), bodyOf(99, 4 * 1024 * 1024));
-    tlsPort_ = freePort();
+    tlsPort_ = test::freeLoopbackPort();
     nginx_ = std::make_unique<NginxSite>(NginxSite::Options{
         .root = dir_.join("site"),
         .serverDirectives = "listen 127.0.0.1:" + std::to_string(tlsPort_) +
@@ -84,20 +81,6 @@ class Http2Site : public ::testing::Test {
   }
 
   static size_t sizeOf(int i) { return 100 + static_cast<size_t>(i) * 12345; }
-  static int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-      port = ntohs(addr.sin_port);
-    }
-    ::close(fd);
-    return port;
-  }
   std::string tls(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(tlsPort_) + path;
   }

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "support/free_port.h"
 
 namespace tv::test {
 namespace {
@@ -77,22 +78,6 @@ std::string readText(const std::string& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
 }
 
 int connectTo(int port) {
@@ -154,7 +139,7 @@ NginxSite::NginxSite(Options options) : options_(std::move(options)) {
   std::error_code ec;
   std::filesystem::create_directories(directory_ + "/temp", ec);
   for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = options_.port != 0 ? options_.port : freePort();
+    port_ = options_.port != 0 ? options_.port : freeLoopbackPort();
     if (launch()) return;
     // Another program may have taken the free port in between.
     if (options_.port != 0 || failure_.find("Address already in use") == std::string::npos) return;
